@@ -1,0 +1,1 @@
+// libcurl multi client: see CurlHttpClient.h
