@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMetaProperty>
+#include <QUrl>
 #include <QVariant>
 
 namespace zaviro::platform {

@@ -277,10 +277,8 @@ void QtScreenHost::tapped(const QString& objectName, const QString& action,
 }
 
 QString QtScreenHost::localized(const QString& key, int) const {
-  if (localizer_) {
-    if (auto text = localizer_(key.toStdString())) return QString::fromStdString(*text);
-  }
-  return QStringLiteral("N/A");
+  if (!labelProvider_) return QStringLiteral("N/A");
+  return QString::fromStdString(labelProvider_(key.toStdString()));
 }
 
 bool QtScreenHost::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <filesystem>
 #include <functional>
@@ -56,9 +57,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   bool busy() const;
   // Called whenever something outside a frame may have given tasks work.
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
-  // The text of a resource-file label, already shaped; nullopt when missing.
-  void setLocalizer(std::function<std::optional<std::string>(const std::string&)> localizer) {
-    localizer_ = std::move(localizer);
+  // The text of a resource-file label, ready to show ("N/A" when missing).
+  void setLabelProvider(std::function<std::string(const std::string& key)> provider) {
+    labelProvider_ = std::move(provider);
   }
   // Told of every screen change before the old screen is closed.
   void addChangeObserver(std::function<void(const std::string& next)> observer) {
@@ -111,7 +112,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
 
   int revision_ = 0;
   std::function<void()> wake_;
-  std::function<std::optional<std::string>(const std::string&)> localizer_;
+  std::function<std::string(const std::string&)> labelProvider_;
   std::vector<std::function<void(const std::string&)>> changeObservers_;
 };
 

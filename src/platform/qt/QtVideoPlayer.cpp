@@ -1,6 +1,7 @@
 #include "platform/qt/QtVideoPlayer.h"
 
 #include <QMediaMetaData>
+#include <QVideoFrame>
 #include <cmath>
 
 #include "platform/qt/QtVideoPlayerFactory.h"
