@@ -122,6 +122,11 @@ class GuiFixture : public ::testing::Test {
     return true;
   }
 
+  // Types into whatever has the keyboard focus, key by key.
+  void typeText(const std::string& text) {
+    for (char c : text) QTest::keyClick(&desktop->window(), c);
+  }
+
   std::vector<std::string> warnings() const {
     std::vector<std::string> out;
     for (const auto& e : log.entries()) {

@@ -70,6 +70,8 @@ const std::vector<ScreenExpectation>& expectations() {
   return table;
 }
 
+void PrintTo(const ScreenExpectation& e, std::ostream* os) { *os << e.screen; }
+
 class ScreenLayout : public GuiFixture, public ::testing::WithParamInterface<ScreenExpectation> {};
 
 TEST_P(ScreenLayout, LoadsCleanlyWithItsElementsAndActions) {
@@ -120,6 +122,8 @@ struct DialogCase {
   std::string button;
   std::string action;
 };
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.dialog << "/" << c.button; }
 
 class DialogButtons : public GuiFixture, public ::testing::WithParamInterface<DialogCase> {};
 

@@ -31,6 +31,9 @@ class QtFrameLoop final : public QObject {
   // run a frame soon, without running frames faster than the display rate.
   void wake();
   std::uint64_t frames() const { return frames_; }
+  // Whether a frame is scheduled, and in how many milliseconds.
+  bool scheduled() const { return timer_.isActive(); }
+  int millisecondsToNextFrame() const { return timer_.remainingTime(); }
   core::Micros interval() const { return interval_; }
 
  private:
