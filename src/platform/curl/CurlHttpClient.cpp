@@ -30,7 +30,8 @@ struct Transfer {
   std::string received;
   std::size_t maxAnswerBytes = 0;
   bool answerTooLarge = false;
-  std::uint64_t* activity = nullptr;  // the client's counter of bytes moved
+  std::uint64_t* activity = nullptr;     // the client's counter of bytes moved
+  std::uint64_t* answerBytes = nullptr;  // the client's counter of body bytes
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   bool done = false;
@@ -50,6 +51,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   transfer->received.append(data, length);
   *transfer->activity += length;
+  *transfer->answerBytes += length;
   return length;
 }
 
@@ -98,6 +100,7 @@ struct CurlHttpClient::Impl {
     }
     std::string().swap(transfer.body);
     transfer.activity = nullptr;
+    transfer.answerBytes = nullptr;
   }
 
   void cancel(Transfer& transfer) {
@@ -181,6 +184,7 @@ struct CurlHttpClient::Impl {
   CURLM* multi = nullptr;
   std::map<CURL*, std::shared_ptr<Transfer>> active;
   std::uint64_t activity = 0;
+  std::uint64_t answerBytes = 0;
 };
 
 namespace {
@@ -235,6 +239,7 @@ std::unique_ptr<HttpRequest> CurlHttpClient::send(const HttpRequestSpec& spec) {
   CURL* easy = transfer->easy;
   transfer->maxAnswerBytes = impl_->options.maxAnswerBytes;
   transfer->activity = &impl_->activity;
+  transfer->answerBytes = &impl_->answerBytes;
   curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -307,6 +312,8 @@ void CurlHttpClient::settle(std::chrono::milliseconds budget) {
 std::size_t CurlHttpClient::inFlight() const {
   return impl_->active.size();
 }
+
+std::uint64_t CurlHttpClient::answerBytesReceived() const { return impl_->answerBytes; }
 
 void CurlHttpClient::pump(std::chrono::milliseconds limit) {
   impl_->performUntilIdle();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/HttpClient.h"
@@ -41,6 +42,8 @@ class CurlHttpClient final : public HttpClient {
   // real-time bound (tests waiting for a transfer whose settle budget is
   // spent).
   void pump(std::chrono::milliseconds limit);
+  // Answer bytes taken in since the client was made (diagnostics, tests).
+  std::uint64_t answerBytesReceived() const;
 
   struct Impl;
 
