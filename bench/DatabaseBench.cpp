@@ -58,6 +58,7 @@ struct BenchPlatform {
     }
     platform::Element* find(std::string_view) override { return nullptr; }
     void setLandscapeLeft() override {}
+    void setLabelProvider(std::function<std::string(const std::string&)>) override {}
     void update() override {}
     std::string uniqueId() override { return "bench"; }
     bool internetReachable() override { return false; }

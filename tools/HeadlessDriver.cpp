@@ -1,6 +1,7 @@
 #include "HeadlessDriver.h"
 
 #include <boost/json.hpp>
+#include <charconv>
 
 #include "core/ScreenNames.h"
 #include "core/Settings.h"
@@ -26,11 +27,12 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
-  credentials_ = std::make_unique<platform::FileCredentialStore>(options.data / "credentials");
+  credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
   http_ = std::make_unique<platform::CurlHttpClient>();
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);
+  credentialLog_.target = &headless_->log;
   headless_->device.setOnline(!options.offline);
   for (const auto& problem : headless_->screens.catalog().problems()) {
     headless_->log.warning("Layout problem: " + problem);
@@ -55,7 +57,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
     emitEvent({{"event", "request"},
                {"method", spec.method == platform::HttpMethod::Get ? "GET" : "POST"},
                {"url", server::SecretMask::url(spec.url)},
-               {"body", server::SecretMask::body(spec.body)}});
+               {"body", server::SecretMask::json(spec.body)}});
   });
 
   app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
@@ -66,9 +68,14 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
 HeadlessDriver::~HeadlessDriver() = default;
 
 void HeadlessDriver::emitEvent(json::object event) {
-  json::object out{{"t", seconds()}};
-  for (auto& [k, v] : event) out[k] = v;
-  emit_(json::serialize(out));
+  // "t" first, in plain decimal notation (virtual time is whole microseconds).
+  char t[32];
+  auto end = std::to_chars(t, t + sizeof t, seconds()).ptr;
+  std::string line = "{\"t\":" + std::string(t, end);
+  const std::string rest = json::serialize(event);
+  if (rest.size() > 2) line += "," + rest.substr(1);
+  else line += "}";
+  emit_(line);
 }
 
 void HeadlessDriver::start() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/json.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,16 @@ class HeadlessDriver {
   void afterStep();  // reports dialogs that appeared or changed
   void dump();
 
+  // The credential store is made before the log it writes to.
+  struct ForwardingLog final : platform::Log {
+    platform::Log* target = nullptr;
+    void write(bool warning, std::string_view text) override {
+      if (target != nullptr) target->write(warning, text);
+    }
+  };
+
   Emit emit_;
+  ForwardingLog credentialLog_;
   core::VirtualClock clock_;
   core::Scheduler scheduler_{clock_};
   core::GlobalData global_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/Context.h"
@@ -16,9 +17,12 @@ class SyncDataVerification {
   enum class Variant { Loading, SignIn };
 
   // Starts the check as a task of the calling screen for `userProfileId`.
-  static void start(core::Context& ctx, std::int64_t userProfileId, Variant variant);
+  // The sign-in variant calls `navigate` (the next screen by module) after a
+  // stored synchronisation or when the device is already current.
+  static void start(core::Context& ctx, std::int64_t userProfileId, Variant variant,
+                    std::function<void()> navigate = {});
   static core::Task<> ProcessSyncDataVerification(core::Context& ctx, std::string ServerURLToProcess,
-                                                  Variant variant);
+                                                  Variant variant, std::function<void()> navigate);
 };
 
 }  // namespace zaviro::server

@@ -53,6 +53,7 @@ class InertScreenHost final : public platform::ScreenHost {
   }
   platform::Element* find(std::string_view) override { return nullptr; }
   void setLandscapeLeft() override {}
+  void setLabelProvider(std::function<std::string(const std::string&)>) override {}
   void update() override {}
 };
 

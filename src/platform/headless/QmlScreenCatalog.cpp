@@ -164,8 +164,13 @@ class Parser {
       if (!first && peek().newlineBefore) {
         // A line that ends in an operator continues on the next one.
         const Token& last = tokens.back();
-        bool continues = last.kind == Tok::Punct &&
-                         std::string_view("+-*/%&|?:=<>!,.(").find(last.text) != std::string_view::npos;
+        // ... or when the next line starts with one.
+        bool continues = (last.kind == Tok::Punct &&
+                          std::string_view("+-*/%&|?:=<>!,.(").find(last.text) !=
+                              std::string_view::npos) ||
+                         (peek().kind == Tok::Punct &&
+                          std::string_view("+*/%&|?:=<>!,.").find(peek().text) !=
+                              std::string_view::npos);
         if (!continues) break;
       }
       if (at(";") || at("}")) break;
