@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/HttpClient.h"
+
+namespace zaviro::server {
+
+// A request of the form pattern: built first, then sent and watched by
+// WebRequests::WaitForRequest while the screen's own task waits on
+// WWWWRequestCompleated and reads the outcome from here. Shared by the two
+// tasks; the transfer is cancelled when the last of them lets it go.
+class FormRequest {
+ public:
+  explicit FormRequest(platform::HttpRequestSpec spec) : spec_(std::move(spec)) {}
+
+  const platform::HttpRequestSpec& spec() const { return spec_; }
+  // Sends the request; a request already sent is left alone.
+  void send(platform::HttpClient& http);
+  bool isSent() const { return request_ != nullptr; }
+  // False until the request has been sent and has ended.
+  bool isDone() const { return request_ != nullptr && request_->isDone(); }
+  double progress() const { return request_ != nullptr ? request_->progress() : 0.0; }
+  std::string text() const { return request_ != nullptr ? request_->text() : std::string(); }
+  std::string error() const { return request_ != nullptr ? request_->error() : std::string(); }
+  long statusCode() const { return request_ != nullptr ? request_->statusCode() : 0; }
+
+ private:
+  platform::HttpRequestSpec spec_;
+  std::unique_ptr<platform::HttpRequest> request_;
+};
+
+}  // namespace zaviro::server
