@@ -1,4 +1,6 @@
-// The desktop program: Qt platform, client logic and QML screens in one window.
+// zaviro: the desktop program. The client logic on the Qt platform in one
+// landscape window; settings from the packaged defaults and the user's
+// settings file; no command-line options of its own.
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -6,28 +8,30 @@
 #include <unistd.h>
 
 #include "ConsoleLog.h"
+#include "DeviceIdentity.h"
 #include "ProcessAge.h"
 #include "TerminationSignals.h"
+#include "core/Application.h"
 #include "core/Clock.h"
+#include "core/GlobalData.h"
+#include "core/ScreenNames.h"
 #include "core/Scheduler.h"
+#include "core/Settings.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/HeadlessListItemPool.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtDevice.h"
+#include "platform/qt/SecretServiceCredentialStore.h"
 
 namespace {
 
-// A listener that only reports, until the application's own one is wired.
-class ReportingListener final : public zaviro::platform::ScreenListener {
- public:
-  explicit ReportingListener(zaviro::platform::Log& log) : log_(log) {}
-  void screenClosing(const std::string& name) override { log_.line("Screen closing: " + name); }
-  void screenOpened(const std::string& name) override { log_.line("Screen opened: " + name); }
-  void layoutAction(const std::string& action, const std::vector<std::string>&) override {
-    log_.line("Action: " + action);
-  }
-  void backPressed() override { log_.line("Back"); }
-
- private:
-  zaviro::platform::Log& log_;
-};
+std::filesystem::path standardFolder(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location).toStdString();
+}
 
 }  // namespace
 
@@ -43,25 +47,67 @@ int main(int argc, char** argv) {
   QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans Arabic"), 11));
 
   app::ConsoleLog log;
+  const std::filesystem::path assets = ZAVIRO_BUILD_ASSETS_DIR;
+  const std::filesystem::path ui = ZAVIRO_SOURCE_UI_DIR;
+  const auto userSettings = standardFolder(QStandardPaths::AppConfigLocation) / "settings.json";
+  const auto dataFolder = standardFolder(QStandardPaths::AppDataLocation);
+
+  core::GlobalData global;
+  core::Settings::load(global, assets, userSettings, log);
+  auto setting = [&](const std::string& key) {
+    if (auto value = core::Settings::extra(userSettings, key)) return *value;
+    return core::Settings::extra(assets / "settings.json", key).value_or("");
+  };
+
+  platform::PosixFiles files(dataFolder, assets);
+  std::unique_ptr<platform::CredentialStore> credentials =
+      platform::SecretServiceCredentialStore::connect(log);
+  if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
+  platform::CurlHttpClient http;
+  app::DeviceIdentity identity(files, log);
+  platform::QtDevice device([&] { return global.WebApiServerURL; },
+                            [&] { return identity.id(); }, log);
+  platform::LogicalOrderShaper shaper;
+  platform::HeadlessListItemPool listItems;
+  // No vendor SDK on the desktop: the stand-ins answer as scripted.
+  platform::ScriptedFacebookSdk facebook;
+  platform::ScriptedGoogleSignIn google;
+
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
-  app::TerminationSignals signals([] { QGuiApplication::quit(); });
+  platform::QtDesktop desktop({ui, assets}, log, clock);
+  platform::Platform platform{desktop.screens(), files,     device,    *credentials,
+                              log,               shaper,    desktop.webView(),
+                              desktop.video(),   desktop.audio(), listItems,
+                              facebook,          google,    http};
+  scheduler.addFrameStartHook([&] {
+    facebook.pump();
+    google.pump();
+  });
 
-  platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
-  ReportingListener listener(log);
-  desktop.screens().setListener(&listener);
-  desktop.startFrames({[&] { scheduler.runFrame(); }, [&] { return scheduler.wantsNextFrame(); },
-                       [&] { return scheduler.nextDue(); }});
+  core::Application game(platform, scheduler, global);
+  game.registerGameScreens();
 
-  bool first = true;
+  if (const auto folder = setting("ScreenshotFolder"); !folder.empty()) {
+    desktop.setScreenshotFolder(folder);
+    log.line("Saving a picture of every screen in " + folder);
+  }
+  bool firstDrawn = false;
   QObject::connect(&desktop, &platform::QtDesktop::screenDrawn, [&](const QString& name) {
-    if (!first) return;
-    first = false;
+    if (firstDrawn) return;
+    firstDrawn = true;
     log.line("First frame of " + name.toStdString() + " drawn " +
              std::to_string(static_cast<long>(app::ProcessAge::milliseconds())) +
              " ms after the process started");
   });
-  desktop.screens().open("Loading");
+  app::TerminationSignals signals([] { QGuiApplication::quit(); });
+
+  desktop.startFrames({[&] { game.frame(); },
+                       [&] { return scheduler.wantsNextFrame() || http.inFlight() > 0; },
+                       [&] { return scheduler.nextDue(); }});
+  game.start(core::screens::Loading);
   desktop.show();
-  return QGuiApplication::exec();
+  const int status = QGuiApplication::exec();
+  log.line("Closing");
+  return status;
 }

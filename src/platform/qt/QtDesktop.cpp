@@ -85,7 +85,6 @@ void QtDesktop::startFrames(FrameSource source) {
         webView_->deliver();
         video_.deliver();
         if (source_.runFrame) source_.runFrame();
-        screens_->update();
       },
       [this] {
         QtFrameLoop::Demand demand;

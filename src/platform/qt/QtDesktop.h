@@ -36,7 +36,9 @@ class QtDesktop final : public QObject {
 
   // What the frame loop asks after each frame.
   struct FrameSource {
-    std::function<void()> runFrame;        // one frame of the application
+    // One frame of the application; it ends by letting the screen host
+    // change screens (QtScreenHost::update), as core::Application does.
+    std::function<void()> runFrame;
     std::function<bool()> wantsNextFrame;  // some task waits for the next frame
     std::function<std::optional<core::Micros>()> nextDue;
   };
@@ -52,8 +54,7 @@ class QtDesktop final : public QObject {
   QtAudioPlayer& audio() { return audio_; }
 
   // Starts the frame loop; every frame first hands queued page messages and
-  // video notices on, then runs the application's frame, then lets the
-  // screen host change screens.
+  // video notices on, then runs the application's frame.
   void startFrames(FrameSource source);
   QtFrameLoop* frameLoop() { return loop_.get(); }
   // Wakes the frame loop (also what the platform pieces call).

@@ -58,7 +58,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   // Called whenever something outside a frame may have given tasks work.
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
   // The text of a resource-file label, ready to show ("N/A" when missing).
-  void setLabelProvider(std::function<std::string(const std::string& key)> provider) {
+  void setLabelProvider(std::function<std::string(const std::string& key)> provider) override {
     labelProvider_ = std::move(provider);
   }
   // Told of every screen change before the old screen is closed.
