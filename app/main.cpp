@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-#include <unistd.h>
 
 #include "ConsoleLog.h"
 #include "DeviceIdentity.h"
@@ -37,10 +35,7 @@ std::filesystem::path standardFolder(QStandardPaths::StandardLocation location) 
 
 int main(int argc, char** argv) {
   using namespace zaviro;
-  // Chromium refuses to run as root with its sandbox on.
-  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-  QtWebEngineQuick::initialize();
+  platform::QtDesktop::prepareProcess();
   QGuiApplication::setApplicationName(QStringLiteral("zaviro"));
   QGuiApplication application(argc, argv);
   QGuiApplication::setLayoutDirection(Qt::RightToLeft);

@@ -20,7 +20,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickView>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -312,9 +311,7 @@ BENCHMARK(ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   ensureDisplay();
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
-  QtWebEngineQuick::initialize();
+  zaviro::platform::QtDesktop::prepareProcess();
   {
     QGuiApplication application(argc, argv);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);

@@ -34,6 +34,39 @@ Task<> waitThenMark(std::vector<std::string>& trace, double seconds, std::string
   trace.push_back(mark + "@" + std::to_string(clock.now()));
 }
 
+Task<> waitForFlag(const bool& flag) { co_await waitUntil([&flag] { return flag; }); }
+
+Task<> waitOneFrame() { co_await nextFrame(); }
+
+// What the program's frame loop asks before it sleeps: only timers waiting
+// means no frame is needed before the earliest one falls due.
+TEST_F(SchedulerTest, WantsNextFrameOnlyForFrameAndConditionWaits) {
+  EXPECT_FALSE(scheduler.wantsNextFrame());
+  {
+    TaskScope scope(scheduler);
+    scope.spawn(waitThenMark(trace, 2.0, "t", clock));
+    EXPECT_FALSE(scheduler.wantsNextFrame());
+    EXPECT_EQ(scheduler.nextDue(), secondsToMicros(2));
+  }
+  {
+    TaskScope scope(scheduler);
+    scope.spawn(waitOneFrame());
+    EXPECT_TRUE(scheduler.wantsNextFrame());
+    scheduler.runFrame();
+    EXPECT_FALSE(scheduler.wantsNextFrame()) << "its frame came and the task ended";
+  }
+  {
+    bool flag = false;
+    TaskScope scope(scheduler);
+    scope.spawn(waitForFlag(flag));
+    EXPECT_TRUE(scheduler.wantsNextFrame());
+    flag = true;
+    scheduler.runFrame();
+    EXPECT_FALSE(scheduler.wantsNextFrame());
+  }
+  EXPECT_EQ(scheduler.waitingCount(), 0u);
+}
+
 TEST_F(SchedulerTest, TimedWaitsFireAtTheirVirtualTime) {
   TaskScope scope(scheduler);
   scope.spawn(waitThenMark(trace, 1.0, "a", clock));

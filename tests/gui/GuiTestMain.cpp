@@ -8,7 +8,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include "platform/qt/QtDesktop.h"
 #include <cstdlib>
 #include <string>
 
@@ -62,9 +62,7 @@ int main(int argc, char** argv) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
   }
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
-  QtWebEngineQuick::initialize();
+  zaviro::platform::QtDesktop::prepareProcess();
   int result = 0;
   {
     QGuiApplication application(argc, argv);

@@ -15,7 +15,9 @@ constexpr const char* kEchoPage = R"(<!doctype html>
   function ping(n) { send("pong-" + n); }
   function add(a, b) { send("sum-" + (a + b)); }
   function greet(record) { send("hello " + record.name); }
-</script></head><body dir="rtl">صفحة تجريبية</body></html>
+</script></head><body dir="rtl" style="font-family: 'Noto Naskh Arabic'; font-size: 40px;
+  background: #FFFDF7; color: #2D3047; text-align: center; padding-top: 200px">
+  صفحة تجريبية: ٢ + ٣ = ٥</body></html>
 )";
 
 class WebViewTest : public GuiFixture {
@@ -77,6 +79,13 @@ TEST_F(WebViewTest, ScriptCallsGoInAndMessagesComeOut) {
   ASSERT_TRUE(deliverUntil([&] { return messages.size() >= 4; }));
   EXPECT_EQ(messages, (std::vector<std::string>{"early", "pong-7", "sum-5", "hello زافيرو"}));
   EXPECT_EQ(loaded, 1);
+
+  // The page is drawn over its screen: its background covers the map.
+  const QColor pageBackground(0xFF, 0xFD, 0xF7);
+  EXPECT_TRUE(processUntil([&] {
+    return desktop->window().grabWindow().pixelColor(640, 650) == pageBackground;
+  })) << "the web view draws nothing";
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "WebPage.png"));
 }
 
 TEST_F(WebViewTest, EventsWaitForTheNextFrame) {

@@ -6,8 +6,21 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
 
 namespace zaviro::platform {
+
+void QtDesktop::prepareProcess() {
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Exam pages are plain documents: Chromium's own software compositing
+  // draws them everywhere, a GPU or not.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  }
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  QtWebEngineQuick::initialize();
+}
 
 QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)
     : QObject(parent), options_(std::move(options)), log_(log), clock_(clock), video_(log),

@@ -43,6 +43,12 @@ class QtDesktop final : public QObject {
     std::function<std::optional<core::Micros>()> nextDue;
   };
 
+  // What the process must settle before its QGuiApplication exists: the web
+  // engine's start, its sandbox (refused as root), its drawing (software,
+  // which also works under Xvfb, where its GPU path draws nothing) and the
+  // media backend.
+  static void prepareProcess();
+
   QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent = nullptr);
   ~QtDesktop() override;
 
