@@ -25,8 +25,6 @@ class Application final : public platform::ScreenListener {
   Application& operator=(const Application&) = delete;
 
   ScreenRegistry& registry() { return registry_; }
-  // Registers every screen controller and component of the game.
-  void registerGameScreens();
 
   void start(const std::string& firstScreen);
   void frame() { scheduler_.runFrame(); }
