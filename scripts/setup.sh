@@ -21,10 +21,13 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript
   qml6-module-qtwebengine qml6-module-qtwebchannel qml6-module-qtmultimedia
+  libqt6svg6
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
   fonts-noto-core
   # headless display for the GUI tests and screenshots
   xvfb xauth x11-utils imagemagick
+  # a Secret Service for the credential-store tests
+  dbus gnome-keyring
   # lesson videos and the exam-page tests
   ffmpeg chromium
 )

@@ -55,6 +55,13 @@ std::optional<Micros> Scheduler::nextDue() const {
   return earliest;
 }
 
+bool Scheduler::wantsNextFrame() const {
+  for (const auto& [id, entry] : entries_) {
+    if (entry.kind != Kind::Timer) return true;
+  }
+  return false;
+}
+
 void Scheduler::resume(std::uint64_t id, bool metCondition) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return;  // its task ended meanwhile

@@ -55,6 +55,10 @@ class Scheduler {
   std::optional<Micros> nextDue() const;
   // Number of tasks waiting in any way.
   std::size_t waitingCount() const { return entries_.size(); }
+  // True when a task waits for the next frame, a condition or a posted
+  // resumption: the frame loop must keep running frames. Otherwise only
+  // timers wait, and nothing needs a frame before nextDue().
+  bool wantsNextFrame() const;
 
   // Hooks run at the start of every frame (I/O polling) and at its end
   // (screen changes, which must happen between frames).

@@ -1,0 +1,127 @@
+#include "platform/qt/QtDesktop.h"
+
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+namespace zaviro::platform {
+
+QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)
+    : QObject(parent), options_(std::move(options)), log_(log), clock_(clock), video_(log),
+      audio_(log) {
+  window_ = std::make_unique<QQuickView>();
+  window_->setResizeMode(QQuickView::SizeRootObjectToView);
+  window_->setTitle(QStringLiteral("Zaviro"));
+  window_->resize(options_.width, options_.height);
+  window_->setMinimumSize(QSize(options_.width / 4, options_.height / 4));
+  window_->setColor(QColor(0x17, 0x32, 0x4D));
+
+  const auto hostFile = options_.uiFolder / "host" / "Window.qml";
+  window_->setSource(QUrl::fromLocalFile(QString::fromStdString(hostFile.string())));
+  for (const auto& e : window_->errors()) log_.warning("QML: " + e.toString().toStdString());
+  QQuickItem* root = window_->rootObject();
+  auto* screenLayer = root != nullptr ? root->findChild<QQuickItem*>("screenLayer") : nullptr;
+  auto* webLayer = root != nullptr ? root->findChild<QQuickItem*>("webLayer") : nullptr;
+  if (screenLayer == nullptr || webLayer == nullptr) {
+    log_.warning("The window layout is missing its layers: " + hostFile.string());
+    // Keep going on a bare item so that nothing dereferences null.
+    screenLayer = webLayer = window_->contentItem();
+  }
+  screens_ = std::make_unique<QtScreenHost>(*window_->engine(), *window_, *screenLayer,
+                                            options_.uiFolder / "screens", log_);
+  window_->engine()->rootContext()->setContextProperty(QStringLiteral("zaviroHost"),
+                                                       screens_.get());
+  webView_ = std::make_unique<QtWebView>(*window_->engine(), *webLayer, options_.assetsFolder,
+                                         options_.uiFolder / "host" / "WebPage.qml", log_);
+
+  // A page belongs to its screen: it closes when the screen changes.
+  screens_->addChangeObserver([this](const std::string&) { webView_->close(); });
+  screens_->setWake([this] { wake(); });
+  webView_->setWake([this] { wake(); });
+  video_.setWake([this] { wake(); });
+  connect(screens_.get(), &QtScreenHost::screenShown, this, &QtDesktop::onScreenShown);
+  connect(window_.get(), &QQuickWindow::frameSwapped, this, [this] {
+    if (awaitingDraw_.isEmpty()) return;
+    const QString name = awaitingDraw_;
+    awaitingDraw_.clear();
+    Q_EMIT screenDrawn(name);
+    if (!screenshotFolder_.empty()) {
+      // The picture is taken after the swap, outside the render step.
+      QMetaObject::invokeMethod(
+          this,
+          [this, name] {
+            const auto file = screenshotFolder_ / (QStringLiteral("%1-%2.png")
+                                                       .arg(++screenshotCount_, 2, 10, QChar('0'))
+                                                       .arg(name)
+                                                       .toStdString());
+            if (saveScreenshot(file)) log_.line("Screenshot " + file.string());
+          },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+QtDesktop::~QtDesktop() {
+  loop_.reset();
+  webView_.reset();
+  screens_.reset();
+  window_.reset();
+}
+
+QQmlEngine& QtDesktop::engine() { return *window_->engine(); }
+
+void QtDesktop::startFrames(FrameSource source) {
+  source_ = std::move(source);
+  double rate = 60.0;
+  if (QScreen* screen = window_->screen(); screen != nullptr && screen->refreshRate() >= 10.0) {
+    rate = screen->refreshRate();
+  }
+  loop_ = std::make_unique<QtFrameLoop>(
+      clock_,
+      [this] {
+        webView_->deliver();
+        video_.deliver();
+        if (source_.runFrame) source_.runFrame();
+        screens_->update();
+      },
+      [this] {
+        QtFrameLoop::Demand demand;
+        demand.nextFrame = screens_->busy() || webView_->hasPending() || video_.hasPending() ||
+                           (source_.wantsNextFrame && source_.wantsNextFrame());
+        if (source_.nextDue) demand.due = source_.nextDue();
+        return demand;
+      },
+      rate);
+  loop_->wake();
+}
+
+void QtDesktop::wake() {
+  if (loop_) loop_->wake();
+}
+
+void QtDesktop::show() { window_->show(); }
+
+bool QtDesktop::saveScreenshot(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const QImage picture = window_->grabWindow();
+  if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) {
+    log_.warning("Could not save the screenshot " + file.string());
+    return false;
+  }
+  return true;
+}
+
+void QtDesktop::setScreenshotFolder(std::filesystem::path folder) {
+  screenshotFolder_ = std::move(folder);
+}
+
+void QtDesktop::onScreenShown(const QString& name) {
+  awaitingDraw_ = name;
+  window_->update();
+}
+
+}  // namespace zaviro::platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Clock.h"
+#include "platform/Log.h"
+#include "platform/qt/QtAudioPlayer.h"
+#include "platform/qt/QtFrameLoop.h"
+#include "platform/qt/QtScreenHost.h"
+#include "platform/qt/QtVideoPlayerFactory.h"
+#include "platform/qt/QtWebView.h"
+
+class QQmlEngine;
+class QQuickView;
+
+namespace zaviro::platform {
+
+// The desktop window and the Qt services that live in it: the screen host,
+// the web view, video and sound, and the frame loop. The program, the GUI
+// tests and the benchmarks all build the window through this one class.
+class QtDesktop final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    std::filesystem::path uiFolder;      // holds host/, screens/, components/, images/
+    std::filesystem::path assetsFolder;  // the packaged assets (web pages)
+    int width = 1280;                    // logical stage size; the window starts at it
+    int height = 720;
+  };
+
+  // What the frame loop asks after each frame.
+  struct FrameSource {
+    std::function<void()> runFrame;        // one frame of the application
+    std::function<bool()> wantsNextFrame;  // some task waits for the next frame
+    std::function<std::optional<core::Micros>()> nextDue;
+  };
+
+  QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent = nullptr);
+  ~QtDesktop() override;
+
+  QQuickView& window() { return *window_; }
+  QQmlEngine& engine();
+  QtScreenHost& screens() { return *screens_; }
+  QtWebView& webView() { return *webView_; }
+  QtVideoPlayerFactory& video() { return video_; }
+  QtAudioPlayer& audio() { return audio_; }
+
+  // Starts the frame loop; every frame first hands queued page messages and
+  // video notices on, then runs the application's frame, then lets the
+  // screen host change screens.
+  void startFrames(FrameSource source);
+  QtFrameLoop* frameLoop() { return loop_.get(); }
+  // Wakes the frame loop (also what the platform pieces call).
+  void wake();
+
+  void show();
+  // Writes the window's current picture as PNG; false on failure.
+  bool saveScreenshot(const std::filesystem::path& file);
+  // Saves a picture of every screen once it has been drawn (folder empty: off).
+  void setScreenshotFolder(std::filesystem::path folder);
+
+ Q_SIGNALS:
+  // The first frame of a screen has been drawn.
+  void screenDrawn(const QString& name);
+
+ private:
+  void onScreenShown(const QString& name);
+
+  Options options_;
+  Log& log_;
+  core::Clock& clock_;
+  std::unique_ptr<QQuickView> window_;
+  std::unique_ptr<QtScreenHost> screens_;
+  std::unique_ptr<QtWebView> webView_;
+  QtVideoPlayerFactory video_;
+  QtAudioPlayer audio_;
+  std::unique_ptr<QtFrameLoop> loop_;
+  FrameSource source_;
+  std::filesystem::path screenshotFolder_;
+  QString awaitingDraw_;
+  int screenshotCount_ = 0;
+};
+
+}  // namespace zaviro::platform

@@ -1,0 +1,296 @@
+#include "platform/qt/QtScreenHost.h"
+
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQmlIncubator>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace zaviro::platform {
+
+namespace {
+
+// Screen names become file names: letters, digits and underscores only, so
+// that no name can reach outside the screens folder.
+bool validScreenName(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+QObject* findByAlias(QObject* root, const QString& name) {
+  const auto all = root->findChildren<QObject*>();
+  for (QObject* object : all) {
+    const QVariant aliases = object->property("elementAliases");
+    if (aliases.isValid() && aliases.toStringList().contains(name)) return object;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct QtScreenHost::Background {
+  std::string name;
+  std::shared_ptr<QtScreenLoad> handle;
+  std::unique_ptr<QQmlComponent> component;
+  std::unique_ptr<QQmlIncubator> incubator;
+};
+
+QtScreenHost::QtScreenHost(QQmlEngine& engine, QQuickWindow& window, QQuickItem& screenLayer,
+                           std::filesystem::path screensFolder, Log& log, QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      window_(window),
+      layer_(screenLayer),
+      screensFolder_(std::move(screensFolder)),
+      log_(log) {
+  engine_.setIncubationController(&incubation_);
+  engine_.setOutputWarningsToStandardError(false);
+  connect(&engine_, &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
+    for (const auto& w : warnings) log_.warning("QML: " + w.toString().toStdString());
+  });
+  window_.installEventFilter(this);
+}
+
+QtScreenHost::~QtScreenHost() {
+  dropBackground();
+  elements_.clear();
+  names_.clear();
+  if (engine_.incubationController() == &incubation_) engine_.setIncubationController(nullptr);
+  window_.removeEventFilter(this);
+  delete root_.data();
+}
+
+std::filesystem::path QtScreenHost::fileFor(std::string_view name) const {
+  return screensFolder_ / (std::string(name) + ".qml");
+}
+
+bool QtScreenHost::hasScreen(std::string_view name) const {
+  std::error_code ec;
+  return validScreenName(name) && std::filesystem::is_regular_file(fileFor(name), ec);
+}
+
+void QtScreenHost::open(const std::string& name) {
+  pendingOpen_ = name;
+  wake();
+}
+
+std::shared_ptr<ScreenLoad> QtScreenHost::loadInBackground(const std::string& name) {
+  dropBackground();
+  auto handle = std::make_shared<QtScreenLoad>();
+  if (!hasScreen(name)) {
+    log_.warning("There is no screen named " + name);
+    handle->finish();
+    return handle;
+  }
+  background_ = std::make_unique<Background>();
+  background_->name = name;
+  background_->handle = handle;
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fileFor(name).string()));
+  background_->component =
+      std::make_unique<QQmlComponent>(&engine_, url, QQmlComponent::Asynchronous);
+  wake();
+  return handle;
+}
+
+void QtScreenHost::dropBackground() {
+  if (!background_) return;
+  // A load that is replaced never activates; its caller sees it end.
+  background_->handle->finish();
+  if (background_->incubator) {
+    QObject* made = background_->incubator->status() == QQmlIncubator::Ready
+                        ? background_->incubator->object()
+                        : nullptr;
+    background_->incubator->clear();
+    delete made;
+  }
+  background_.reset();
+}
+
+bool QtScreenHost::busy() const { return pendingOpen_.has_value() || background_ != nullptr; }
+
+QQuickItem* QtScreenHost::currentRoot() const { return root_.data(); }
+
+void QtScreenHost::logErrors(const std::string& name, const QList<QQmlError>& errors) {
+  log_.warning("Screen " + name + " could not be made");
+  for (const auto& e : errors) log_.warning("QML: " + e.toString().toStdString());
+}
+
+QQuickItem* QtScreenHost::build(const std::string& name) {
+  if (!hasScreen(name)) {
+    log_.warning("There is no screen named " + name);
+    return nullptr;
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fileFor(name).string()));
+  QQmlComponent component(&engine_, url, QQmlComponent::PreferSynchronous);
+  if (component.isError()) {
+    logErrors(name, component.errors());
+    return nullptr;
+  }
+  QObject* made = component.create(engine_.rootContext());
+  auto* item = qobject_cast<QQuickItem*>(made);
+  if (item == nullptr) {
+    if (made != nullptr) {
+      log_.warning("Screen " + name + " is not a visual item");
+      delete made;
+    } else {
+      logErrors(name, component.errors());
+    }
+    return nullptr;
+  }
+  return item;
+}
+
+void QtScreenHost::advanceBackground() {
+  Background& load = *background_;
+  QQmlComponent& component = *load.component;
+  if (component.isLoading()) {
+    load.handle->setProgress(0.4 * component.progress());
+    return;
+  }
+  if (component.isError()) {
+    logErrors(load.name, component.errors());
+    dropBackground();
+    return;
+  }
+  if (!load.incubator) {
+    load.incubator = std::make_unique<QQmlIncubator>(QQmlIncubator::Asynchronous);
+    component.create(*load.incubator, engine_.rootContext());
+    load.handle->setProgress(0.5);
+  }
+  switch (load.incubator->status()) {
+    case QQmlIncubator::Loading:
+      // Each slice moves it on; the exact share is not knowable.
+      load.handle->setProgress(std::min(0.85, load.handle->progress() + 0.05));
+      return;
+    case QQmlIncubator::Error:
+      logErrors(load.name, load.incubator->errors());
+      dropBackground();
+      return;
+    case QQmlIncubator::Null:
+      dropBackground();
+      return;
+    case QQmlIncubator::Ready:
+      break;
+  }
+  load.handle->setProgress(QtScreenLoad::kHeld);
+  if (!load.handle->activationAllowed()) return;
+  auto* item = qobject_cast<QQuickItem*>(load.incubator->object());
+  if (item == nullptr) {
+    log_.warning("Screen " + load.name + " is not a visual item");
+    dropBackground();
+    return;
+  }
+  const std::string name = load.name;
+  auto handle = load.handle;
+  background_.reset();
+  change(item, name);
+  handle->finish();
+}
+
+void QtScreenHost::update() {
+  incubation_.incubateSlice(4);
+  if (pendingOpen_) {
+    const std::string name = std::move(*pendingOpen_);
+    pendingOpen_.reset();
+    dropBackground();
+    if (QQuickItem* item = build(name)) change(item, name);
+    return;
+  }
+  if (background_) advanceBackground();
+}
+
+void QtScreenHost::change(QQuickItem* next, const std::string& name) {
+  for (const auto& observer : changeObservers_) observer(name);
+  if (listener_ != nullptr && !current_.empty()) listener_->screenClosing(current_);
+  names_.clear();
+  elements_.clear();
+  if (root_) {
+    root_->setVisible(false);
+    root_->setParentItem(nullptr);
+    root_->deleteLater();
+  }
+  QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
+  next->setParentItem(&layer_);
+  next->setSize(layer_.size());
+  root_ = next;
+  current_ = name;
+  ++revision_;
+  Q_EMIT revisionChanged();
+  if (listener_ != nullptr) listener_->screenOpened(name);
+  Q_EMIT screenShown(QString::fromStdString(name));
+}
+
+Element* QtScreenHost::find(std::string_view name) {
+  if (root_ == nullptr || name.empty()) return nullptr;
+  if (auto it = names_.find(name); it != names_.end()) {
+    if (it->second->object() != nullptr) return it->second;
+    elements_.erase(it->second->object());
+    names_.erase(it);
+  }
+  const QString qname = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  QObject* object = root_->objectName() == qname ? root_.data() : root_->findChild<QObject*>(qname);
+  if (object == nullptr) object = findByAlias(root_, qname);
+  if (object == nullptr) return nullptr;
+  auto& element = elements_[object];
+  if (!element) {
+    element = std::make_unique<QtElement>(object, object->objectName().toStdString(), log_);
+  }
+  names_.emplace(std::string(name), element.get());
+  return element.get();
+}
+
+void QtScreenHost::setLandscapeLeft() {
+  // A desktop window does not turn; tell the window system what the content is.
+  window_.reportContentOrientationChange(Qt::LandscapeOrientation);
+}
+
+void QtScreenHost::tapped(const QString& objectName, const QString& action,
+                          const QVariantList& args) {
+  QtElement* element = nullptr;
+  for (const auto& [object, e] : elements_) {
+    if (object != nullptr && object->objectName() == objectName && e->tapHandler()) {
+      element = e.get();
+      break;
+    }
+  }
+  if (element != nullptr) {
+    auto handler = element->tapHandler();  // the handler may replace itself
+    handler();
+  } else if (listener_ != nullptr && !action.isEmpty()) {
+    std::vector<std::string> values;
+    values.reserve(static_cast<std::size_t>(args.size()));
+    for (const QVariant& arg : args) {
+      const QString text = arg.toString();
+      values.push_back(text == QLatin1String(kScreenArgument) ? current_ : text.toStdString());
+    }
+    listener_->layoutAction(action.toStdString(), values);
+  }
+  wake();
+}
+
+QString QtScreenHost::localized(const QString& key, int) const {
+  if (!labelProvider_) return QStringLiteral("N/A");
+  return QString::fromStdString(labelProvider_(key.toStdString()));
+}
+
+bool QtScreenHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) && !key->isAutoRepeat()) {
+      if (listener_ != nullptr) listener_->backPressed();
+      wake();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zaviro::platform

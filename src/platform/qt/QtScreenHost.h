@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/ScreenHost.h"
+#include "platform/qt/QtElement.h"
+#include "platform/qt/QtIncubationController.h"
+#include "platform/qt/QtScreenLoad.h"
+
+class QQmlComponent;
+class QQmlEngine;
+class QQmlIncubator;
+class QQuickItem;
+class QQuickWindow;
+
+namespace zaviro::platform {
+
+// Screens as QML files: screen "X" is <screens folder>/X.qml, made into the
+// screen layer of the window when it opens. Elements are the screen's items
+// found by objectName (or by a name listed in an item's `elementAliases`).
+// Clickable components call tapped() on this object, which QML sees as the
+// context property "zaviroHost".
+class QtScreenHost final : public QObject, public ScreenHost {
+  Q_OBJECT
+  Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+ public:
+  // An argument written as this in a layout stands for the current screen's
+  // name (shared components cannot know the screen they sit on).
+  static constexpr const char* kScreenArgument = "$screen";
+
+  QtScreenHost(QQmlEngine& engine, QQuickWindow& window, QQuickItem& screenLayer,
+               std::filesystem::path screensFolder, Log& log, QObject* parent = nullptr);
+  ~QtScreenHost() override;
+
+  void setListener(ScreenListener* listener) override { listener_ = listener; }
+  std::string currentScreen() const override { return current_; }
+  bool hasScreen(std::string_view name) const override;
+  void open(const std::string& name) override;
+  std::shared_ptr<ScreenLoad> loadInBackground(const std::string& name) override;
+  Element* find(std::string_view name) override;
+  void setLandscapeLeft() override;
+  void update() override;
+
+  // True while a screen change or a background load needs frames.
+  bool busy() const;
+  // Called whenever something outside a frame may have given tasks work.
+  void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  // The text of a resource-file label, ready to show ("N/A" when missing).
+  void setLabelProvider(std::function<std::string(const std::string& key)> provider) {
+    labelProvider_ = std::move(provider);
+  }
+  // Told of every screen change before the old screen is closed.
+  void addChangeObserver(std::function<void(const std::string& next)> observer) {
+    changeObservers_.push_back(std::move(observer));
+  }
+  QQuickItem* currentRoot() const;
+  int revision() const { return revision_; }
+
+  // --- QML side ---
+  Q_INVOKABLE void tapped(const QString& objectName, const QString& action,
+                          const QVariantList& args);
+  Q_INVOKABLE QString localized(const QString& key, int revision) const;
+
+ Q_SIGNALS:
+  void revisionChanged();
+  // After the listener has heard of the new screen.
+  void screenShown(const QString& name);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Background;
+
+  std::filesystem::path fileFor(std::string_view name) const;
+  QQuickItem* build(const std::string& name);
+  void advanceBackground();
+  void dropBackground();
+  void change(QQuickItem* next, const std::string& name);
+  void logErrors(const std::string& name, const QList<class QQmlError>& errors);
+  void wake() {
+    if (wake_) wake_();
+  }
+
+  QQmlEngine& engine_;
+  QQuickWindow& window_;
+  QQuickItem& layer_;
+  std::filesystem::path screensFolder_;
+  Log& log_;
+  ScreenListener* listener_ = nullptr;
+  QtIncubationController incubation_;
+
+  std::string current_;
+  QPointer<QQuickItem> root_;
+  std::map<QObject*, std::unique_ptr<QtElement>> elements_;
+  std::map<std::string, QtElement*, std::less<>> names_;
+
+  std::optional<std::string> pendingOpen_;
+  std::unique_ptr<Background> background_;
+
+  int revision_ = 0;
+  std::function<void()> wake_;
+  std::function<std::string(const std::string&)> labelProvider_;
+  std::vector<std::function<void(const std::string&)>> changeObservers_;
+};
+
+}  // namespace zaviro::platform

@@ -1,0 +1,139 @@
+#include "platform/qt/QtWebView.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWebEngineProfile>
+#include <QUrl>
+
+namespace zaviro::platform {
+
+namespace {
+
+// The page's file, or empty when the path leaves the assets folder.
+std::filesystem::path resolvePage(const std::filesystem::path& assets, const std::string& page) {
+  std::error_code ec;
+  const auto root = std::filesystem::weakly_canonical(assets, ec);
+  if (ec) return {};
+  std::string relative = page;
+  while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+  const auto file = std::filesystem::weakly_canonical(root / relative, ec);
+  if (ec) return {};
+  const auto rel = file.lexically_relative(root);
+  if (rel.empty() || rel.native().starts_with("..")) return {};
+  return file;
+}
+
+}  // namespace
+
+QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::path assetsFolder,
+                     std::filesystem::path pageComponent, Log& log, QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      layer_(layer),
+      assetsFolder_(std::move(assetsFolder)),
+      pageComponent_(std::move(pageComponent)),
+      log_(log),
+      bridge_([this](const QString& message) { queue(Event{false, message.toStdString()}); }) {}
+
+QtWebView::~QtWebView() { close(); }
+
+void QtWebView::queue(Event event) {
+  if (view_ == nullptr) return;  // a closed page has nothing more to say
+  events_.push_back(std::move(event));
+  if (wake_) wake_();
+}
+
+void QtWebView::open(const std::string& pagePath) {
+  close();
+  const auto file = resolvePage(assetsFolder_, pagePath);
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    log_.warning("Web page not found in the assets: " + pagePath);
+    return;
+  }
+  QQmlComponent component(&engine_,
+                          QUrl::fromLocalFile(QString::fromStdString(pageComponent_.string())),
+                          QQmlComponent::PreferSynchronous);
+  QObject* made = component.createWithInitialProperties(
+      {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge_)}}, engine_.rootContext());
+  auto* item = qobject_cast<QQuickItem*>(made);
+  if (item == nullptr) {
+    delete made;
+    log_.warning("The web view could not be made");
+    for (const auto& e : component.errors()) log_.warning("QML: " + e.toString().toStdString());
+    return;
+  }
+  QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+  connect(item, SIGNAL(pageLoaded(bool, QString)), this, SLOT(onPageLoaded(bool, QString)));
+  connect(item, SIGNAL(pageConsole(QString)), this, SLOT(onPageConsole(QString)));
+  item->setParentItem(&layer_);
+  view_ = item;
+  loaded_ = false;
+  item->setProperty("url", QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+void QtWebView::onPageLoaded(bool ok, const QString& url) {
+  if (view_ == nullptr) return;
+  if (!ok) {
+    log_.warning("Web page failed to load: " + url.toStdString());
+    return;
+  }
+  loaded_ = true;
+  auto scripts = std::move(scriptsBeforeLoad_);
+  scriptsBeforeLoad_.clear();
+  for (const auto& code : scripts) {
+    QMetaObject::invokeMethod(view_, "runScript", Q_ARG(QVariant, QVariant(code)));
+  }
+  queue(Event{true, {}});
+}
+
+void QtWebView::onPageConsole(const QString& text) {
+  log_.line("Page: " + text.toStdString());
+}
+
+void QtWebView::runScript(const std::string& code) {
+  if (view_ == nullptr) {
+    log_.warning("Script for a web view that is not open");
+    return;
+  }
+  const QString script = QString::fromStdString(code);
+  if (!loaded_) {
+    scriptsBeforeLoad_.push_back(script);
+    return;
+  }
+  QMetaObject::invokeMethod(view_, "runScript", Q_ARG(QVariant, QVariant(script)));
+}
+
+void QtWebView::clearCache() {
+  if (auto* profile = QQuickWebEngineProfile::defaultProfile()) profile->clearHttpCache();
+}
+
+void QtWebView::close() {
+  events_.clear();
+  scriptsBeforeLoad_.clear();
+  loaded_ = false;
+  if (view_ != nullptr) {
+    QQuickItem* item = view_.data();
+    view_ = nullptr;
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    item->deleteLater();
+  }
+}
+
+void QtWebView::deliver() {
+  // Handlers may open, close or script the page: take one event at a time.
+  while (!events_.empty()) {
+    Event event = std::move(events_.front());
+    events_.pop_front();
+    if (event.loaded) {
+      if (loadedHandler_) loadedHandler_();
+    } else if (messageHandler_) {
+      messageHandler_(event.message);
+    }
+  }
+}
+
+}  // namespace zaviro::platform

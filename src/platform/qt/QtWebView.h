@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/WebView.h"
+#include "platform/qt/QtWebBridge.h"
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace zaviro::platform {
+
+// The web view on Qt WebEngine. Pages come from the packaged assets folder;
+// the host publishes one bridge script to every page, which defines the
+// global send(message) over Qt WebChannel. Scripts the host runs call the
+// global functions of the page's classic scripts. Messages and the loaded
+// notice are queued and handed on between frames (deliver()).
+class QtWebView final : public QObject, public WebView {
+  Q_OBJECT
+
+ public:
+  // `pageComponent` is the QML file of the view item (ui/host/WebPage.qml).
+  QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::path assetsFolder,
+            std::filesystem::path pageComponent, Log& log, QObject* parent = nullptr);
+  ~QtWebView() override;
+
+  void open(const std::string& pagePath) override;
+  bool isOpen() const override { return view_ != nullptr; }
+  void runScript(const std::string& code) override;
+  void clearCache() override;
+  void close() override;
+  void setMessageHandler(std::function<void(const std::string&)> handler) override {
+    messageHandler_ = std::move(handler);
+  }
+  void setLoadedHandler(std::function<void()> handler) override {
+    loadedHandler_ = std::move(handler);
+  }
+
+  // Hands queued page messages and loaded notices to their handlers.
+  void deliver();
+  bool hasPending() const { return !events_.empty(); }
+  void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  QQuickItem* item() const { return view_.data(); }
+
+ private Q_SLOTS:
+  void onPageLoaded(bool ok, const QString& url);
+  void onPageConsole(const QString& text);
+
+ private:
+  struct Event {
+    bool loaded = false;
+    std::string message;
+  };
+
+  void queue(Event event);
+
+  QQmlEngine& engine_;
+  QQuickItem& layer_;
+  std::filesystem::path assetsFolder_;
+  std::filesystem::path pageComponent_;
+  Log& log_;
+  QtWebBridge bridge_;
+  QPointer<QQuickItem> view_;
+  bool loaded_ = false;
+  std::vector<QString> scriptsBeforeLoad_;
+  std::deque<Event> events_;
+  std::function<void(const std::string&)> messageHandler_;
+  std::function<void()> loadedHandler_;
+  std::function<void()> wake_;
+};
+
+}  // namespace zaviro::platform

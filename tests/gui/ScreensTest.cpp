@@ -1,0 +1,150 @@
+// Every screen layout loads cleanly in the real window, has every element its
+// controllers look up, starts with the right things hidden, and its controls
+// call the actions the controllers answer. A picture of each screen goes to
+// the build tree.
+#include <algorithm>
+#include <set>
+
+#include "GuiFixture.h"
+
+namespace zaviro::testing {
+namespace {
+
+struct Control {
+  std::string element;
+  std::string action;
+  std::vector<std::string> args;
+};
+
+struct ScreenExpectation {
+  std::string screen;
+  std::vector<std::string> elements;         // looked up by the controllers
+  std::vector<std::string> hiddenAtOpening;  // hidden by the layout itself
+  std::vector<Control> controls;             // a tap calls this action
+};
+
+// What the account dialogs and the screen loader need on every screen that
+// carries them.
+const std::vector<std::string> kDialogElements = {
+    "MessageDialoge",          "txtUserMessage",         "txtAlertHeading",
+    "btnAlert",                "ConfirmationMessageDialoge", "ConfirmationUserMessage",
+    "ConfirmationMessageHeading", "AsyncLoader",          "SceneLoadingBar"};
+const std::vector<std::string> kDialogsHidden = {"MessageDialoge", "ConfirmationMessageDialoge",
+                                                 "AsyncLoader"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<ScreenExpectation>& expectations() {
+  static const std::vector<ScreenExpectation> table = {
+      {"Loading", {"FillBar", "Percentage", "txtError"}, {"txtError"}, {}},
+      {"ZaviroLoginOptions",
+       kDialogElements,
+       kDialogsHidden,
+       {{"btnLoginWithEmail", "NavigateToLogin", {}},
+        {"btnRegisterUser", "NavigateToRegisterUser", {}},
+        {"btnFacebook", "BtnFacebook_Login_Click", {}},
+        {"btnGoogle", "BtnGoogle_SignIn_Click", {}}}},
+      {"zaviroLogin",
+       with({"txtUserName", "UserName", "Password", "chkFillLoginCheckBox"}, kDialogElements),
+       kDialogsHidden,
+       {{"btnLogin", "AuthenticateUser", {}},
+        {"btnForgotPassword", "NavigateToForgotPassword", {}},
+        {"btnRegister", "NavigateToRegisterPage", {"zaviroLogin"}},
+        {"btnLoginOptions", "NavigateToZaviroLoginOptionPage", {}},
+        {"chkFillLoginCheckBox", "FillLoginCheckBoxChange", {}},
+        {"btnFacebook", "BtnFacebook_Login_Click", {}},
+        {"btnGoogle", "BtnGoogle_SignIn_Click", {}}}},
+      {"ZaviroExams",
+       with({"txtError"}, kDialogElements),
+       with({"txtError"}, kDialogsHidden),
+       {{"btnQudrat", "Navigate_To_Qudrat_Stages", {}},
+        {"btnTahsili", "Navigate_To_Tehsili_Stages", {}},
+        {"btnQueastionOfTheDay", "QueastionOfTheDay", {"ZaviroExams"}},
+        {"btnUserProfile", "DisplayUserProfile", {"ZaviroExams"}},
+        {"btnLogout", "confirmLogout", {}},
+        {"btnBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+  };
+  return table;
+}
+
+void PrintTo(const ScreenExpectation& e, std::ostream* os) { *os << e.screen; }
+
+class ScreenLayout : public GuiFixture, public ::testing::WithParamInterface<ScreenExpectation> {};
+
+TEST_P(ScreenLayout, LoadsCleanlyWithItsElementsAndActions) {
+  const ScreenExpectation& expected = GetParam();
+  ASSERT_TRUE(openScreen(expected.screen)) << ::testing::PrintToString(warnings());
+  EXPECT_EQ(listener.events, std::vector<std::string>{"opened " + expected.screen});
+
+  for (const auto& name : expected.elements) {
+    EXPECT_NE(screens().find(name), nullptr) << expected.screen << " lacks " << name;
+  }
+  for (const auto& name : expected.hiddenAtOpening) {
+    auto* element = screens().find(name);
+    ASSERT_NE(element, nullptr) << name;
+    EXPECT_FALSE(element->visible()) << name << " should start hidden";
+  }
+
+  // The picture is taken before any tap changes the screen.
+  ASSERT_TRUE(processUntil([&] { return desktop->window().isExposed(); }));
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / (expected.screen + ".png")));
+
+  for (const auto& control : expected.controls) {
+    listener.actions.clear();
+    ASSERT_TRUE(click(control.element)) << control.element << " is missing or hidden";
+    ASSERT_EQ(listener.actions.size(), 1u) << control.element;
+    EXPECT_EQ(listener.actions[0].name, control.action) << control.element;
+    EXPECT_EQ(listener.actions[0].args, control.args) << control.element;
+  }
+  EXPECT_TRUE(warnings().empty()) << ::testing::PrintToString(warnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLayout, ::testing::ValuesIn(expectations()),
+                         [](const auto& info) { return info.param.screen; });
+
+TEST(ScreenTable, CoversEveryScreenFile) {
+  std::set<std::string> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(ZAVIRO_SOURCE_UI_DIR) / "screens")) {
+    if (entry.path().extension() == ".qml") files.insert(entry.path().stem().string());
+  }
+  std::set<std::string> listed;
+  for (const auto& e : expectations()) listed.insert(e.screen);
+  EXPECT_EQ(files, listed) << "every screen file needs its row of expected names";
+}
+
+// The dialog buttons are only reachable once their dialog shows.
+struct DialogCase {
+  std::string dialog;
+  std::string button;
+  std::string action;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.dialog << "/" << c.button; }
+
+class DialogButtons : public GuiFixture, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogButtons, CallTheirActionOnceShown) {
+  const DialogCase& c = GetParam();
+  ASSERT_TRUE(openScreen("zaviroLogin"));
+  EXPECT_FALSE(click(c.button)) << "a hidden dialog's button cannot be tapped";
+  screens().find(c.dialog)->setVisible(true);
+  ASSERT_TRUE(click(c.button));
+  ASSERT_EQ(listener.actions.size(), 1u);
+  EXPECT_EQ(listener.actions[0].name, c.action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothDialogs, DialogButtons,
+    ::testing::Values(DialogCase{"MessageDialoge", "btnAlert", "CloseUserMessage"},
+                      DialogCase{"ConfirmationMessageDialoge", "btnConfirmYes",
+                                 "ConfirmYesClickedMessage"},
+                      DialogCase{"ConfirmationMessageDialoge", "btnConfirmNo",
+                                 "ConfirmationUserMessage_Controller.CloseUserMessage"}),
+    [](const auto& info) { return info.param.button; });
+
+}  // namespace
+}  // namespace zaviro::testing

@@ -1,0 +1,130 @@
+// The web view on Qt WebEngine with a trivial local page: a script call goes
+// in, messages come out through the bridge's send(), the loaded notice
+// arrives, and everything reaches the handlers only between frames.
+#include <fstream>
+
+#include "GuiFixture.h"
+
+namespace zaviro::testing {
+namespace {
+
+constexpr const char* kEchoPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>echo</title>
+<script>
+  send("early");
+  function ping(n) { send("pong-" + n); }
+  function add(a, b) { send("sum-" + (a + b)); }
+  function greet(record) { send("hello " + record.name); }
+</script></head><body dir="rtl">صفحة تجريبية</body></html>
+)";
+
+class WebViewTest : public GuiFixture {
+ protected:
+  WebViewTest() {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("zaviro-web-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_ / "bridge");
+    std::ofstream(folder_ / "bridge" / "echo.html") << kEchoPage;
+    std::ofstream(folder_.parent_path() / (folder_.filename().string() + "-outside.html"))
+        << kEchoPage;
+  }
+  ~WebViewTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    std::filesystem::remove(folder_.parent_path() / (folder_.filename().string() + "-outside.html"),
+                            ec);
+  }
+
+  std::filesystem::path assetsFolder() const override { return folder_; }
+
+  void SetUp() override {
+    GuiFixture::SetUp();
+    web().setMessageHandler([this](const std::string& m) { messages.push_back(m); });
+    web().setLoadedHandler([this] { ++loaded; });
+  }
+
+  platform::QtWebView& web() { return desktop->webView(); }
+
+  // What a frame does: hand queued events on.
+  bool deliverUntil(const std::function<bool()>& done) {
+    return processUntil([&] {
+      web().deliver();
+      return done();
+    });
+  }
+
+  bool received(const std::string& message) const {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::string> messages;
+  int loaded = 0;
+};
+
+TEST_F(WebViewTest, ScriptCallsGoInAndMessagesComeOut) {
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/echo.html");
+  ASSERT_TRUE(web().isOpen());
+  ASSERT_TRUE(deliverUntil([&] { return loaded == 1; })) << ::testing::PrintToString(warnings());
+  ASSERT_TRUE(deliverUntil([&] { return received("early"); }))
+      << "a message sent before the channel was up is not lost";
+
+  web().runScript("ping(7)");
+  web().runScript("add(2, 3)");
+  web().runScript(R"(greet({"name": "زافيرو"}))");
+  ASSERT_TRUE(deliverUntil([&] { return messages.size() >= 4; }));
+  EXPECT_EQ(messages, (std::vector<std::string>{"early", "pong-7", "sum-5", "hello زافيرو"}));
+  EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(WebViewTest, EventsWaitForTheNextFrame) {
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/echo.html");
+  ASSERT_TRUE(processUntil([&] { return web().hasPending(); }));
+  EXPECT_EQ(loaded, 0);
+  EXPECT_TRUE(messages.empty());
+  ASSERT_TRUE(deliverUntil([&] { return loaded == 1; }));
+}
+
+TEST_F(WebViewTest, ScriptRunBeforeTheLoadRunsOnceLoaded) {
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/echo.html");
+  web().runScript("ping(1)");
+  ASSERT_TRUE(deliverUntil([&] { return received("pong-1"); }));
+  EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(WebViewTest, PagesOutsideTheAssetsOrMissingAreNotOpened) {
+  ASSERT_TRUE(openScreen("Loading"));
+  const std::vector<std::string> pages = {
+      "/../" + folder_.filename().string() + "-outside.html", "/bridge/missing.html", ""};
+  for (const auto& page : pages) {
+    web().open(page);
+    EXPECT_FALSE(web().isOpen()) << page;
+  }
+  EXPECT_EQ(warnings().size(), 3u);
+}
+
+TEST_F(WebViewTest, ClosingOrChangingScreenEndsThePage) {
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/echo.html");
+  ASSERT_TRUE(deliverUntil([&] { return loaded == 1 && received("early"); }));
+  web().runScript("ping(2)");
+  web().close();
+  EXPECT_FALSE(web().isOpen());
+  EXPECT_FALSE(web().hasPending());
+  web().clearCache();
+
+  web().open("/bridge/echo.html");
+  ASSERT_TRUE(web().isOpen());
+  ASSERT_TRUE(openScreen("zaviroLogin"));
+  EXPECT_FALSE(web().isOpen()) << "a page belongs to the screen it was opened on";
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  web().deliver();
+  EXPECT_FALSE(received("pong-2"));
+}
+
+}  // namespace
+}  // namespace zaviro::testing

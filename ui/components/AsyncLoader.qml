@@ -1,0 +1,51 @@
+import QtQuick
+import "theme.js" as Theme
+
+// Covers the screen while a screen loads or a request runs; its slider
+// ("SceneLoadingBar") follows the progress.
+Item {
+    id: loader
+
+    anchors.fill: parent
+    z: 200
+
+    Overlay {}
+
+    Card {
+        anchors.centerIn: parent
+        width: 440
+        height: 250
+
+        Image {
+            id: compass
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 26
+            width: 96
+            height: 96
+            sourceSize: Qt.size(96, 96)
+            source: "../images/Compass.svg"
+
+            RotationAnimation on rotation {
+                from: 0
+                to: 360
+                duration: 1600
+                loops: Animation.Infinite
+                running: loader.visible
+            }
+        }
+        LocalizedText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 132
+            key: "PleaseWait"
+            color: Theme.ink
+            font.pixelSize: 22
+            font.bold: true
+        }
+        ProgressSlider {
+            objectName: "SceneLoadingBar"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 190
+            width: 360
+        }
+    }
+}

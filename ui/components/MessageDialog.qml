@@ -1,0 +1,65 @@
+import QtQuick
+import "theme.js" as Theme
+
+// The message dialog: a heading, one message and a button whose sprite tells
+// an error from a success.
+Item {
+    id: dialog
+
+    anchors.fill: parent
+    z: 100
+
+    Overlay {}
+
+    Card {
+        anchors.centerIn: parent
+        width: 660
+        height: 380
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: -44
+            width: 92
+            height: 92
+            sourceSize: Qt.size(92, 92)
+            source: "../images/IconAlert.svg"
+        }
+        Text {
+            objectName: "txtAlertHeading"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 60
+            width: parent.width - 80
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.ink
+            font.family: Theme.titleFont
+            font.pixelSize: 30
+            font.bold: true
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "txtUserMessage"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 118
+            width: parent.width - 80
+            height: 120
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            color: Theme.inkSoft
+            font.family: Theme.bodyFont
+            font.pixelSize: 23
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 14
+        }
+        GameButton {
+            objectName: "btnAlert"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 266
+            width: 240
+            height: 68
+            image: "ErrorMessageSprite"
+            labelKey: "OK"
+            action: "CloseUserMessage"
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+
+// The window's content: a 1280×720 stage, scaled to fit the window and
+// mirrored for Arabic. Screens go into the screen layer; a web page, when one
+// is open, lies over them.
+Rectangle {
+    id: window
+
+    color: "#17324D"
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+
+    Item {
+        id: stage
+        objectName: "stage"
+        width: 1280
+        height: 720
+        anchors.centerIn: parent
+        scale: Math.min(window.width / width, window.height / height)
+        clip: true
+
+        Item {
+            id: screenLayer
+            objectName: "screenLayer"
+            anchors.fill: parent
+        }
+
+        Item {
+            id: webLayer
+            objectName: "webLayer"
+            anchors.fill: parent
+        }
+    }
+}
