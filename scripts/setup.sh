@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsodium-dev libssl-dev
-  libsecret-1-dev
+  libsecret-1-dev libicu-dev
   # desktop client
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
   qt6-multimedia-dev qt6-tools-dev-tools

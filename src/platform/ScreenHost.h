@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ class ScreenHost {
   // An element of the current screen, or nullptr when the screen has none.
   virtual Element* find(std::string_view name) = 0;
   virtual void setLandscapeLeft() = 0;
+  // Localised labels of a screen (elements with a label key) get their text
+  // from here when the screen opens.
+  virtual void setLabelProvider(std::function<std::string(const std::string& key)> provider) = 0;
   // Between frames: advances background loads and applies a pending change.
   virtual void update() = 0;
 };

@@ -97,3 +97,9 @@ CREATE TABLE ItemDetail (
   Option4Text TEXT NOT NULL,
   Option4Id INTEGER NOT NULL
 );
+
+-- A user's rows of one level are looked up by every level screen and replaced
+-- by the synchronisation; a generated exam's questions are replaced by scope.
+CREATE INDEX UserAttempts_UserLevel ON UserAttempts (UserProfileId, RelationGameLevelandStageId);
+CREATE INDEX ExamAttempt_UserLevel ON ExamAttempt (UserProfileId, RelationGameLevelandStageId);
+CREATE INDEX ExamAttempt_Scope ON ExamAttempt (ExamScopeMainId);

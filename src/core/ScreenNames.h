@@ -1,0 +1,21 @@
+#pragma once
+
+namespace zaviro::core::screens {
+
+inline constexpr const char* Loading = "Loading";
+inline constexpr const char* ZaviroLoginOptions = "ZaviroLoginOptions";
+inline constexpr const char* zaviroLogin = "zaviroLogin";
+inline constexpr const char* ZaviroExams = "ZaviroExams";
+inline constexpr const char* TehsiliStages = "TehsiliStages";
+inline constexpr const char* QudratStages = "QudratStages";
+inline constexpr const char* RegisterUserOptions = "RegisterUserOptions";
+inline constexpr const char* RegisterUser = "RegisterUser";
+inline constexpr const char* VerifyUser = "VerifyUser";
+inline constexpr const char* VerifyUserSuccessful = "VerifyUserSuccessful";
+inline constexpr const char* ForgotPassword = "ForgotPassword";
+inline constexpr const char* ForgotPasswordVerifyCode = "ForgotPasswordVerifyCode";
+inline constexpr const char* CreateNewPassword = "CreateNewPassword";
+inline constexpr const char* ChangeProfilePassword = "ChangeProfilePassword";
+inline constexpr const char* QuestionOfTheDay = "QuestionOfTheDay";
+
+}  // namespace zaviro::core::screens

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/VideoPlayer.h"
+
+namespace zaviro::platform {
+
+// Sound without a sound device: remembers what was played.
+class RecordingAudioPlayer final : public AudioPlayer {
+ public:
+  struct Play {
+    std::string file;
+    double volume;
+  };
+  void playOnce(const std::string& filePath, double volume) override {
+    plays_.push_back({filePath, volume});
+  }
+  const std::vector<Play>& plays() const { return plays_; }
+
+ private:
+  std::vector<Play> plays_;
+};
+
+// A player that plays nothing: it becomes prepared when the test says so and
+// keeps the frame position it is given.
+class ScriptedVideoPlayer final : public VideoPlayer {
+ public:
+  void setUrl(const std::string& url) override { url_ = url; }
+  void setLooping(bool looping) override { looping_ = looping; }
+  void setVolume(double volume) override { volume_ = volume; }
+  void prepare() override { preparing_ = true; }
+  bool isPrepared() const override { return prepared_; }
+  bool isPlaying() const override { return playing_; }
+  void play() override { playing_ = prepared_; }
+  void pause() override { playing_ = false; }
+  std::int64_t frame() const override { return frame_; }
+  void setFrame(std::int64_t frame) override { frame_ = frame; }
+  std::int64_t frameCount() const override { return prepared_ ? frameCount_ : 0; }
+  void showPicture(bool show) override { showing_ = show; }
+  void setFrameReadyNotification(bool enabled) override { notify_ = enabled; }
+  void setFrameReadyHandler(std::function<void(std::int64_t)> handler) override {
+    frameReady_ = std::move(handler);
+  }
+
+  // The test's side.
+  void becomePrepared(std::int64_t frameCount) {
+    prepared_ = preparing_;
+    frameCount_ = frameCount;
+  }
+  void deliverFrame() {
+    if (notify_ && frameReady_) frameReady_(frame_);
+  }
+  const std::string& url() const { return url_; }
+  bool looping() const { return looping_; }
+  bool showing() const { return showing_; }
+  bool notifying() const { return notify_; }
+
+ private:
+  std::string url_;
+  bool looping_ = false, preparing_ = false, prepared_ = false, playing_ = false;
+  bool showing_ = false, notify_ = false;
+  double volume_ = 1.0;
+  std::int64_t frame_ = 0, frameCount_ = 0;
+  std::function<void(std::int64_t)> frameReady_;
+};
+
+class ScriptedVideoPlayerFactory final : public VideoPlayerFactory {
+ public:
+  std::unique_ptr<VideoPlayer> create(Element*) override {
+    auto player = std::make_unique<ScriptedVideoPlayer>();
+    last_ = player.get();
+    return player;
+  }
+  ScriptedVideoPlayer* last() const { return last_; }
+
+ private:
+  ScriptedVideoPlayer* last_ = nullptr;
+};
+
+}  // namespace zaviro::platform

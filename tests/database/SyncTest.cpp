@@ -1,0 +1,252 @@
+#include <stdexcept>
+
+#include "DatabaseTestFixture.h"
+
+namespace zaviro::db::testing {
+namespace {
+
+namespace LevelStatus = wire::Enumerations::LevelStatus;
+
+class RecordingFacebook final : public platform::FacebookSdk {
+ public:
+  bool isInitialized() const override { return true; }
+  void init(std::function<void()>, std::function<void(bool)>) override {}
+  void activateApp() override {}
+  bool isLoggedIn() const override { return false; }
+  void logInWithPublishPermissions(const std::vector<std::string>&,
+                                   std::function<void()>) override {}
+  void api(const std::string&, std::function<void(const GraphResult&)>) override {}
+  std::string currentAccessTokenUserId() const override { return {}; }
+  void logOut() override {
+    ++logOuts;
+    if (fail) throw std::runtime_error("facebook unavailable");
+  }
+  int logOuts = 0;
+  bool fail = false;
+};
+
+class RecordingGoogle final : public platform::GoogleSignIn {
+ public:
+  bool hasDefaultInstance() const override { return true; }
+  void setConfiguration(const Configuration&) override {}
+  void signIn(std::function<void(const Outcome&)>) override {}
+  void signOut() override {
+    ++signOuts;
+    if (fail) throw std::runtime_error("google unavailable");
+  }
+  int signOuts = 0;
+  bool fail = false;
+};
+
+class SyncTest : public DatabaseTest {
+ protected:
+  static wire::UserAttempts entry(std::int64_t level, int status, std::int64_t attempt = 0,
+                                  std::int64_t scope = 0) {
+    wire::UserAttempts e;
+    e.RelationGamelevelStageId = level;
+    e.Status = status;
+    e.ExamAttemptId = attempt;
+    e.ExamScopeMainId = scope;
+    return e;
+  }
+  static wire::SyncDataResponse response(std::int64_t profile, int authenticationType,
+                                         std::vector<wire::UserAttempts> attempts) {
+    wire::SyncDataResponse sync;
+    sync.UserData.emplace();
+    sync.UserData->UserProfileId = profile;
+    sync.UserData->AuthenticationType = authenticationType;
+    sync.UserAttempts = std::move(attempts);
+    sync.Reason = 2;
+    return sync;
+  }
+  std::string progressOf(std::int64_t profile) {
+    std::string text;
+    for (const auto& row :
+         query("SELECT RelationGameLevelandStageId, LevelStatus FROM UserAttempts WHERE "
+               "UserProfileId = " +
+               std::to_string(profile) + " ORDER BY Id")) {
+      text += row[0] + ":" + row[1] + " ";
+    }
+    return text;
+  }
+
+  RecordingFacebook facebook;
+  RecordingGoogle google;
+  platform::Platform social = tp.withSocial(facebook, google);
+  DatabaseManager syncing{social, global};
+};
+
+struct StatusCase {
+  const char* name;
+  int status;
+  std::int64_t examAttemptId;
+  std::int64_t examScopeMainId;
+  int stored;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SyncStatusMapping : public SyncTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(SyncStatusMapping, StoresTheLevelStatusTheServerStateStandsFor) {
+  const auto& c = GetParam();
+  syncing.SyncUserExamInformation(
+      response(5, 1, {entry(1001, c.status, c.examAttemptId, c.examScopeMainId)}));
+  EXPECT_EQ(syncing.GetRelationGameLevelandStageById(1001, 5).LevelStatus, c.stored) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncStatusMapping,
+    ::testing::Values(StatusCase{"NotStartedWithExam", 0, 0, 55, LevelStatus::AVAILABLE},
+                      StatusCase{"NotStartedWithAttempt", 0, 7, 55, LevelStatus::LOCKED},
+                      StatusCase{"NotStartedWithoutExam", 0, 0, 0, LevelStatus::LOCKED},
+                      StatusCase{"InProgress", 1, 7, 55, LevelStatus::INPROGRESS},
+                      StatusCase{"Completed", 2, 7, 55, LevelStatus::COMPLETED},
+                      StatusCase{"Unknown", 5, 0, 55, LevelStatus::LOCKED},
+                      StatusCase{"Negative", -1, 0, 55, LevelStatus::LOCKED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncTest, StoresEveryFieldOfAnEntry) {
+  wire::UserAttempts e = entry(1002, 1, 31, 41);
+  e.Score = 62.5;
+  e.ConsumedTimeMinutePart = 6;
+  e.ConsumedTimeSecondPart = 7;
+  e.AttemptedSection = 2;
+  syncing.SyncUserExamInformation(response(5, 1, {e}));
+  auto level = syncing.GetRelationGameLevelandStageById(1002, 5);
+  EXPECT_EQ(level.ExamAttemptId, 31);
+  EXPECT_EQ(level.ExamScopeMainId, 41);
+  EXPECT_DOUBLE_EQ(level.MyScore, 62.5);
+  EXPECT_EQ(level.ConsumedTimeMinutePart, 6);
+  EXPECT_EQ(level.ConsumedTimeSecondPart, 7);
+  EXPECT_EQ(level.AttemptedSection, 2);
+}
+
+TEST_F(SyncTest, ReplacesOnlyThatUsersProgressAndStoredExams) {
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2), entry(1002, 1)}));
+  syncing.SyncUserExamInformation(response(6, 1, {entry(1001, 1)}));
+  auto stored = wire::UnlockLevelResponse{};
+  stored.UserProfileId = 5;
+  stored.ExamScopeMainId = 77;
+  stored.RelationGameLevelandStageId = 1003;
+  stored.ExamQuestions.emplace(1);
+  global.UnlockLevelResponse = stored;
+  syncing.DumpExamAttemptData(stored);
+  stored.UserProfileId = 6;
+  stored.ExamScopeMainId = 78;
+  syncing.DumpExamAttemptData(stored);
+
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1003, 2, 0, 77)}));
+  EXPECT_EQ(progressOf(5), "1003:4 ");
+  EXPECT_EQ(progressOf(6), "1001:3 ");
+  EXPECT_EQ(scalar("SELECT group_concat(UserProfileId) FROM ExamAttempt"), "6");
+}
+
+TEST_F(SyncTest, AnEmptyOrMissingListLeavesTheProgressAlone) {
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
+  syncing.SyncUserExamInformation(response(5, 1, {}));
+  auto withoutList = response(5, 1, {});
+  withoutList.UserAttempts.reset();
+  syncing.SyncUserExamInformation(withoutList);
+  auto withoutUser = response(5, 1, {entry(1002, 2)});
+  withoutUser.UserData.reset();
+  syncing.SyncUserExamInformation(withoutUser);
+  syncing.SyncUserExamInformation(std::nullopt);
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+}
+
+TEST_F(SyncTest, ASyncThatFailsHalfWayLeavesTheOldProgress) {
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2), entry(1002, 2)}));
+  exec(
+      "CREATE TRIGGER RefuseLevel BEFORE INSERT ON UserAttempts "
+      "WHEN NEW.RelationGameLevelandStageId = 1005 "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  std::vector<wire::UserAttempts> entries;
+  for (std::int64_t level = 1001; level <= 1010; ++level) entries.push_back(entry(level, 1));
+  syncing.SyncUserExamInformation(response(5, 1, entries));
+  EXPECT_EQ(progressOf(5), "1001:4 1002:4 ");
+  EXPECT_TRUE(logContains("SyncUserExamInformation: refused by the test")) << logText();
+}
+
+TEST_F(SyncTest, AnIdTooLargeForTheFileFailsTheWholeSync) {
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1002, 2), entry(5'000'000'000, 2)}));
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+}
+
+TEST_F(SyncTest, AChangedAccountTypeForgetsItsLocalSignIn) {
+  wire::UserLoginInfo social = login(1, 5, "s@x.org", "social-pw");
+  social.AuthenticationType = 2;
+  social.SocialType = 2;
+  social.SocialUserId = "G-1";
+  syncing.insertUserLoginInfo(social);
+  syncing.insertUserLoginInfo(login(2, 9, "other@x.org", "other-pw"));
+  syncing.SetLAstLoginFlagByUserLoginInfoId(1);
+  syncing.UpdateRememberMe(true);
+  syncing.UpdateFillLogin(true);
+  syncing.UpdateUserPreferred(1, 3);
+  signIn(1, 5);
+  global.CurrentLoginAuthenticationType = 2;
+  global.googlesigninuser = platform::GoogleSignIn::User{"s@x.org", "G-1", "S"};
+  global.googlesignInconfiguration = platform::GoogleSignIn::Configuration{};
+  global.fbResult = platform::FacebookSdk::GraphResult{};
+
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
+
+  EXPECT_EQ(query("SELECT Id, IsLastLogin, AuthenticationType, SocialType, SocialUserId FROM "
+                  "UserLoginInfo ORDER BY Id"),
+            (Rows{{"1", "0", "0", "0", ""}, {"2", "0", "1", "0", ""}}));
+  EXPECT_FALSE(tp.credentials.get(DatabaseManager::passwordKey(1)).has_value());
+  EXPECT_EQ(tp.credentials.get(DatabaseManager::passwordKey(2)), "other-pw");
+  EXPECT_EQ(syncing.getUserPreference(1)->Value, "0");
+  EXPECT_EQ(syncing.getUserPreference(5)->Value, "0");
+  EXPECT_EQ(syncing.getUserPreference(3)->Value, "1");
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+  EXPECT_EQ(global.LoggedInUserDetail->UserLoginInfo->AuthenticationType, 2);
+  EXPECT_EQ(google.signOuts, 1);
+  EXPECT_FALSE(global.googlesigninuser.has_value());
+  EXPECT_FALSE(global.googlesignInconfiguration.has_value());
+  EXPECT_EQ(facebook.logOuts, 1);
+  EXPECT_FALSE(global.fbResult.has_value());
+  EXPECT_EQ(syncing.LocalAuthentication("s@x.org", "social-pw"), 0);
+}
+
+TEST_F(SyncTest, TheSameAccountTypeKeepsTheLoginsAndStillEndsTheFacebookSession) {
+  syncing.insertUserLoginInfo(login(1, 5, "a@x.org", "pw"));
+  signIn(1, 5);
+  global.googlesigninuser = platform::GoogleSignIn::User{};
+  global.fbResult = platform::FacebookSdk::GraphResult{};
+  syncing.SyncUserExamInformation(response(5, 1, {}));
+  EXPECT_EQ(scalar("SELECT IsLastLogin || AuthenticationType FROM UserLoginInfo"), "11");
+  EXPECT_EQ(tp.credentials.get(DatabaseManager::passwordKey(1)), "pw");
+  EXPECT_EQ(google.signOuts, 0);
+  EXPECT_TRUE(global.googlesigninuser.has_value());
+  EXPECT_EQ(facebook.logOuts, 1);
+  EXPECT_FALSE(global.fbResult.has_value());
+}
+
+TEST_F(SyncTest, NobodySignedInTouchesNoAccountAndNoSocialSession) {
+  syncing.insertUserLoginInfo(login(1, 5, "a@x.org", "pw"));
+  global.googlesigninuser = platform::GoogleSignIn::User{};
+  syncing.SyncUserExamInformation(response(5, 2, {entry(1001, 2)}));
+  EXPECT_EQ(scalar("SELECT IsLastLogin || AuthenticationType FROM UserLoginInfo"), "11");
+  EXPECT_EQ(google.signOuts + facebook.logOuts, 0);
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+}
+
+TEST_F(SyncTest, FailingSignOutsAreLoggedAndPassedOver) {
+  signIn(1, 5);
+  global.CurrentLoginAuthenticationType = 2;
+  global.googlesigninuser = platform::GoogleSignIn::User{};
+  google.fail = true;
+  facebook.fail = true;
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
+  EXPECT_FALSE(global.googlesigninuser.has_value());
+  EXPECT_TRUE(logContains("google unavailable"));
+  EXPECT_TRUE(logContains("facebook unavailable"));
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+}
+
+}  // namespace
+}  // namespace zaviro::db::testing

@@ -1,0 +1,197 @@
+#include "HeadlessDriver.h"
+
+#include <boost/json.hpp>
+#include <charconv>
+
+#include "core/ScreenNames.h"
+#include "core/Settings.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "server/SecretMask.h"
+
+namespace zaviro::tools {
+
+namespace json = boost::json;
+
+namespace {
+
+json::value propertyToJson(const platform::PropertyValue& v) {
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  if (auto* d = std::get_if<double>(&v)) return *d;
+  if (auto* s = std::get_if<std::string>(&v)) return json::string(*s);
+  return nullptr;
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
+  files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
+  credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
+  http_ = std::make_unique<platform::CurlHttpClient>();
+  headless_ = std::make_unique<platform::HeadlessPlatform>(
+      platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
+  headless_->attach(scheduler_);
+  credentialLog_.target = &headless_->log;
+  headless_->device.setOnline(!options.offline);
+  for (const auto& problem : headless_->screens.catalog().problems()) {
+    headless_->log.warning("Layout problem: " + problem);
+  }
+
+  core::Settings::load(global_, options.assets, std::nullopt, headless_->log);
+  if (options.server) {
+    global_.WebApiServerURL = *options.server;
+    if (global_.WebApiServerURL.empty() || global_.WebApiServerURL.back() != '/') {
+      global_.WebApiServerURL += '/';
+    }
+  }
+
+  headless_->log.setObserver([this](const platform::Log::Entry& entry) {
+    json::object e{{"event", "log"}, {"line", entry.text}};
+    if (entry.warning) e["warning"] = true;
+    emitEvent(std::move(e));
+  });
+  headless_->webView.setScriptObserver(
+      [this](const std::string& code) { emitEvent({{"event", "script"}, {"code", code}}); });
+  http_->setSendObserver([this](const platform::HttpRequestSpec& spec) {
+    emitEvent({{"event", "request"},
+               {"method", spec.method == platform::HttpMethod::Get ? "GET" : "POST"},
+               {"url", server::SecretMask::url(spec.url)},
+               {"body", server::SecretMask::json(spec.body)}});
+  });
+
+  app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
+  app_->registerGameScreens();
+  frames_ = std::make_unique<core::FrameDriver>(clock_, scheduler_, http_.get(), options.ioWait);
+}
+
+HeadlessDriver::~HeadlessDriver() = default;
+
+void HeadlessDriver::emitEvent(json::object event) {
+  // "t" first, in plain decimal notation (virtual time is whole microseconds).
+  char t[32];
+  auto end = std::to_chars(t, t + sizeof t, seconds()).ptr;
+  std::string line = "{\"t\":" + std::string(t, end);
+  const std::string rest = json::serialize(event);
+  if (rest.size() > 2) line += "," + rest.substr(1);
+  else line += "}";
+  emit_(line);
+}
+
+void HeadlessDriver::start() {
+  std::string lastScreen;
+  // The screen host tells the application; the driver reports every change.
+  scheduler_.addFrameEndHook([this, lastScreen]() mutable {
+    const std::string current = headless_->screens.currentScreen();
+    if (current != lastScreen) {
+      lastScreen = current;
+      lastDialog_.clear();
+      lastConfirmation_.clear();
+      emitEvent({{"event", "screen"}, {"name", current}});
+    }
+    afterStep();
+  });
+  app_->start(core::screens::Loading);
+  frames_->frame(0);  // opens the first screen
+}
+
+void HeadlessDriver::afterStep() {
+  auto& screens = headless_->screens;
+  auto visibleText = [&](const char* panel, const char* heading, const char* text) -> std::string {
+    auto* p = screens.find(panel);
+    if (p == nullptr || !p->visible()) return {};
+    auto* h = screens.find(heading);
+    auto* t = screens.find(text);
+    json::object e{{"event", "dialog"},
+                   {"heading", h ? h->text() : std::string()},
+                   {"text", t ? t->text() : std::string()}};
+    return json::serialize(e);
+  };
+  const std::string message = visibleText("MessageDialoge", "txtAlertHeading", "txtUserMessage");
+  if (message != lastDialog_) {
+    lastDialog_ = message;
+    if (!message.empty()) emitEvent(json::parse(message).as_object());
+  }
+  const std::string confirmation = visibleText("ConfirmationMessageDialoge",
+                                               "ConfirmationMessageHeading", "ConfirmationUserMessage");
+  if (confirmation != lastConfirmation_) {
+    lastConfirmation_ = confirmation;
+    if (!confirmation.empty()) {
+      auto e = json::parse(confirmation).as_object();
+      e["confirmation"] = true;
+      emitEvent(std::move(e));
+    }
+  }
+}
+
+void HeadlessDriver::dump() {
+  json::object elements;
+  for (const auto& e : headless_->screens.elements()) {
+    json::object props;
+    for (const auto& [k, v] : e->properties()) props[k] = propertyToJson(v);
+    if (!e->action().empty()) props["action"] = e->action();
+    elements[e->name()] = std::move(props);
+  }
+  emitEvent({{"event", "dump"},
+             {"screen", headless_->screens.currentScreen()},
+             {"elements", std::move(elements)}});
+}
+
+bool HeadlessDriver::command(const std::string& line) {
+  boost::system::error_code ec;
+  json::value parsed = json::parse(line, ec);
+  if (ec || !parsed.is_object()) {
+    emitEvent({{"event", "error"}, {"message", "not a JSON object: " + line}});
+    return true;
+  }
+  const auto& cmd = parsed.as_object();
+  auto str = [&](const char* key) -> std::string {
+    const auto* v = cmd.if_contains(key);
+    return (v && v->is_string()) ? std::string(v->get_string()) : std::string();
+  };
+  const std::string name = str("cmd");
+  auto fail = [&](const std::string& message) {
+    emitEvent({{"event", "error"}, {"cmd", name}, {"message", message}});
+  };
+
+  if (name == "advance") {
+    const auto* s = cmd.if_contains("seconds");
+    double seconds = 0;
+    if (s && s->is_number()) seconds = s->to_number<double>();
+    if (seconds < 0) return fail("seconds must not be negative"), true;
+    frames_->advance(seconds);
+  } else if (name == "tap") {
+    if (!headless_->screens.tap(str("element"))) fail("no visible, tappable element " + str("element"));
+    afterStep();
+  } else if (name == "action") {
+    core::Controller::Args args;
+    if (const auto* a = cmd.if_contains("args"); a && a->is_array()) {
+      for (const auto& v : a->as_array()) {
+        args.push_back(v.is_string() ? std::string(v.get_string()) : json::serialize(v));
+      }
+    }
+    if (!app_->invoke(str("name"), args)) fail("no controller answers " + str("name"));
+    afterStep();
+  } else if (name == "type") {
+    if (!headless_->screens.type(str("element"), str("text"))) fail("no element " + str("element"));
+  } else if (name == "page") {
+    headless_->webView.sendFromPage(str("message"));
+  } else if (name == "pageLoaded") {
+    headless_->webView.finishLoading();
+  } else if (name == "online") {
+    const auto* v = cmd.if_contains("value");
+    headless_->device.setOnline(v && v->is_bool() && v->get_bool());
+  } else if (name == "back") {
+    headless_->screens.pressBack();
+    afterStep();
+  } else if (name == "dump") {
+    dump();
+  } else if (name == "quit") {
+    return false;
+  } else {
+    fail("unknown command");
+  }
+  return true;
+}
+
+}  // namespace zaviro::tools

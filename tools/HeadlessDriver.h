@@ -1,0 +1,76 @@
+#pragma once
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Application.h"
+#include "core/Clock.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace zaviro::tools {
+
+struct HeadlessOptions {
+  std::filesystem::path assets;  // packaged assets folder
+  std::filesystem::path ui;      // the QML screens
+  std::filesystem::path data;    // persistent data folder
+  std::optional<std::string> server;
+  bool offline = false;
+  std::chrono::milliseconds ioWait = std::chrono::seconds(5);
+};
+
+// The whole client logic on the headless platform, driven by JSON-line
+// commands and reporting JSON-line events (see tools/README.md).
+class HeadlessDriver {
+ public:
+  using Emit = std::function<void(const std::string& jsonLine)>;
+
+  HeadlessDriver(const HeadlessOptions& options, Emit emit);
+  ~HeadlessDriver();
+
+  void start();
+  // Runs one command line; false after "quit".
+  bool command(const std::string& line);
+
+  core::GlobalData& global() { return global_; }
+  platform::HeadlessPlatform& headless() { return *headless_; }
+  core::Application& application() { return *app_; }
+  core::FrameDriver& frames() { return *frames_; }
+  double seconds() const { return core::microsToSeconds(clock_.now()); }
+
+ private:
+  void emitEvent(boost::json::object event);
+  void afterStep();  // reports dialogs that appeared or changed
+  void dump();
+
+  // The credential store is made before the log it writes to.
+  struct ForwardingLog final : platform::Log {
+    platform::Log* target = nullptr;
+    void write(bool warning, std::string_view text) override {
+      if (target != nullptr) target->write(warning, text);
+    }
+  };
+
+  Emit emit_;
+  ForwardingLog credentialLog_;
+  core::VirtualClock clock_;
+  core::Scheduler scheduler_{clock_};
+  core::GlobalData global_;
+  std::unique_ptr<platform::Files> files_;
+  std::unique_ptr<platform::CredentialStore> credentials_;
+  std::unique_ptr<platform::HttpClient> http_;
+  std::unique_ptr<platform::HeadlessPlatform> headless_;
+  std::unique_ptr<core::Application> app_;
+  std::unique_ptr<core::FrameDriver> frames_;
+  std::string lastDialog_;
+  std::string lastConfirmation_;
+};
+
+}  // namespace zaviro::tools
