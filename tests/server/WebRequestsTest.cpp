@@ -12,13 +12,13 @@
 #include "core/GlobalData.h"
 #include "platform/Log.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/HeadlessDevice.h"
 #include "server/Endpoints.h"
 #include "server/wire/AccountRecords.h"
 #include "server/wire/Enumerations.h"
 #include "support/ClosedPort.h"
 #include "support/PumpUntil.h"
 #include "support/RecordingElement.h"
-#include "support/ScriptedDevice.h"
 #include "support/StubServer.h"
 #include "support/TaggingShaper.h"
 
@@ -131,7 +131,7 @@ class WebRequestsTest : public ::testing::Test {
   core::GlobalData global;
   platform::MemoryLog log;
   TaggingShaper shaper;
-  testsupport::ScriptedDevice device;
+  platform::HeadlessDevice device;
   testsupport::RecordingElement loader{"AsyncLoader"};
   testsupport::RecordingElement bar{"SceneLoadingBar"};
   std::vector<Shown> shown;
@@ -307,7 +307,7 @@ TEST_F(WebRequestsTest, Polled_ScreenEndedBeforeTheAnswer_ActsOnNothingAndCancel
 
 TEST_F(WebRequestsTest, Polled_OfflineDevice_ShowsNoConnectionAndSendsNothing) {
   stub.on("GET", "/Game/GQOTD/7", {200, R"({"Status":1,"Reason":2})"});
-  device.reachable = false;
+  device.setOnline(false);
   testsupport::RecordingElement panel("AllAttemptPanel");
   spawn(checkedScreen(web, screen(), &panel, url("Game/GQOTD/7"), handled, clock));
   driver.advance(2);
@@ -341,7 +341,7 @@ class InternetAvailableTest : public WebRequestsTest,
 
 TEST_P(InternetAvailableTest, AnswersAndTells) {
   const InternetCase& c = GetParam();
-  device.reachable = c.reachable;
+  device.setOnline(c.reachable);
   auto s = screen();
   if (!c.hasDialog) s.showMessage = nullptr;
   testsupport::RecordingElement panel("RecommendationPanel");
