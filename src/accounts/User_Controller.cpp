@@ -59,7 +59,9 @@ void User_Controller::opened() {
     auto fill = dm.getUserPreference(Enumerations::CatUserPreference::FILLLOGIN);
     if (fill && fill->Value == "1") {
       if (auto last = dm.getLastUserLoginInfo()) {
-        platform::setText(find("UserName"), last->Email);
+        // "UserName" and "txtUserName" both stand for the one e-mail field.
+        auto* userName = find("UserName");
+        platform::setText(userName != nullptr ? userName : find("txtUserName"), last->Email);
         platform::setText(find("Password"), last->Password);
         if (auto* box = find("chkFillLoginCheckBox")) box->setImage(OnSprite_CheckBox);
       }
