@@ -340,7 +340,9 @@ TEST_F(SignInTest, SyncAnswersAfterSignIn) {
         panel && panel->visible()
             ? t.element("txtAlertHeading")->text() + " | " + t.element("txtUserMessage")->text()
             : "";
-    if (t.screen() == screens::zaviroLogin) EXPECT_EQ(shown, c.dialog) << c.body;
+    if (t.screen() == screens::zaviroLogin) {
+      EXPECT_EQ(shown, c.dialog) << c.body;
+    }
     EXPECT_TRUE(t.global.signedInLogin()) << c.body;  // the signed-in user stays set
   }
 }
