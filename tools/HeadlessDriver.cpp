@@ -5,6 +5,7 @@
 
 #include "core/ScreenNames.h"
 #include "core/Settings.h"
+#include "game/GameScreens.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
@@ -61,7 +62,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   });
 
   app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
-  app_->registerGameScreens();
+  game::registerGameScreens(app_->registry());
   frames_ = std::make_unique<core::FrameDriver>(clock_, scheduler_, http_.get(), options.ioWait);
 }
 

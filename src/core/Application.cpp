@@ -1,14 +1,6 @@
 #include "core/Application.h"
 
-#include "core/ConfirmationUserMessage_Controller.h"
-#include "core/DisplayUserMessage_Controller.h"
-#include "core/HelpAudioController.h"
-#include "core/HelpTextController.h"
 #include "core/LocalizedText.h"
-#include "core/ScreenNames.h"
-#include "core/StartupManager.h"
-#include "core/Topbar_Controller.h"
-#include "core/loading_Controller.h"
 
 namespace zaviro::core {
 
@@ -31,22 +23,6 @@ void Application::start(const std::string& firstScreen) {
   platform_.screens.open(firstScreen);
 }
 
-void Application::registerGameScreens() {
-  registry_.addComponent(DisplayUserMessage_Controller::Name,
-                         [](Context& c) { return std::make_unique<DisplayUserMessage_Controller>(c); });
-  registry_.addComponent(ConfirmationUserMessage_Controller::Name, [](Context& c) {
-    return std::make_unique<ConfirmationUserMessage_Controller>(c);
-  });
-  registry_.addComponent(Topbar_Controller::Name,
-                         [](Context& c) { return std::make_unique<Topbar_Controller>(c); });
-  registry_.addComponent(HelpTextController::Name,
-                         [](Context& c) { return std::make_unique<HelpTextController>(c); });
-  registry_.addComponent(HelpAudioController::Name,
-                         [](Context& c) { return std::make_unique<HelpAudioController>(c); });
-  registry_.addScreen(screens::Loading,
-                      [](Context& c) { return std::make_unique<loading_Controller>(c); });
-  registry_.addScreen(screens::Loading, [](Context& c) { return std::make_unique<StartupManager>(c); });
-}
 
 void Application::logTaskError(std::exception_ptr error) {
   try {

@@ -25,8 +25,6 @@ class Application final : public platform::ScreenListener {
   Application& operator=(const Application&) = delete;
 
   ScreenRegistry& registry() { return registry_; }
-  // Registers every screen controller and component of the game.
-  void registerGameScreens();
 
   void start(const std::string& firstScreen);
   void frame() { scheduler_.runFrame(); }
@@ -37,6 +35,8 @@ class Application final : public platform::ScreenListener {
   // The controller of the current screen (null when it has none).
   Controller* controller() const { return current_ ? current_->main.get() : nullptr; }
   Controller* component(const std::string& name) const;
+  // The current screen's context (null before the first screen opens).
+  Context* context() const { return current_ ? current_->context.get() : nullptr; }
 
   // Runs an action as if the layout had bound it: the screen's controller
   // first, then the components; "Component.Action" addresses one component.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,19 @@ class Controller {
     ctx.scope.spawn(std::move(task));
   }
 
+  // Wraps a callback of an outside service (sign-in SDKs, players) so that it
+  // does nothing once this controller has ended with its screen.
+  template <typename F>
+  auto whileAlive(F f) {
+    return [alive = std::weak_ptr<int>(alive_), f = std::move(f)](auto&&... args) {
+      if (alive.lock()) f(std::forward<decltype(args)>(args)...);
+    };
+  }
+
   Context& ctx;
 
  private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::map<std::string, std::function<void(const Args&)>> actions_;
 };
 

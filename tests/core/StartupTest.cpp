@@ -49,8 +49,10 @@ TEST(Startup, FreshDataFolderOpensLoginOptionsAfterTheBarAndAPause) {
   t.advance(3.2);
   EXPECT_EQ(t.screen(), screens::Loading);
   t.advance(0.2);  // the bar is full at about 3.33 s
-  if (auto* percentage = t.element("Percentage")) EXPECT_EQ(percentage->text(), "100%");
-  if (auto* bar = t.element("FillBar")) EXPECT_GE(bar->fillAmount(), 1.0);
+  ASSERT_NE(t.element("Percentage"), nullptr);
+  EXPECT_EQ(t.element("Percentage")->text(), "100%");
+  ASSERT_NE(t.element("FillBar"), nullptr);
+  EXPECT_GE(t.element("FillBar")->fillAmount(), 1.0);
   t.advance(0.85);  // one second's pause after the bar is full
   EXPECT_EQ(t.screen(), screens::Loading);
   t.advance(0.2);
@@ -116,7 +118,7 @@ TEST(Startup, MissingPackagedDatabaseIsLoggedAndLoginOptionsStillOpen) {
 }
 
 TEST(Startup, CorruptOrTruncatedWorkingCopyDoesNotStopStartUp) {
-  for (const std::string content : {std::string("this is not a database"), std::string()}) {
+  for (const std::string& content : {std::string("this is not a database"), std::string()}) {
     testing::TestApp t;
     std::ofstream(t.data / "ZAVIRO.s3db", std::ios::binary) << content;
     t.start(screens::Loading);

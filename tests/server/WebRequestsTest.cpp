@@ -12,13 +12,13 @@
 #include "core/GlobalData.h"
 #include "platform/Log.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/HeadlessDevice.h"
 #include "server/Endpoints.h"
 #include "server/wire/AccountRecords.h"
 #include "server/wire/Enumerations.h"
 #include "support/ClosedPort.h"
 #include "support/PumpUntil.h"
 #include "support/RecordingElement.h"
-#include "support/ScriptedDevice.h"
 #include "support/StubServer.h"
 #include "support/TaggingShaper.h"
 
@@ -122,13 +122,16 @@ class WebRequestsTest : public ::testing::Test {
   platform::CurlHttpClient http;
   core::VirtualClock clock;
   core::Scheduler scheduler{clock};
-  // A short settle budget: a request never answered costs 100 ms of real time
-  // once, then virtual time runs on.
-  core::FrameDriver driver{clock, scheduler, &http, 100ms, kFrame};
+  // Frames that hold the virtual clock until an answer on its way has come in.
+  core::FrameDriver driver{clock, scheduler, &http, 10s, kFrame};
+  // Frames for answers the test holds back: such a request holds the clock
+  // for 100 ms of real time once, then virtual time runs on. Whatever the test
+  // needs to have happened for real it waits for with pumpUntil.
+  core::FrameDriver impatient{clock, scheduler, &http, 100ms, kFrame};
   core::GlobalData global;
   platform::MemoryLog log;
   TaggingShaper shaper;
-  testsupport::ScriptedDevice device;
+  platform::HeadlessDevice device;
   testsupport::RecordingElement loader{"AsyncLoader"};
   testsupport::RecordingElement bar{"SceneLoadingBar"};
   std::vector<Shown> shown;
@@ -146,9 +149,9 @@ TEST_F(WebRequestsTest, Polled_AnswerAfterAFifthOfASecond_IsActedOnInTheFrameItA
   spawn(polledScreen(web, screen(), url("user/UV/1234"), handled, clock));
   EXPECT_TRUE(loader.visible());
   EXPECT_EQ(bar.value(), 0.0);
+  ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
 
-  driver.advance(0.2);
-  ASSERT_EQ(stub.requestCount(), 1u);
+  impatient.advance(0.2);
   EXPECT_TRUE(handled.empty());
 
   stub.release("GET", "/user/UV/1234");
@@ -166,11 +169,12 @@ TEST_F(WebRequestsTest, Polled_NoAnswer_ShowsNotAvailableAtThe45thPollAndIgnores
   reply.delivery = StubServer::Delivery::WhenReleased;
   stub.on("GET", "/user/UV/1234", reply);
   spawn(polledScreen(web, screen(), url("user/UV/1234"), handled, clock));
+  ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
 
-  driver.advance(44.99);
+  impatient.advance(44.99);
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(loader.visible());
-  driver.advance(0.01);
+  impatient.advance(0.01);
   ASSERT_FALSE(shown.empty());
   for (const auto& s : shown) EXPECT_EQ(s, notAvailable(core::secondsToMicros(45)));
   EXPECT_FALSE(loader.visible());
@@ -180,7 +184,7 @@ TEST_F(WebRequestsTest, Polled_NoAnswer_ShowsNotAvailableAtThe45thPollAndIgnores
   const std::size_t shownAtLimit = shown.size();
   stub.release("GET", "/user/UV/1234");
   ASSERT_TRUE(stub.waitForDelivery(0, 10s));
-  driver.advance(5);
+  impatient.advance(5);
   EXPECT_TRUE(handled.empty());
   EXPECT_EQ(shown.size(), shownAtLimit);
   EXPECT_EQ(stub.requestCount(), 1u) << "a request is never retried";
@@ -195,7 +199,7 @@ TEST_F(WebRequestsTest, Polled_SliderFollowsProgressAtEachPoll) {
   spawn(polledScreen(web, screen(), url("user/UV/1"), handled, clock));
   ASSERT_TRUE(pumpUntil(http, [&] { return http.answerBytesReceived() == 400; }));
 
-  driver.advance(1.0);  // the second poll
+  impatient.advance(1.0);  // the second poll
   EXPECT_EQ(bar.history(platform::prop::value),
             (std::vector<platform::PropertyValue>{0.0, 0.0, 0.4}));
   stub.release("GET", "/user/UV/1");
@@ -287,8 +291,8 @@ TEST_F(WebRequestsTest, Polled_ScreenEndedBeforeTheAnswer_ActsOnNothingAndCancel
   reply.delivery = StubServer::Delivery::WhenReleased;
   stub.on("GET", "/Game/GQOTD/7", reply);
   spawn(polledScreen(web, screen(), url("Game/GQOTD/7"), handled, clock));
-  driver.advance(0.5);
-  ASSERT_EQ(stub.requestCount(), 1u);
+  ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
+  impatient.advance(0.5);
 
   scope.reset();  // the screen is replaced, between frames
   EXPECT_EQ(http.inFlight(), 0u);
@@ -296,14 +300,14 @@ TEST_F(WebRequestsTest, Polled_ScreenEndedBeforeTheAnswer_ActsOnNothingAndCancel
   ASSERT_TRUE(stub.waitForDelivery(0, 10s));
   EXPECT_EQ(stub.delivered(0), false) << "the connection outlived its screen";
 
-  driver.advance(2);
+  impatient.advance(2);
   EXPECT_TRUE(handled.empty());
   EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(WebRequestsTest, Polled_OfflineDevice_ShowsNoConnectionAndSendsNothing) {
   stub.on("GET", "/Game/GQOTD/7", {200, R"({"Status":1,"Reason":2})"});
-  device.reachable = false;
+  device.setOnline(false);
   testsupport::RecordingElement panel("AllAttemptPanel");
   spawn(checkedScreen(web, screen(), &panel, url("Game/GQOTD/7"), handled, clock));
   driver.advance(2);
@@ -337,7 +341,7 @@ class InternetAvailableTest : public WebRequestsTest,
 
 TEST_P(InternetAvailableTest, AnswersAndTells) {
   const InternetCase& c = GetParam();
-  device.reachable = c.reachable;
+  device.setOnline(c.reachable);
   auto s = screen();
   if (!c.hasDialog) s.showMessage = nullptr;
   testsupport::RecordingElement panel("RecommendationPanel");
@@ -377,7 +381,7 @@ TEST_F(WebRequestsTest, Awaited_WaitsPastThePollLimitWithoutLoaderOrMessage) {
   reply.delivery = StubServer::Delivery::WhenReleased;
   stub.on("GET", "/Game/GQOTD/42", reply);
   spawn(awaitedScreen(web, url("Game/GQOTD/42"), handled, clock));
-  driver.advance(60);
+  impatient.advance(60);
   EXPECT_TRUE(handled.empty());
   EXPECT_TRUE(shown.empty());
   EXPECT_FALSE(loader.wasSet(platform::prop::visible));
@@ -449,7 +453,7 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
   EXPECT_FALSE(global.WWWWRequestCompleated);
 
   ASSERT_TRUE(pumpUntil(http, [&] { return data->text().size() == 250; }));
-  driver.frame();
+  impatient.frame();  // the rest is still held
   EXPECT_DOUBLE_EQ(bar.value(), 0.25);
   EXPECT_FALSE(global.WWWWRequestCompleated);
 

@@ -71,7 +71,14 @@ StubServer::StubServer() : server_(std::make_unique<httplib::Server>()) {
     delivered_.emplace_back();
     changed_.notify_all();
 
-    auto route = routes_.find(key(request.method, request.path));
+    // A route "PATH?KEY" answers only requests to PATH that carry the query
+    // key KEY; it is preferred over the plain PATH route.
+    auto route = routes_.end();
+    for (const auto& [name, value] : request.params) {
+      route = routes_.find(key(request.method, request.path + "?" + name));
+      if (route != routes_.end()) break;
+    }
+    if (route == routes_.end()) route = routes_.find(key(request.method, request.path));
     if (route == routes_.end()) {
       delivered_[index] = true;
       response.status = 404;

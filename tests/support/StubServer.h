@@ -67,7 +67,8 @@ class StubServer {
   // "http://127.0.0.1:<port>/"
   std::string baseUrl() const;
 
-  // Sets the reply of a route; requests to other routes get 404.
+  // Sets the reply of a route; requests to other routes get 404. A path
+  // "PATH?KEY" is a route for the requests to PATH that carry the query key KEY.
   void on(const std::string& method, const std::string& path, Reply reply);
   // Lets the held answers of a route go (those waiting and those to come).
   void release(const std::string& method, const std::string& path);

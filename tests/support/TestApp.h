@@ -6,6 +6,7 @@
 
 #include "core/Application.h"
 #include "core/FrameDriver.h"
+#include "game/GameScreens.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryCredentialStore.h"
@@ -31,7 +32,7 @@ class TestApp {
         app(headless.platform(), scheduler, global),
         frames(clock, scheduler, &http, options.ioWait) {
     headless.attach(scheduler);
-    app.registerGameScreens();
+    game::registerGameScreens(app.registry());
   }
 
   void start(const std::string& screen) {

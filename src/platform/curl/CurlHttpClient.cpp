@@ -313,7 +313,9 @@ std::size_t CurlHttpClient::inFlight() const {
   return impl_->active.size();
 }
 
-std::uint64_t CurlHttpClient::answerBytesReceived() const { return impl_->answerBytes; }
+std::uint64_t CurlHttpClient::answerBytesReceived() const {
+  return impl_->answerBytes;
+}
 
 void CurlHttpClient::pump(std::chrono::milliseconds limit) {
   impl_->performUntilIdle();

@@ -97,7 +97,13 @@ bool HeadlessScreenHost::tap(std::string_view name) {
     auto handler = e->tapHandler();  // the handler may replace itself
     handler();
   } else if (!e->action().empty() && listener_ != nullptr) {
-    listener_->layoutAction(e->action(), e->args());
+    // "$screen" in a layout's arguments stands for the current screen's name
+    // (shared pieces such as the top bar pass it).
+    std::vector<std::string> args = e->args();
+    for (auto& arg : args) {
+      if (arg == kScreenArgument) arg = current_;
+    }
+    listener_->layoutAction(e->action(), args);
   } else {
     return false;
   }

@@ -18,6 +18,8 @@ namespace zaviro::platform {
 // values and bound actions of the program's screens.
 class HeadlessScreenHost final : public ScreenHost {
  public:
+  static constexpr const char* kScreenArgument = "$screen";
+
   HeadlessScreenHost(QmlScreenCatalog catalog, Log& log);
 
   void setListener(ScreenListener* listener) override { listener_ = listener; }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "core/Controller.h"
+#include "server/WebRequests.h"
+
+namespace zaviro::accounts {
+
+// The controller of every account screen: the sign-in options, sign-in,
+// registration and verification, and the forgotten-password screens. Each
+// screen has its own instance; elements a screen lacks are simply absent.
+class User_Controller final : public core::Controller {
+ public:
+  static constexpr const char* OnSprite_CheckBox = "OnSprite_CheckBox";
+  static constexpr const char* OffSprite_CheckBox = "OffSprite_CheckBox";
+
+  explicit User_Controller(core::Context& ctx);
+  void opened() override;
+
+  void AuthenticateUser();
+  void FillLoginCheckBoxChange();
+  bool InternetAvailable();
+  void DisplayMessage(const std::string& MessageDetail, const std::string& MessageHeading,
+                      bool SuccessMessage);
+  core::Task<> ProcessLoginRequest(std::string ServerURLToProcess, std::string JsonToProcess,
+                                   std::int32_t RequestType);
+  void ProcessSyncDataVerification(std::int64_t userProfileId);
+  void DecideNavigationBasedOnModuleSelection();
+
+  void NavigateToLogin();
+  void NavigateToZaviroLoginOptionPage();
+  void NavigateToZaviroExam();
+  void NavigateToForgotPassword();
+
+ private:
+  server::WebRequests::Screen requestScreen();
+  bool fillLoginChecked();
+  void prepareSocialSignIn();
+  void showAlert(const std::string& text);
+  std::string screenNameLower() const;
+};
+
+}  // namespace zaviro::accounts

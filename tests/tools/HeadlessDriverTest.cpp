@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "server/wire/JsonMapper.h"
+#include "support/SqliteFile.h"
+#include "support/StubServer.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::tools {
+namespace {
+
+namespace json = boost::json;
+
+// Runs zaviro-headless with `args`, feeds it the command lines and returns
+// the events it printed.
+std::vector<json::object> runDriver(const std::string& args, const std::vector<std::string>& commands) {
+  testing::TempFolder scratch;
+  const auto input = scratch / "commands.jsonl";
+  {
+    std::ofstream out(input);
+    for (const auto& c : commands) out << c << "\n";
+  }
+  const std::string command =
+      std::string(ZAVIRO_HEADLESS_BINARY) + " " + args + " < " + input.string();
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::vector<json::object> events;
+  if (pipe == nullptr) return events;
+  std::string line;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    line += buffer;
+    if (line.empty() || line.back() != '\n') continue;
+    boost::system::error_code ec;
+    auto value = json::parse(line, ec);
+    EXPECT_FALSE(ec) << "not JSON: " << line;
+    if (!ec && value.is_object()) events.push_back(value.as_object());
+    line.clear();
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  return events;
+}
+
+std::vector<json::object> only(const std::vector<json::object>& events, const char* kind) {
+  std::vector<json::object> found;
+  for (const auto& e : events) {
+    if (e.at("event").as_string() == kind) found.push_back(e);
+  }
+  return found;
+}
+
+TEST(HeadlessDriver, FreshStartShowsTheLoadingScreenThenTheLoginOptions) {
+  testing::TempFolder data;
+  auto events = runDriver("--data " + data.path().string(),
+                          {R"({"cmd":"advance","seconds":4.0})", R"({"cmd":"dump"})",
+                           R"({"cmd":"advance","seconds":1.0})", R"({"cmd":"dump"})"});
+  auto screens = only(events, "screen");
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].at("name").as_string(), "Loading");
+  EXPECT_EQ(screens[0].at("t").to_number<double>(), 0.0);
+  EXPECT_EQ(screens[1].at("name").as_string(), "ZaviroLoginOptions");
+  const double at = screens[1].at("t").to_number<double>();
+  EXPECT_GT(at, 4.3);  // 3.33 s of bar and a second's pause
+  EXPECT_LT(at, 4.45);
+
+  auto dumps = only(events, "dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].at("screen").as_string(), "Loading");
+  EXPECT_EQ(dumps[0].at("elements").at("Percentage").at("text").as_string(), "100%");
+  EXPECT_EQ(dumps[1].at("screen").as_string(), "ZaviroLoginOptions");
+  EXPECT_TRUE(dumps[1].at("elements").as_object().contains("btnLoginWithEmail"));
+
+  testing::SqliteFile db(data / "ZAVIRO.s3db");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RelationGameLevelandStage"), "272");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserPreferences"), "5");
+}
+
+TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) {
+  testsupport::StubServer stub;
+  stub.on("GET", "/user/?u", {200, R"({"Status":0,"Reason":6})"});
+  testing::TempFolder data;
+  auto events = runDriver(
+      "--data " + data.path().string() + " --server " + stub.baseUrl(),
+      {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+       R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
+       R"({"cmd":"type","element":"Password","text":"s3cr&t pass"})",
+       R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"NoSuchElement"})", R"({"cmd":"fly"})"});
+  auto requests = only(events, "request");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string url(requests[0].at("url").as_string());
+  EXPECT_EQ(url.find("s3cr"), std::string::npos) << url;
+  EXPECT_NE(url.find("?u=sara%40zaviro.test&p=***"), std::string::npos) << url;
+  EXPECT_EQ(requests[0].at("method").as_string(), "GET");
+  ASSERT_EQ(stub.requestCount(), 1u);
+  EXPECT_EQ(stub.received()[0].queryValue("p"), "s3cr&t pass");  // the server got the real one
+
+  auto dialogs = only(events, "dialog");
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back().at("heading").as_string(), "تنبيه");
+  EXPECT_EQ(dialogs.back().at("text").as_string(), " البريد الالكتروني او كلمة المرور غير صحيحة  ");
+
+  EXPECT_EQ(only(events, "error").size(), 2u);  // the missing element, the unknown command
+  for (const auto& e : only(events, "log")) {
+    EXPECT_EQ(std::string(e.at("line").as_string()).find("s3cr"), std::string::npos);
+  }
+}
+
+TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
+  testing::TempFolder data;
+  auto events = runDriver("--offline --data " + data.path().string(),
+                          {R"({"cmd":"advance","seconds":4.5})",
+                           R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
+                           R"({"cmd":"type","element":"Password","text":"pw"})",
+                           R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":1})"});
+  EXPECT_TRUE(only(events, "request").empty());
+  auto dialogs = only(events, "dialog");
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back().at("text").as_string(),
+            "لا يوجد اتصال بالإنترنت الآن يرجى المحاولة مرة أخرى في وقت لاحق");
+}
+
+}  // namespace
+}  // namespace zaviro::tools
