@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 
 #include "ConsoleLog.h"
-#include "DeviceIdentity.h"
 #include "ProcessAge.h"
 #include "TerminationSignals.h"
 #include "core/Application.h"
@@ -15,11 +14,13 @@
 #include "core/ScreenNames.h"
 #include "core/Scheduler.h"
 #include "core/Settings.h"
+#include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
       platform::SecretServiceCredentialStore::connect(log);
   if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
   platform::CurlHttpClient http;
-  app::DeviceIdentity identity(files, log);
+  platform::MachineDeviceIdentity identity(files, log);
   platform::QtDevice device([&] { return global.WebApiServerURL; },
                             [&] { return identity.id(); }, log);
   platform::LogicalOrderShaper shaper;
@@ -80,8 +81,8 @@ int main(int argc, char** argv) {
     google.pump();
   });
 
-  core::Application game(platform, scheduler, global);
-  game.registerGameScreens();
+  core::Application client(platform, scheduler, global);
+  game::registerGameScreens(client.registry());
 
   if (const auto folder = setting("ScreenshotFolder"); !folder.empty()) {
     desktop.setScreenshotFolder(folder);
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
   });
   app::TerminationSignals signals([] { QGuiApplication::quit(); });
 
-  desktop.startFrames({[&] { game.frame(); },
+  desktop.startFrames({[&] { client.frame(); },
                        [&] { return scheduler.wantsNextFrame() || http.inFlight() > 0; },
                        [&] { return scheduler.nextDue(); }});
-  game.start(core::screens::Loading);
+  client.start(core::screens::Loading);
   desktop.show();
   const int status = QGuiApplication::exec();
   log.line("Closing");
