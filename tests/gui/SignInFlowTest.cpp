@@ -1,0 +1,166 @@
+// Sign-in the way a person does it: the whole client on the Qt platform in
+// its real window, real clicks and typing, the real files, credential store
+// and HTTP client, a server on loopback. Frames run on the virtual clock, so
+// the loading bar's seconds pass at once; Qt's own events are processed
+// between frames.
+//
+// The server here is the scripted stub. The same flow against the reference
+// server (zaviro-devserver, seeded demo@zaviro.test / zaviro-demo) belongs in
+// this file as a second fixture over the same steps once the server builds:
+// start it with `--port 0 --data DIR`, read `listening http://127.0.0.1:PORT/`
+// from its first line and use that address as WebApiServerURL.
+#include <QQuickItem>
+
+#include "GuiFixture.h"
+#include "core/Application.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "core/ScreenNames.h"
+#include "game/GameScreens.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/HeadlessListItemPool.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtDevice.h"
+#include "server/wire/JsonMapper.h"
+#include "support/StubServer.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::testing {
+namespace {
+
+namespace screens = core::screens;
+
+constexpr const char* kSameDevice = R"({"Status":1,"Reason":17})";
+
+std::string verifiedAccount(const std::string& email, int module) {
+  wire::AuthenticationResponse a;
+  a.UserLoginInfo = wire::UserLoginInfo{};
+  a.UserLoginInfo->Id = 7;
+  a.UserLoginInfo->UserProfileId = 70;
+  a.UserLoginInfo->Email = email;
+  a.UserLoginInfo->Password = "not-sent-back";
+  a.UserLoginInfo->IsVerified = true;
+  a.UserLoginInfo->CatExamModuleId = module;
+  a.UserLoginInfo->AuthenticationType = 1;
+  a.UserProfile = wire::UserProfile{};
+  a.UserProfile->Id = 70;
+  a.UserProfile->FullName = "سارة";
+  a.Status = 1;
+  a.Reason = 2;
+  return wire::toJson(a);
+}
+
+class SignInFlow : public ::testing::Test {
+ protected:
+  SignInFlow() {
+    global.WebApiServerURL = stub.baseUrl();
+    desktop.screens().setListener(&client);
+    game::registerGameScreens(client.registry());
+    scheduler.addFrameStartHook([this] {
+      desktop.webView().deliver();
+      facebook.pump();
+      google.pump();
+    });
+    desktop.show();
+  }
+  ~SignInFlow() override { desktop.screens().setListener(nullptr); }
+
+  // Frames on the virtual clock until `done`, for at most `seconds` of
+  // virtual time (and a real-time guard for what Qt loads in the background).
+  bool framesUntil(const std::function<bool()>& done, double seconds) {
+    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+    return processUntil([&] {
+      frames.frame();
+      return done() || clock.now() >= limit;
+    }) && done();
+  }
+  bool onScreen(const std::string& name) {
+    return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
+  }
+
+  QQuickItem* item(const std::string& name) {
+    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
+    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+  }
+  bool click(const std::string& name) {
+    QQuickItem* target = item(name);
+    if (target == nullptr || !target->isVisible()) return false;
+    QTest::mouseClick(&desktop.window(), Qt::LeftButton, Qt::NoModifier,
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
+                          .toPoint());
+    return true;
+  }
+  void type(const std::string& text) {
+    for (char c : text) QTest::keyClick(&desktop.window(), c);
+  }
+
+  TempFolder data;
+  platform::MemoryLog log;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::FileCredentialStore credentials{data.path(), log};
+  platform::CurlHttpClient http;
+  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
+  platform::QtDevice device{[this] { return global.WebApiServerURL; },
+                            [] { return std::string("gui-test-device"); }, log};
+  platform::LogicalOrderShaper shaper;
+  platform::HeadlessListItemPool listItems;
+  platform::ScriptedFacebookSdk facebook;
+  platform::ScriptedGoogleSignIn google;
+  platform::Platform platform{desktop.screens(), files,           device,         credentials,
+                              log,               shaper,          desktop.webView(),
+                              desktop.video(),   desktop.audio(), listItems,      facebook,
+                              google,            http};
+  core::Application client{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+  testsupport::StubServer stub;
+};
+
+TEST_F(SignInFlow, FromTheLoadingScreenToTheModuleChoice) {
+  const std::string email = "sara+map@zaviro.test";
+  const std::string password = "Kanz #1 & more";
+  stub.on("GET", "/user/?u", {200, verifiedAccount(email, 0)});
+  stub.on("GET", "/user/?sud", {200, kSameDevice});
+
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions)) << desktop.screens().currentScreen();
+
+  ASSERT_TRUE(click("btnLoginWithEmail"));
+  ASSERT_TRUE(onScreen(screens::zaviroLogin));
+
+  ASSERT_TRUE(click("txtUserName"));
+  type(email);
+  ASSERT_TRUE(click("Password"));
+  type(password);
+  ASSERT_TRUE(click("chkFillLoginCheckBox"));
+  EXPECT_EQ(desktop.screens().find("chkFillLoginCheckBox")->image(), "OnSprite_CheckBox");
+  ASSERT_TRUE(click("btnLogin"));
+
+  ASSERT_TRUE(onScreen(screens::ZaviroExams)) << desktop.screens().currentScreen();
+  ASSERT_NE(global.signedInLogin(), nullptr);
+  EXPECT_EQ(global.signedInLogin()->Email, email);
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SignInFlow-ZaviroExams.png"));
+
+  // The form's values reached the server unchanged; the password, nowhere else.
+  bool asked = false;
+  for (const auto& r : stub.received()) {
+    if (r.queryValue("u")) {
+      asked = true;
+      EXPECT_EQ(r.queryValue("u"), email);
+      EXPECT_EQ(r.queryValue("p"), password);
+    }
+  }
+  EXPECT_TRUE(asked);
+  for (const auto& e : log.entries()) {
+    EXPECT_EQ(e.text.find(password), std::string::npos) << e.text;
+  }
+}
+
+}  // namespace
+}  // namespace zaviro::testing
