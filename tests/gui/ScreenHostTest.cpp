@@ -224,3 +224,22 @@ TEST_F(ScreenHostTest, LabelsWithoutAProviderShowNotAvailable) {
 
 }  // namespace
 }  // namespace zaviro::testing
+
+namespace zaviro::testing {
+namespace {
+
+TEST_F(ScreenHostTest, StageScalesWithTheWindowAndTapsStillLand) {
+  ASSERT_TRUE(openScreen("zaviroLogin"));
+  auto* stage = desktop->window().rootObject()->findChild<QQuickItem*>("stage");
+  ASSERT_NE(stage, nullptr);
+  EXPECT_DOUBLE_EQ(stage->scale(), 1.0);
+  desktop->window().resize(640, 360);
+  ASSERT_TRUE(processUntil([&] { return stage->scale() == 0.5; })) << stage->scale();
+  EXPECT_DOUBLE_EQ(stage->width(), 1280.0) << "the layout keeps its logical size";
+  ASSERT_TRUE(click("btnLogin"));
+  ASSERT_EQ(listener.actions.size(), 1u);
+  EXPECT_EQ(listener.actions[0].name, "AuthenticateUser");
+}
+
+}  // namespace
+}  // namespace zaviro::testing
