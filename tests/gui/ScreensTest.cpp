@@ -131,7 +131,11 @@ TEST_P(DialogButtons, CallTheirActionOnceShown) {
   const DialogCase& c = GetParam();
   ASSERT_TRUE(openScreen("zaviroLogin"));
   EXPECT_FALSE(click(c.button)) << "a hidden dialog's button cannot be tapped";
+  platform::setText(screens().find("txtAlertHeading"), "تنبيه");
+  platform::setText(screens().find("txtUserMessage"), "يرجى إدخال البريد الإلكتروني وكلمة المرور");
+  platform::setText(screens().find("ConfirmationUserMessage"), "هل تريد تسجيل الخروج؟");
   screens().find(c.dialog)->setVisible(true);
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / (c.dialog + ".png")));
   ASSERT_TRUE(click(c.button));
   ASSERT_EQ(listener.actions.size(), 1u);
   EXPECT_EQ(listener.actions[0].name, c.action);

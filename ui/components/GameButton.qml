@@ -35,12 +35,12 @@ Clickable {
         visible: button.image === ""
 
         Rectangle {
-            x: 18
-            y: 6
-            width: parent.width - 36
-            height: parent.height * 0.28
+            x: parent.radius * 0.6
+            y: 4
+            width: parent.width - 2 * x
+            height: parent.height * 0.16
             radius: height / 2
-            color: "#40FFFFFF"
+            color: "#38FFFFFF"
         }
     }
     Image {

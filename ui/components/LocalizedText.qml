@@ -14,4 +14,5 @@ Text {
     font.pixelSize: 22
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    lineHeight: 0.9
 }

@@ -56,7 +56,6 @@ Clickable {
             color: Theme.inkSoft
             font.pixelSize: 20
             wrapMode: Text.WordWrap
-            lineHeight: 0.85
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter

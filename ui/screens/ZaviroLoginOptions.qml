@@ -50,11 +50,10 @@ Item {
         anchors.rightMargin: 90
         anchors.verticalCenter: parent.verticalCenter
         width: 520
-        height: 560
+        height: 500
 
         Column {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 44
+            anchors.centerIn: parent
             spacing: 22
 
             GameButton {
