@@ -21,6 +21,7 @@
 #include "database/SqliteStatement.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
+#include "support/TestPlatform.h"
 
 namespace {
 
@@ -37,101 +38,25 @@ fs::path programFolder() {
   return fs::path(buffer).parent_path();
 }
 
-// Nothing but what the two operations reach: files, credentials, log.
-struct BenchPlatform {
-  class Unused final : public platform::ScreenHost,
-                       public platform::Device,
-                       public platform::WebView,
-                       public platform::VideoPlayerFactory,
-                       public platform::AudioPlayer,
-                       public platform::ListItemPool,
-                       public platform::FacebookSdk,
-                       public platform::GoogleSignIn,
-                       public platform::HttpClient {
-   public:
-    void setListener(platform::ScreenListener*) override {}
-    std::string currentScreen() const override { return {}; }
-    bool hasScreen(std::string_view) const override { return false; }
-    void open(const std::string&) override {}
-    std::shared_ptr<platform::ScreenLoad> loadInBackground(const std::string&) override {
-      return nullptr;
-    }
-    platform::Element* find(std::string_view) override { return nullptr; }
-    void setLandscapeLeft() override {}
-    void setLabelProvider(std::function<std::string(const std::string&)>) override {}
-    void update() override {}
-    std::string uniqueId() override { return "bench"; }
-    bool internetReachable() override { return false; }
-    bool isOpen() const override { return false; }
-    void runScript(const std::string&) override {}
-    void clearCache() override {}
-    void close() override {}
-    void setMessageHandler(std::function<void(const std::string&)>) override {}
-    void setLoadedHandler(std::function<void()>) override {}
-    std::unique_ptr<platform::VideoPlayer> create(platform::Element*) override { return nullptr; }
-    void playOnce(const std::string&, double) override {}
-    platform::Element* take(const std::string&, const std::string&) override { return nullptr; }
-    void giveBack(platform::Element*) override {}
-    bool isInitialized() const override { return false; }
-    void init(std::function<void()>, std::function<void(bool)>) override {}
-    void activateApp() override {}
-    bool isLoggedIn() const override { return false; }
-    void logInWithPublishPermissions(const std::vector<std::string>&,
-                                     std::function<void()>) override {}
-    void api(const std::string&, std::function<void(const GraphResult&)>) override {}
-    std::string currentAccessTokenUserId() const override { return {}; }
-    void logOut() override {}
-    bool hasDefaultInstance() const override { return false; }
-    void setConfiguration(const Configuration&) override {}
-    void signIn(std::function<void(const Outcome&)>) override {}
-    void signOut() override {}
-    std::unique_ptr<platform::HttpRequest> send(const platform::HttpRequestSpec&) override {
-      return nullptr;
-    }
-    void poll() override {}
-    void settle(std::chrono::milliseconds) override {}
-    std::size_t inFlight() const override { return 0; }
-  };
-
-  explicit BenchPlatform(const fs::path& root)
-      : files(root / "data", root / "assets"), platform{unused, files,  unused, credentials, log,
-                                                        shaper, unused, unused, unused,      unused,
-                                                        unused, unused, unused} {}
-
-  platform::PosixFiles files;
-  platform::MemoryCredentialStore credentials;
-  platform::MemoryLog log;
-  platform::LogicalOrderShaper shaper;
-  Unused unused;
-  platform::Platform platform;
-};
-
 class DatabaseBench : public benchmark::Fixture {
  public:
   void SetUp(const benchmark::State&) override {
-    std::string pattern = (programFolder() / "zaviro-bench-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    root = ::mkdtemp(name.data());
-    fs::create_directories(root / "assets");
+    // On the build's disk, not in a memory-backed temporary folder.
+    bench = std::make_unique<testsupport::TestPlatform>(programFolder());
     fs::copy_file(fs::path(ZAVIRO_BUILD_ASSETS_DIR) / db::DatabaseManager::DatabaseName,
-                  root / "assets" / db::DatabaseManager::DatabaseName);
-    bench = std::make_unique<BenchPlatform>(root);
+                  bench->assetsFolder() / db::DatabaseManager::DatabaseName);
     manager = std::make_unique<db::DatabaseManager>(bench->platform, global);
     manager->BuildSqlDB(db::DatabaseManager::DatabaseName);
   }
   void TearDown(const benchmark::State&) override {
     manager.reset();
     bench.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 
   fs::path workingCopy() const { return manager->pathDB; }
 
-  fs::path root;
   core::GlobalData global;
-  std::unique_ptr<BenchPlatform> bench;
+  std::unique_ptr<testsupport::TestPlatform> bench;
   std::unique_ptr<db::DatabaseManager> manager;
 };
 

@@ -49,8 +49,8 @@ class SignInTest : public ::testing::Test {
     app.global.WebApiServerURL = stub.baseUrl();
   }
 
-  static testing::TestApp::Options options(std::chrono::milliseconds ioWait) {
-    testing::TestApp::Options o;
+  static testsupport::TestApp::Options options(std::chrono::milliseconds ioWait) {
+    testsupport::TestApp::Options o;
     o.ioWait = ioWait;
     return o;
   }
@@ -95,7 +95,7 @@ class SignInTest : public ::testing::Test {
            app.headless.shaper.display(text);
   }
   std::string preference(int id) {
-    testing::SqliteFile db(app.data / "ZAVIRO.s3db");
+    testsupport::SqliteFile db(app.data / "ZAVIRO.s3db");
     return db.scalar("SELECT Value FROM UserPreferences WHERE CatPreferenceId = " +
                      std::to_string(id));
   }
@@ -106,7 +106,7 @@ class SignInTest : public ::testing::Test {
   }
 
   StubServer stub;
-  testing::TestApp app;
+  testsupport::TestApp app;
   std::set<std::string> passwords;
 };
 
@@ -192,7 +192,7 @@ TEST_F(SignInTest, VerifiedLocalMatchOfflineStaysAndTheNextStartSignsInByItself)
   EXPECT_EQ(stub.requestCount(), 0u);
 
   // The next start, same data folder: the user is back without signing in.
-  testing::TestApp next;
+  testsupport::TestApp next;
   std::filesystem::copy_file(app.data / "ZAVIRO.s3db", next.data / "ZAVIRO.s3db");
   next.global.WebApiServerURL = stub.baseUrl();
   next.start(screens::Loading);
@@ -208,7 +208,7 @@ TEST_F(SignInTest, OnlineSignInStoresTheAccountAndOpensTheModuleScreen) {
   for (const Case c : {Case{0, screens::ZaviroExams}, Case{1, screens::TehsiliStages},
                        Case{2, screens::QudratStages}, Case{7, screens::zaviroLogin}}) {
     StubServer server;
-    testing::TestApp t;
+    testsupport::TestApp t;
     t.global.WebApiServerURL = server.baseUrl();
     const std::string password = "p&a#s+s w/?" + std::to_string(c.module);
     passwords.insert(password);
@@ -232,7 +232,7 @@ TEST_F(SignInTest, OnlineSignInStoresTheAccountAndOpensTheModuleScreen) {
               "/user/?u=omar%40zaviro.test&p=" + server::Endpoints::encodeComponent(password));
     EXPECT_TRUE(requests[1].queryValue("sud").has_value());
 
-    testing::SqliteFile db(t.data / "ZAVIRO.s3db");
+    testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");
     EXPECT_EQ(db.scalar("SELECT Email || ':' || IsLastLogin || ':' || CatExamModuleId FROM "
                         "UserLoginInfo WHERE Id = 9"),
               "omar@zaviro.test:1:" + std::to_string(c.module));
@@ -274,7 +274,7 @@ TEST_F(SignInTest, ServerAnswersShowTheirMessages) {
     EXPECT_EQ(app.screen(), screens::zaviroLogin);
     EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
   }
-  testing::SqliteFile db(app.data / "ZAVIRO.s3db");
+  testsupport::SqliteFile db(app.data / "ZAVIRO.s3db");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserLoginInfo"), "0");
 }
 
@@ -286,7 +286,7 @@ TEST_F(SignInTest, UnverifiedServerAccountOpensVerificationAndStoresNothing) {
   app.advance(1);
   EXPECT_EQ(app.screen(), screens::VerifyUser);
   EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
-  testing::SqliteFile db(app.data / "ZAVIRO.s3db");
+  testsupport::SqliteFile db(app.data / "ZAVIRO.s3db");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserLoginInfo"), "0");
   EXPECT_EQ(db.scalar("SELECT Value FROM UserPreferences WHERE CatPreferenceId = 1"), "0");
 }
@@ -321,7 +321,7 @@ TEST_F(SignInTest, SyncAnswersAfterSignIn) {
   };
   for (const auto& c : cases) {
     StubServer server;
-    testing::TestApp t;
+    testsupport::TestApp t;
     t.global.WebApiServerURL = server.baseUrl();
     {
       db::DatabaseManager dm(t.headless.platform(), t.global);

@@ -15,7 +15,7 @@ namespace {
 class DialogsAndTopBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_ = std::make_unique<testing::TempFolder>();
+    ui_ = std::make_unique<testsupport::TempFolder>();
     std::filesystem::create_directories(*ui_ / "screens");
     std::filesystem::create_directories(*ui_ / "components");
     std::ofstream(*ui_ / "components" / "Dialogs.qml") << R"(
@@ -43,9 +43,9 @@ Item { Dialogs {}
     std::ofstream(*ui_ / "screens" / "NoButton.qml") << R"(
 Item { Item { objectName: "MessageDialoge"; visible: false
     Text { objectName: "txtAlertHeading" } Text { objectName: "txtUserMessage" } } })";
-    testing::TestApp::Options options;
+    testsupport::TestApp::Options options;
     options.ui = ui_->path();
-    app_ = std::make_unique<testing::TestApp>(options);
+    app_ = std::make_unique<testsupport::TestApp>(options);
   }
 
   void signIn(std::int32_t module, std::int32_t authenticationType) {
@@ -61,8 +61,8 @@ Item { Item { objectName: "MessageDialoge"; visible: false
   std::string text(const char* element) { return app_->element(element)->text(); }
   bool visible(const char* element) { return app_->element(element)->visible(); }
 
-  std::unique_ptr<testing::TempFolder> ui_;
-  std::unique_ptr<testing::TestApp> app_;
+  std::unique_ptr<testsupport::TempFolder> ui_;
+  std::unique_ptr<testsupport::TestApp> app_;
 };
 
 TEST_F(DialogsAndTopBarTest, MessageDialogShowsTextsWithItsLookAndCloses) {

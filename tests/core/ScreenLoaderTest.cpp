@@ -20,9 +20,9 @@ class ScreenLoaderTest : public ::testing::Test {
       Text { objectName: "HelpText" }
       Item { objectName: "HelpAudio" } })";
     std::ofstream(ui / "screens" / "To.qml") << R"(Item { Text { objectName: "Marker" } })";
-    testing::TestApp::Options options;
+    testsupport::TestApp::Options options;
     options.ui = ui.path();
-    app = std::make_unique<testing::TestApp>(options);
+    app = std::make_unique<testsupport::TestApp>(options);
     app->start("From");
   }
 
@@ -43,8 +43,8 @@ class ScreenLoaderTest : public ::testing::Test {
     return seen;
   }
 
-  testing::TempFolder ui;
-  std::unique_ptr<testing::TestApp> app;
+  testsupport::TempFolder ui;
+  std::unique_ptr<testsupport::TestApp> app;
 };
 
 TEST_F(ScreenLoaderTest, SliderFollowsTheLoadAndTheScreenIsActivatedWhenReady) {

@@ -17,21 +17,21 @@ class AssetsCopy {
  public:
   AssetsCopy() { fs::copy(ZAVIRO_BUILD_ASSETS_DIR, folder.path(), fs::copy_options::recursive); }
   fs::path path() const { return folder.path(); }
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
 };
 
-testing::TestApp::Options withAssets(const fs::path& assets) {
-  testing::TestApp::Options options;
+testsupport::TestApp::Options withAssets(const fs::path& assets) {
+  testsupport::TestApp::Options options;
   options.assets = assets;
   return options;
 }
 
 // Puts a working copy into the data folder with automatic sign-in on and a
 // last-login record of the given module.
-void prepareSignedInUser(testing::TestApp& t, int module, const char* autoLogin = "1",
+void prepareSignedInUser(testsupport::TestApp& t, int module, const char* autoLogin = "1",
                          bool lastLogin = true) {
   fs::copy_file(fs::path(ZAVIRO_BUILD_ASSETS_DIR) / "ZAVIRO.s3db", t.data / "ZAVIRO.s3db");
-  testing::SqliteFile db(t.data / "ZAVIRO.s3db");
+  testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");
   db.exec(std::string("UPDATE UserPreferences SET Value='") + autoLogin +
           "' WHERE CatPreferenceId=1");
   db.exec("INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
@@ -42,7 +42,7 @@ void prepareSignedInUser(testing::TestApp& t, int module, const char* autoLogin 
 }
 
 TEST(Startup, FreshDataFolderOpensLoginOptionsAfterTheBarAndAPause) {
-  testing::TestApp t;
+  testsupport::TestApp t;
   t.start(screens::Loading);
   EXPECT_EQ(t.screen(), screens::Loading);
   EXPECT_TRUE(t.headless.screens.landscapeLeft());
@@ -59,7 +59,7 @@ TEST(Startup, FreshDataFolderOpensLoginOptionsAfterTheBarAndAPause) {
   EXPECT_EQ(t.screen(), screens::ZaviroLoginOptions);
   EXPECT_FALSE(t.global.LoggedInUserDetail.has_value());
 
-  testing::SqliteFile db(t.data / "ZAVIRO.s3db");
+  testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RelationGameLevelandStage"), "272");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserPreferences"), "5");
 }
@@ -71,7 +71,7 @@ TEST(Startup, AutomaticSignInRestoresTheUserAndOpensTheModuleScreen) {
   };
   for (const Case c : {Case{2, screens::QudratStages}, Case{1, screens::TehsiliStages},
                        Case{0, screens::ZaviroExams}, Case{7, screens::ZaviroLoginOptions}}) {
-    testing::TestApp t;
+    testsupport::TestApp t;
     prepareSignedInUser(t, c.module);
     t.start(screens::Loading);
     t.advance(5);
@@ -95,7 +95,7 @@ TEST(Startup, NoUserIsRestoredWhenAutomaticSignInIsOffOrThereIsNoLastLogin) {
     bool lastLogin;
   };
   for (const Case c : {Case{"0", true}, Case{"1", false}}) {
-    testing::TestApp t;
+    testsupport::TestApp t;
     prepareSignedInUser(t, 2, c.autoLogin, c.lastLogin);
     std::size_t requests = 0;
     t.http.setSendObserver([&requests](const platform::HttpRequestSpec&) { ++requests; });
@@ -110,7 +110,7 @@ TEST(Startup, NoUserIsRestoredWhenAutomaticSignInIsOffOrThereIsNoLastLogin) {
 TEST(Startup, MissingPackagedDatabaseIsLoggedAndLoginOptionsStillOpen) {
   AssetsCopy assets;
   fs::remove(assets.path() / "ZAVIRO.s3db");
-  testing::TestApp t(withAssets(assets.path()));
+  testsupport::TestApp t(withAssets(assets.path()));
   t.start(screens::Loading);
   t.advance(5);
   EXPECT_TRUE(t.log().contains("DB not prepared"));
@@ -119,7 +119,7 @@ TEST(Startup, MissingPackagedDatabaseIsLoggedAndLoginOptionsStillOpen) {
 
 TEST(Startup, CorruptOrTruncatedWorkingCopyDoesNotStopStartUp) {
   for (const std::string& content : {std::string("this is not a database"), std::string()}) {
-    testing::TestApp t;
+    testsupport::TestApp t;
     std::ofstream(t.data / "ZAVIRO.s3db", std::ios::binary) << content;
     t.start(screens::Loading);
     t.advance(5);
@@ -133,7 +133,7 @@ TEST(Startup, ResourceFileFillsLabelsOnceAndTheFirstKeyWins) {
   std::ofstream(assets.path() / "zavirodata_ar.json")
       << R"({"LocalizationItems":[{"key":"k","value":"أوّل"},{"key":"k","value":"ثانٍ"},)"
       << R"({"key":"other","value":"نص 12"}]})";
-  testing::TestApp t(withAssets(assets.path()));
+  testsupport::TestApp t(withAssets(assets.path()));
   t.start(screens::Loading);
   t.advance(0.5);
   EXPECT_TRUE(t.global.WWWWRequestCompleated);
@@ -146,7 +146,7 @@ TEST(Startup, ResourceFileFillsLabelsOnceAndTheFirstKeyWins) {
 TEST(Startup, UnreadableResourceFileLeavesEveryLabelNotAvailable) {
   AssetsCopy assets;
   std::ofstream(assets.path() / "zavirodata_ar.json") << "{ this is not json";
-  testing::TestApp t(withAssets(assets.path()));
+  testsupport::TestApp t(withAssets(assets.path()));
   t.start(screens::Loading);
   t.advance(5);
   EXPECT_FALSE(t.global.WWWWRequestCompleated);

@@ -7,7 +7,7 @@
 #include "GuiFixture.h"
 #include "platform/headless/QmlScreenCatalog.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 class CatalogAgreement : public GuiFixture, public ::testing::WithParamInterface<std::string> {};
@@ -67,4 +67,4 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, CatalogAgreement,
                          [](const auto& info) { return info.param; });
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

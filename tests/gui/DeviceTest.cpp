@@ -5,7 +5,7 @@
 #include "platform/Log.h"
 #include "platform/qt/QtDevice.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 struct AddressCase {
@@ -42,4 +42,4 @@ TEST(Device, LoopbackServerIsReachableAndTheIdComesFromItsSource) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

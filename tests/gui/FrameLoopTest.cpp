@@ -4,7 +4,7 @@
 #include "GuiFixture.h"
 #include "platform/qt/QtFrameLoop.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 struct ScheduleCase {
@@ -78,4 +78,4 @@ TEST(FrameLoop, WakingBringsAFarFrameForwardButNeverRunsInsideAFrame) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -24,7 +24,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtElement.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 
 // Everything the screen host tells its listener, in order.
 class RecordingListener final : public platform::ScreenListener {
@@ -141,4 +141,4 @@ class GuiFixture : public ::testing::Test {
   std::unique_ptr<platform::QtDesktop> desktop;
 };
 
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

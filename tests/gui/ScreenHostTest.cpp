@@ -6,7 +6,7 @@
 #include "GuiFixture.h"
 #include "platform/qt/QtScreenLoad.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 using ScreenHostTest = GuiFixture;
@@ -223,9 +223,9 @@ TEST_F(ScreenHostTest, LabelsWithoutAProviderShowNotAvailable) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 TEST_F(ScreenHostTest, StageScalesWithTheWindowAndTapsStillLand) {
@@ -242,4 +242,4 @@ TEST_F(ScreenHostTest, StageScalesWithTheWindowAndTapsStillLand) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

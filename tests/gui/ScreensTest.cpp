@@ -7,7 +7,7 @@
 
 #include "GuiFixture.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 struct Control {
@@ -151,4 +151,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.button; });
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

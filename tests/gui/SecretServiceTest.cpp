@@ -15,7 +15,7 @@
 #include "platform/Log.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 bool haveCommand(const char* name) {
@@ -157,4 +157,4 @@ TEST(NoSessionBus, MeansTheFileStore) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -29,7 +29,7 @@
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 namespace screens = core::screens;
@@ -163,4 +163,4 @@ TEST_F(SignInFlow, FromTheLoadingScreenToTheModuleChoice) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

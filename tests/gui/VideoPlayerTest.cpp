@@ -9,7 +9,7 @@
 #include "GuiFixture.h"
 #include "platform/qt/QtVideoPlayer.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 class VideoPlayerTest : public GuiFixture {
@@ -107,4 +107,4 @@ TEST_F(VideoPlayerTest, PictureReachesTheSurfaceOnlyWhileShown) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

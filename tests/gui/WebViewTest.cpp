@@ -5,7 +5,7 @@
 
 #include "GuiFixture.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 namespace {
 
 constexpr const char* kEchoPage = R"(<!doctype html>
@@ -136,4 +136,4 @@ TEST_F(WebViewTest, ClosingOrChangingScreenEndsThePage) {
 }
 
 }  // namespace
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -93,7 +93,7 @@ Item {
 }
 
 TEST(QmlScreenCatalog, ReportsBrokenFilesAndKeepsTheOthers) {
-  testing::TempFolder ui;
+  testsupport::TempFolder ui;
   std::filesystem::create_directories(ui / "screens");
   std::filesystem::create_directories(ui / "components");
   std::ofstream(ui / "screens" / "Good.qml") << "Item { Text { objectName: \"a\" } }";

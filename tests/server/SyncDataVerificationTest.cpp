@@ -22,7 +22,7 @@ class LoadingSyncTest : public ::testing::Test {
   explicit LoadingSyncTest(std::chrono::milliseconds ioWait = std::chrono::seconds(5))
       : app_(options(ioWait)) {
     fs::copy_file(fs::path(ZAVIRO_BUILD_ASSETS_DIR) / "ZAVIRO.s3db", app_.data / "ZAVIRO.s3db");
-    testing::SqliteFile db(app_.data / "ZAVIRO.s3db");
+    testsupport::SqliteFile db(app_.data / "ZAVIRO.s3db");
     db.exec("UPDATE UserPreferences SET Value='1' WHERE CatPreferenceId=1");
     db.exec("INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
             " CatExamModuleId, IsLastLogin, AuthenticationType, SocialType, SocialUserId)"
@@ -37,14 +37,14 @@ class LoadingSyncTest : public ::testing::Test {
     app_.global.WebApiServerURL = stub_.baseUrl();
   }
 
-  static testing::TestApp::Options options(std::chrono::milliseconds ioWait) {
-    testing::TestApp::Options o;
+  static testsupport::TestApp::Options options(std::chrono::milliseconds ioWait) {
+    testsupport::TestApp::Options o;
     o.ioWait = ioWait;
     return o;
   }
 
   std::string levelRows() {
-    testing::SqliteFile db(app_.data / "ZAVIRO.s3db");
+    testsupport::SqliteFile db(app_.data / "ZAVIRO.s3db");
     return db.scalar(
         "SELECT group_concat(RelationGameLevelandStageId || ':' || LevelStatus || ':' ||"
         " ifnull(ExamAttemptId,0) || ':' || ifnull(ExamScopeMainId,0), ' ') FROM"
@@ -52,7 +52,7 @@ class LoadingSyncTest : public ::testing::Test {
   }
 
   StubServer stub_;
-  testing::TestApp app_;
+  testsupport::TestApp app_;
 };
 
 TEST_F(LoadingSyncTest, SendsTheHandBuiltQueryForTheRestoredUser) {
@@ -101,7 +101,7 @@ TEST_F(LoadingSyncTest, FailureReasonsAndUnreadableAnswersChangeNothingAndShowNo
                            "", R"({"UserAttempts":"not a list","Reason":2})"}) {
     StubServer stub;
     stub.on("GET", "/user/", {200, body});
-    testing::TestApp app;
+    testsupport::TestApp app;
     fs::copy_file(app_.data / "ZAVIRO.s3db", app.data / "ZAVIRO.s3db");
     app.credentials.set("login/7", "pass-word");
     app.global.WebApiServerURL = stub.baseUrl();
@@ -109,7 +109,7 @@ TEST_F(LoadingSyncTest, FailureReasonsAndUnreadableAnswersChangeNothingAndShowNo
     app.advance(5);
     EXPECT_EQ(stub.requestCount(), 1u) << body;
     EXPECT_EQ(app.screen(), core::screens::QudratStages) << body;
-    testing::SqliteFile db(app.data / "ZAVIRO.s3db");
+    testsupport::SqliteFile db(app.data / "ZAVIRO.s3db");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserAttempts WHERE UserProfileId = 70"), "2") << body;
     auto* dialog = app.element("MessageDialoge");
     EXPECT_TRUE(dialog == nullptr || !dialog->visible()) << body;

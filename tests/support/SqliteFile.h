@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 
 // Direct access to a database file, for preparing and inspecting what the
 // application stores (tests only: the application goes through DatabaseManager).
@@ -49,4 +49,4 @@ class SqliteFile {
   sqlite3* db_ = nullptr;
 };
 
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -5,13 +5,15 @@
 #include <stdexcept>
 #include <string>
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zaviro-test-XXXXXX").string();
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  // A fresh folder under `parent` (benchmarks keep theirs on the build's disk).
+  explicit TempFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "zaviro-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -29,4 +31,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -13,7 +13,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "support/TempFolder.h"
 
-namespace zaviro::testing {
+namespace zaviro::testsupport {
 
 // The whole client on the headless platform with a fresh data folder, the
 // build's packaged assets and the repository's screens, on a virtual clock.
@@ -56,4 +56,4 @@ class TestApp {
   core::FrameDriver frames;
 };
 
-}  // namespace zaviro::testing
+}  // namespace zaviro::testsupport

@@ -5,8 +5,6 @@
 // services a test does not exercise. A test that needs its own stand-in for
 // one service builds a Platform from these pieces and its own object.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,31 +14,9 @@
 #include "platform/Platform.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
+#include "support/TempFolder.h"
 
 namespace zaviro::testsupport {
-
-// A new, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zaviro-test-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) != nullptr) path_ = name.data();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class InertScreenHost final : public platform::ScreenHost {
  public:
@@ -135,8 +111,9 @@ class InertHttpClient final : public platform::HttpClient {
 
 class TestPlatform {
  public:
-  TestPlatform()
-      : files(root.path() / "data", root.path() / "assets"), platform{screens,     files,    device,
+  TestPlatform() : TestPlatform(std::filesystem::temp_directory_path()) {}
+  explicit TestPlatform(const std::filesystem::path& parent)
+      : root(parent), files(root.path() / "data", root.path() / "assets"), platform{screens,     files,    device,
                                                                       credentials, log,      shaper,
                                                                       webView,     video,    audio,
                                                                       listItems,   facebook, google,

@@ -19,7 +19,7 @@ namespace json = boost::json;
 // Runs zaviro-headless with `args`, feeds it the command lines and returns
 // the events it printed.
 std::vector<json::object> runDriver(const std::string& args, const std::vector<std::string>& commands) {
-  testing::TempFolder scratch;
+  testsupport::TempFolder scratch;
   const auto input = scratch / "commands.jsonl";
   {
     std::ofstream out(input);
@@ -55,7 +55,7 @@ std::vector<json::object> only(const std::vector<json::object>& events, const ch
 }
 
 TEST(HeadlessDriver, FreshStartShowsTheLoadingScreenThenTheLoginOptions) {
-  testing::TempFolder data;
+  testsupport::TempFolder data;
   auto events = runDriver("--data " + data.path().string(),
                           {R"({"cmd":"advance","seconds":4.0})", R"({"cmd":"dump"})",
                            R"({"cmd":"advance","seconds":1.0})", R"({"cmd":"dump"})"});
@@ -75,7 +75,7 @@ TEST(HeadlessDriver, FreshStartShowsTheLoadingScreenThenTheLoginOptions) {
   EXPECT_EQ(dumps[1].at("screen").as_string(), "ZaviroLoginOptions");
   EXPECT_TRUE(dumps[1].at("elements").as_object().contains("btnLoginWithEmail"));
 
-  testing::SqliteFile db(data / "ZAVIRO.s3db");
+  testsupport::SqliteFile db(data / "ZAVIRO.s3db");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RelationGameLevelandStage"), "272");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserPreferences"), "5");
 }
@@ -83,7 +83,7 @@ TEST(HeadlessDriver, FreshStartShowsTheLoadingScreenThenTheLoginOptions) {
 TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) {
   testsupport::StubServer stub;
   stub.on("GET", "/user/?u", {200, R"({"Status":0,"Reason":6})"});
-  testing::TempFolder data;
+  testsupport::TempFolder data;
   auto events = runDriver(
       "--data " + data.path().string() + " --server " + stub.baseUrl(),
       {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnLoginWithEmail"})",
@@ -113,7 +113,7 @@ TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) 
 }
 
 TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
-  testing::TempFolder data;
+  testsupport::TempFolder data;
   auto events = runDriver("--offline --data " + data.path().string(),
                           {R"({"cmd":"advance","seconds":4.5})",
                            R"({"cmd":"tap","element":"btnLoginWithEmail"})",

@@ -15,8 +15,8 @@ namespace {
 const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 struct Identity {
-  testing::TempFolder data;
-  testing::TempFolder etc;
+  testsupport::TempFolder data;
+  testsupport::TempFolder etc;
   PosixFiles files{data.path(), data.path()};
   MemoryLog log;
 
