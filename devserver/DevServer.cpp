@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <system_error>
 
 #include "AccountService.h"
@@ -133,7 +134,20 @@ bool DevServer::start(std::string& error) {
     port_ = 0;
     return false;
   }
-  serving_ = std::thread([this] { http_->listen_after_bind(); });
+  serving_ = std::thread([this] {
+    http_->listen_after_bind();
+    servingEnded_ = true;
+  });
+  // The library ignores a stop() that comes before its loop runs: wait for
+  // the loop, so that a stop right after the start is never lost.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!http_->is_running() && !servingEnded_ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!http_->is_running()) {
+    error = "the HTTP server did not start";
+    stop();
+    return false;
+  }
   if (options_.pregenerateVideos) videos_->startBackground();
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +72,7 @@ class DevServer {
   std::unique_ptr<ApiRoutes> routes_;
   std::unique_ptr<httplib::Server> http_;
   std::thread serving_;
+  std::atomic<bool> servingEnded_{false};
 };
 
 }  // namespace zaviro::devserver

@@ -17,6 +17,9 @@ struct RefusalCase {
   std::int32_t reason;
 };
 
+// The case by its name in test listings.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(LevelRefusalTest, OpeningAgainIsRefusedWithItsReason) {
@@ -59,6 +62,9 @@ struct BadOpenCase {
   std::function<std::string(std::int64_t user)> body;
   std::int32_t reason;
 };
+
+// The case by its name in test listings.
+void PrintTo(const BadOpenCase& c, std::ostream* os) { *os << c.name; }
 
 class BadOpenTest : public ::testing::TestWithParam<BadOpenCase> {};
 
