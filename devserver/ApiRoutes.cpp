@@ -154,8 +154,12 @@ void ApiRoutes::addGameRoutes() {
     reply(res, services_.exams.startExam(*scope, *module, *flag));
   });
   add("POST", "Game/GEAI/{EAIR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<wire::ExamAssessmentItemRequest, Item>(r, res))
-      reply(res, services_.exams.nextItem(*b));
+    if (auto b = body<wire::ExamAssessmentItemRequest, Item>(r, res)) {
+      // The busiest answer: an item's text comes ready-made.
+      int reason = 0;
+      res.set_content(services_.exams.nextItemJson(*b, reason), "application/json; charset=utf-8");
+      tlReason = reason;
+    }
   });
   add("POST", "Game/UEAT/{UEATR}", false, [this](const Router::Request& r, httplib::Response& res) {
     auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(*r.body, kLenient);
@@ -224,6 +228,7 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
       response.status = 500;
     }
   }
+  if (!log_.requestLines()) return;
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count();

@@ -15,9 +15,10 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
   }
   std::unique_ptr<Database> database(new Database(db));
   // WAL without a sync per commit: a commit costs a write, not an fsync; a
-  // power cut can lose the last commits but never leaves a torn file.
+  // power cut can lose the last commits but never leaves a torn file. The
+  // log is copied back by the server's checkpointer thread, not by commits.
   if (!database->execScript(
-          "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+          "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
           "PRAGMA busy_timeout=5000;",
           error))
     return nullptr;

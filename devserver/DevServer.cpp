@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <system_error>
 
 #include "AccountService.h"
+#include "AnswerWriter.h"
 #include "ApiRoutes.h"
 #include "Catalogue.h"
 #include "Database.h"
@@ -23,6 +25,7 @@
 #include "Secrets.h"
 #include "SyncService.h"
 #include "VideoRoute.h"
+#include "WalCheckpointer.h"
 #include "content/ContentBank.h"
 
 namespace zaviro::devserver {
@@ -57,8 +60,14 @@ bool DevServer::start(std::string& error) {
     return false;
   }
 
-  db_ = Database::open((options_.dataDir / "devserver.sqlite").string(), error);
+  const std::string dbPath = (options_.dataDir / "devserver.sqlite").string();
+  db_ = Database::open(dbPath, error);
   if (!db_) {
+    error = "database: " + error;
+    return false;
+  }
+  checkpointer_ = std::make_unique<WalCheckpointer>(dbPath, log_);
+  if (!checkpointer_->start(error)) {
     error = "database: " + error;
     return false;
   }
@@ -83,8 +92,9 @@ bool DevServer::start(std::string& error) {
                                                AccountService::Policy{});
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
-  store_ = std::make_unique<ExamStore>(*bank_, *catalogue_, clock_);
-  exams_ = std::make_unique<ExamService>(*db_, *store_, *accounts_, log_);
+  store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
+  writer_ = std::make_unique<AnswerWriter>(*db_, clock_, log_, ExamService::kLateAnswerSeconds);
+  exams_ = std::make_unique<ExamService>(*db_, *store_, *accounts_, *writer_, log_);
   results_ = std::make_unique<ResultService>(*db_, *store_, *accounts_);
   sync_ = std::make_unique<SyncService>(*db_, *store_, *accounts_);
   questionOfTheDay_ = std::make_unique<QuestionOfTheDayService>(*db_, *store_, *accounts_);
@@ -124,11 +134,23 @@ bool DevServer::start(std::string& error) {
         res.set_content(R"({"Status":0,"Reason":3})", "application/json; charset=utf-8");
       });
 
+  // The library's own socket options would add SO_REUSEPORT, which lets
+  // another program bind the same port beside this one: only SO_REUSEADDR.
+  int listening = -1;
+  http_->set_socket_options([&listening](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port("127.0.0.1");
   } else {
     port_ = http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
   }
+  // The library listens with a backlog of 5: hundreds of clients connecting
+  // at once would wait for retransmitted handshakes. Listening again on the
+  // bound socket raises the backlog.
+  if (port_ > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
   if (port_ <= 0) {
     error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
     port_ = 0;
@@ -156,6 +178,8 @@ void DevServer::stop() {
   if (http_) http_->stop();
   if (serving_.joinable()) serving_.join();
   if (videos_) videos_->stopBackground();
+  if (writer_) writer_->stop();
+  if (checkpointer_) checkpointer_->stop();
   if (lockFd_ >= 0) {
     ::close(lockFd_);
     lockFd_ = -1;

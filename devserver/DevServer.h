@@ -16,6 +16,7 @@ class Server;
 namespace zaviro::devserver {
 
 class AccountService;
+class AnswerWriter;
 class ApiRoutes;
 class Catalogue;
 class ContentBank;
@@ -29,6 +30,7 @@ class QuestionOfTheDayService;
 class ResultService;
 class SyncService;
 class VideoRoute;
+class WalCheckpointer;
 
 // The whole server on 127.0.0.1: opens its data folder (one server per
 // folder), loads the catalogue and the content bank, and serves on a thread
@@ -57,12 +59,14 @@ class DevServer {
   int lockFd_ = -1;
   int port_ = 0;
   std::unique_ptr<Database> db_;
+  std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<Catalogue> catalogue_;
   std::unique_ptr<ContentBank> bank_;
   std::unique_ptr<PasswordHasher> hasher_;
   std::unique_ptr<Outbox> outbox_;
   std::unique_ptr<AccountService> accounts_;
   std::unique_ptr<ExamStore> store_;
+  std::unique_ptr<AnswerWriter> writer_;
   std::unique_ptr<ExamService> exams_;
   std::unique_ptr<ResultService> results_;
   std::unique_ptr<SyncService> sync_;

@@ -3,6 +3,7 @@
 #include "Answers.h"
 #include "Secrets.h"
 #include "Subjects.h"
+#include "server/wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 
@@ -157,84 +158,83 @@ wire::UnlockLevelResponse ExamService::startExam(std::int64_t scopeId, std::int6
   return answer;
 }
 
-void ExamService::recordTime(Transaction& tx, const ExamStore::Attempt& attempt,
-                             const ExamPlan& plan, std::int32_t minutes, std::int32_t seconds,
-                             std::int32_t section) {
+bool ExamService::plausibleTime(const ExamPlan& plan, std::int32_t minutes,
+                                std::int32_t seconds) const {
   const auto level = store_.catalogue().level(plan.levelId);
   const std::int32_t limit = level ? static_cast<std::int32_t>(level->TotalTime) : 0;
-  // The app reports 60 - the seconds left, so 60 is a valid seconds part.
-  const bool plausible = minutes >= 0 && minutes <= limit && seconds >= 0 && seconds <= 60;
-  if (plausible && (minutes != 0 || seconds != 0))
-    tx.exec(
-        "UPDATE ExamAttempt SET ConsumedTimeMinutePart = ?, ConsumedTimeSecondPart = ? WHERE Id "
-        "= ?",
-        minutes, seconds, attempt.id);
-  if (section != 0)
-    tx.exec("UPDATE ExamAttempt SET AttemptedSection = ? WHERE Id = ?", section, attempt.id);
+  return minutes >= 0 && minutes <= limit && seconds >= 0 && seconds <= 60 &&
+         (minutes != 0 || seconds != 0);
+}
+
+std::int32_t ExamService::lateAnswer(const wire::ExamAssessmentItemRequest& request,
+                                    std::int64_t attemptSeq, std::int64_t finishedAt,
+                                    bool correct) {
+  // Only a late answer to a question left open still lands.
+  const bool late = store_.clock().nowSeconds() - finishedAt <= kLateAnswerSeconds;
+  if (!late || request.AttemptednAssessmentItemId == 0 || request.ReplyOptionId == 0 ||
+      request.NextnAssessmentItemId != -100)
+    return reasons::Error;
+  AnswerWriter::Write w;
+  w.attemptId = request.ExamAttemptId;
+  w.attemptSeq = attemptSeq;
+  w.itemId = request.AttemptednAssessmentItemId;
+  w.reply = request.ReplyOptionId;
+  w.correct = correct;
+  return writer_.write(w) ? reasons::Success : reasons::SQLException;
+}
+
+std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
+    const wire::ExamAssessmentItemRequest& request) {
+  constexpr std::int64_t kNoNextItem = -100;
+  if (request.ExamAttemptId <= 0 || request.NextnAssessmentItemId == 0)
+    return {reasons::EmptyParameters, nullptr};
+  if (request.CatExamModuleId != 0 && request.CatExamModuleId != Subjects::kQudratModule)
+    return {reasons::InvalidExamModuleId, nullptr};
+
+  // Everything this busiest request checks is in memory; its write joins
+  // the next group commit.
+  const auto attempt = store_.attemptMeta(request.ExamAttemptId);
+  if (!attempt) return {reasons::Error, nullptr};
+  const auto plan = store_.plan(attempt->scopeId);
+  if (!plan) return {reasons::SQLException, nullptr};
+
+  const BankItem* next = nullptr;
+  if (request.NextnAssessmentItemId != kNoNextItem) {
+    if (plan->indexOf(request.NextnAssessmentItemId) < 0) return {reasons::Error, nullptr};
+    next = store_.bank().item(request.NextnAssessmentItemId);
+    if (next == nullptr) return {reasons::Error, nullptr};
+  }
+  const std::int64_t reported = request.AttemptednAssessmentItemId;
+  if (reported != 0) {
+    if (plan->indexOf(reported) < 0) return {reasons::Error, nullptr};
+    if (request.ReplyOptionId != 0 && !store_.bank().hasOption(reported, request.ReplyOptionId))
+      return {reasons::Error, nullptr};
+  }
+  const bool correct =
+      request.ReplyOptionId != 0 && request.ReplyOptionId == store_.bank().correctOption(reported);
+  if (attempt->finishedAt)
+    return {lateAnswer(request, attempt->seq, *attempt->finishedAt, correct), nullptr};
+
+  AnswerWriter::Write w;
+  w.attemptId = request.ExamAttemptId;
+  w.attemptSeq = attempt->seq;
+  w.itemId = reported;
+  w.reply = request.ReplyOptionId;
+  w.correct = correct;
+  w.storeTime =
+      plausibleTime(*plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart);
+  w.minutes = request.ConsumedTimeMinutePart;
+  w.seconds = request.ConsumedTimeSecondPart;
+  w.section = request.AttemptedSection;
+  if (!writer_.write(w)) return {reasons::SQLException, nullptr};
+  return {reasons::Success, next};
 }
 
 wire::ExamAssessmentItemResponse ExamService::nextItem(
     const wire::ExamAssessmentItemRequest& request) {
   using Answer = wire::ExamAssessmentItemResponse;
-  constexpr std::int64_t kNoNextItem = -100;
-  if (request.ExamAttemptId <= 0 || request.NextnAssessmentItemId == 0)
-    return Answers::with<Answer>(reasons::EmptyParameters);
-  if (request.CatExamModuleId != 0 && request.CatExamModuleId != Subjects::kQudratModule)
-    return Answers::with<Answer>(reasons::InvalidExamModuleId);
-
-  Transaction tx(db_);
-  auto attempt = store_.attempt(tx, request.ExamAttemptId);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!attempt) return Answers::with<Answer>(reasons::Error);
-  auto plan = store_.plan(tx, attempt->scopeId);
-  if (!plan) return Answers::with<Answer>(reasons::SQLException);
-
-  const BankItem* next = nullptr;
-  if (request.NextnAssessmentItemId != kNoNextItem) {
-    if (plan->indexOf(request.NextnAssessmentItemId) < 0)
-      return Answers::with<Answer>(reasons::Error);
-    next = store_.bank().item(request.NextnAssessmentItemId);
-    if (next == nullptr) return Answers::with<Answer>(reasons::Error);
-  }
-  const std::int64_t reported = request.AttemptednAssessmentItemId;
-  if (reported != 0) {
-    if (plan->indexOf(reported) < 0) return Answers::with<Answer>(reasons::Error);
-    if (request.ReplyOptionId != 0 && !store_.bank().hasOption(reported, request.ReplyOptionId))
-      return Answers::with<Answer>(reasons::Error);
-  }
-  const bool correct =
-      request.ReplyOptionId != 0 && request.ReplyOptionId == store_.bank().correctOption(reported);
-
-  if (attempt->finishedAt) {
-    // Only a late answer to a question left open still lands.
-    const bool late = store_.clock().nowSeconds() - *attempt->finishedAt <= kLateAnswerSeconds;
-    if (!late || reported == 0 || request.ReplyOptionId == 0 || next != nullptr)
-      return Answers::with<Answer>(reasons::Error);
-    tx.exec(
-        "INSERT INTO ExamAnswer(ExamAttemptId, AssessmentItemId, ReplyOptionId, IsCorrect) "
-        "VALUES (?, ?, ?, ?) ON CONFLICT(ExamAttemptId, AssessmentItemId) DO UPDATE SET "
-        "ReplyOptionId = excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect WHERE "
-        "ReplyOptionId = 0",
-        attempt->id, reported, request.ReplyOptionId, correct ? 1 : 0);
-    tx.exec(
-        "UPDATE ExamAttempt SET CorrectQuestions = (SELECT COUNT(*) FROM ExamAnswer WHERE "
-        "ExamAttemptId = ? AND IsCorrect = 1) WHERE Id = ?",
-        attempt->id, attempt->id);
-    if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
-    return Answers::success<Answer>();
-  }
-
-  if (reported != 0)
-    tx.exec(
-        "INSERT INTO ExamAnswer(ExamAttemptId, AssessmentItemId, ReplyOptionId, IsCorrect) "
-        "VALUES (?, ?, ?, ?) ON CONFLICT(ExamAttemptId, AssessmentItemId) DO UPDATE SET "
-        "ReplyOptionId = excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect",
-        attempt->id, reported, request.ReplyOptionId, correct ? 1 : 0);
-  recordTime(tx, *attempt, *plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart,
-             request.AttemptedSection);
-  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
-
-  if (next == nullptr) return Answers::success<Answer>();
+  const auto [reason, next] = recordAndFind(request);
+  if (reason != reasons::Success || next == nullptr) return Answers::with<Answer>(reason);
   // The correct option stays unmarked while the attempt runs.
   Answer answer = store_.content(*next, false);
   answer.Status = wire::Enumerations::WebRequestStatusList::Success;
@@ -242,26 +242,42 @@ wire::ExamAssessmentItemResponse ExamService::nextItem(
   return answer;
 }
 
+std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request,
+                                      int& reason) {
+  const auto [outcome, next] = recordAndFind(request);
+  reason = outcome;
+  if (outcome != reasons::Success || next == nullptr)
+    return wire::toJson(Answers::with<wire::ExamAssessmentItemResponse>(outcome));
+  return store_.examItemJson(*next);
+}
+
 wire::ExamAttemptTimeResponse ExamService::updateTime(
     const wire::ExamAssessmentItemRequest& request) {
   wire::ExamAttemptTimeResponse answer;
   answer.Status = wire::Enumerations::WebRequestStatusList::Error;
   if (request.ExamAttemptId <= 0) return answer;
-  Transaction tx(db_);
-  auto attempt = store_.attempt(tx, request.ExamAttemptId);
+  const auto attempt = store_.attemptMeta(request.ExamAttemptId);
   if (!attempt || attempt->finishedAt) return answer;
-  auto plan = store_.plan(tx, attempt->scopeId);
+  const auto plan = store_.plan(attempt->scopeId);
   if (!plan) return answer;
-  recordTime(tx, *attempt, *plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart,
-             request.AttemptedSection);
-  auto updated = store_.attempt(tx, attempt->id);
+  AnswerWriter::Write w;
+  w.attemptId = request.ExamAttemptId;
+  w.attemptSeq = attempt->seq;
+  w.storeTime =
+      plausibleTime(*plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart);
+  w.minutes = request.ConsumedTimeMinutePart;
+  w.seconds = request.ConsumedTimeSecondPart;
+  w.section = request.AttemptedSection;
+  if (!writer_.write(w)) return answer;
+  Transaction tx(db_);
+  auto stored = store_.attempt(tx, request.ExamAttemptId);
   const auto level = store_.catalogue().level(plan->levelId);
-  if (!updated || !tx.commit()) return answer;
+  if (!stored) return answer;
   answer.ExamScopeMainId = static_cast<std::int32_t>(plan->scopeId);
   answer.TotalInterval = level ? static_cast<std::int32_t>(level->TotalTime) : 0;
-  answer.AttemptedSection = updated->section;
-  answer.ConsumedTimeMinutePart = updated->minutes;
-  answer.ConsumedTimeSecondPart = updated->seconds;
+  answer.AttemptedSection = stored->section;
+  answer.ConsumedTimeMinutePart = stored->minutes;
+  answer.ConsumedTimeSecondPart = stored->seconds;
   answer.Status = wire::Enumerations::WebRequestStatusList::Success;
   return answer;
 }
@@ -279,11 +295,13 @@ wire::ServerResponse ExamService::finish(const wire::FinishExamRequest& request)
   if (!attempt || attempt->ownerId != request.UserProfileId)
     return Answers::with<Answer>(reasons::Error);
   if (attempt->finishedAt) return Answers::success<Answer>();  // the app may send it again
+  const std::int64_t now = store_.clock().nowSeconds();
   tx.exec(
       "UPDATE ExamAttempt SET FinishedAt = ?, CorrectQuestions = (SELECT COUNT(*) FROM "
-      "ExamAnswer WHERE ExamAttemptId = ? AND IsCorrect = 1) WHERE Id = ?",
-      store_.clock().nowSeconds(), attempt->id, attempt->id);
+      "ExamAnswer WHERE AttemptSeq = ExamAttempt.Seq AND IsCorrect = 1) WHERE Id = ?",
+      now, attempt->id);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  store_.rememberFinished(attempt->id, now);  // still under the database lock
   return Answers::success<Answer>();
 }
 

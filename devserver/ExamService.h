@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "AccountService.h"
+#include "AnswerWriter.h"
 #include "ExamGenerator.h"
 #include "ExamStore.h"
 #include "ServerLog.h"
@@ -18,8 +21,14 @@ namespace zaviro::devserver {
 // from one's own.
 class ExamService {
  public:
-  ExamService(Database& db, ExamStore& store, AccountService& accounts, ServerLog& log)
-      : db_(db), store_(store), accounts_(accounts), log_(log), generator_(store.bank()) {}
+  ExamService(Database& db, ExamStore& store, AccountService& accounts, AnswerWriter& writer,
+              ServerLog& log)
+      : db_(db),
+        store_(store),
+        accounts_(accounts),
+        writer_(writer),
+        log_(log),
+        generator_(store.bank()) {}
 
   // "UL/{ULR}" (a subject level) and "GCE/{CER}" (the start or end stage).
   wire::UnlockLevelResponse openLevel(const wire::UnLockLevelRequest& request, bool stageExam);
@@ -27,6 +36,8 @@ class ExamService {
   wire::UnlockLevelResponse startExam(std::int64_t scopeId, std::int64_t module, std::int64_t flag);
   // "GEAI/{EAIR}"
   wire::ExamAssessmentItemResponse nextItem(const wire::ExamAssessmentItemRequest& request);
+  // The same answer as JSON text (the item's text comes ready-made).
+  std::string nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason);
   // "UEAT/{UEATR}"
   wire::ExamAttemptTimeResponse updateTime(const wire::ExamAssessmentItemRequest& request);
   // "FE/{FER}"
@@ -38,13 +49,19 @@ class ExamService {
   static constexpr std::int64_t kLateAnswerSeconds = 60;
 
  private:
-  // Stores the consumed time when it is plausible for the level.
-  void recordTime(Transaction& tx, const ExamStore::Attempt& attempt, const ExamPlan& plan,
-                  std::int32_t minutes, std::int32_t seconds, std::int32_t section);
+  // Whether a reported consumed time can be true for the level (the app
+  // reports 60 minus the seconds left, so 60 is a valid seconds part).
+  // The answer's reason and the item to show (null for none).
+  std::pair<std::int32_t, const BankItem*> recordAndFind(
+      const wire::ExamAssessmentItemRequest& request);
+  bool plausibleTime(const ExamPlan& plan, std::int32_t minutes, std::int32_t seconds) const;
+  std::int32_t lateAnswer(const wire::ExamAssessmentItemRequest& request, std::int64_t attemptSeq,
+                          std::int64_t finishedAt, bool correct);
 
   Database& db_;
   ExamStore& store_;
   AccountService& accounts_;
+  AnswerWriter& writer_;
   ServerLog& log_;
   ExamGenerator generator_;
 };

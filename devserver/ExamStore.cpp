@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "server/wire/Enumerations.h"
+#include "server/wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 
@@ -11,8 +12,23 @@ namespace status = wire::Enumerations::LevelStatus;
 namespace {
 constexpr std::string_view kAttemptColumns =
     "SELECT Id, ExamScopeMainId, UserProfileId, AttemptNumber, StartedAt, FinishedAt, "
-    "ConsumedTimeMinutePart, ConsumedTimeSecondPart, AttemptedSection, CorrectQuestions "
+    "ConsumedTimeMinutePart, ConsumedTimeSecondPart, AttemptedSection, CorrectQuestions, Seq "
     "FROM ExamAttempt ";
+}
+
+ExamStore::ExamStore(Database& db, const ContentBank& bank, const Catalogue& catalogue,
+                     const Clock& clock)
+    : db_(db), bank_(bank), catalogue_(catalogue), clock_(clock) {
+  for (const auto& item : bank_.items()) {
+    auto answer = content(item, false);
+    answer.Status = wire::Enumerations::WebRequestStatusList::Success;
+    answer.Reason = wire::Enumerations::WebRequestReasonList::Success;
+    examItemJson_.emplace(item.id, wire::toJson(answer));
+  }
+}
+
+const std::string& ExamStore::examItemJson(const BankItem& item) const {
+  return examItemJson_.at(item.id);
 }
 
 std::int32_t ExamStore::LevelState::levelStatus() const {
@@ -38,6 +54,7 @@ ExamStore::Attempt ExamStore::readAttempt(Statement& s) {
   a.seconds = static_cast<std::int32_t>(s.i64(7));
   a.section = static_cast<std::int32_t>(s.i64(8));
   a.correct = static_cast<std::int32_t>(s.i64(9));
+  a.seq = s.i64(10);
   return a;
 }
 
@@ -49,9 +66,39 @@ std::optional<ExamStore::Attempt> ExamStore::attempt(Transaction& tx, std::int64
   return a;
 }
 
+std::shared_ptr<const ExamPlan> ExamStore::plan(std::int64_t scopeId) {
+  {
+    std::shared_lock lock(plansMutex_);
+    if (auto it = plans_.find(scopeId); it != plans_.end()) return it->second;
+  }
+  Transaction tx(db_);
+  return plan(tx, scopeId);
+}
+
+std::optional<ExamStore::AttemptMeta> ExamStore::attemptMeta(std::int64_t attemptId) {
+  {
+    std::shared_lock lock(attemptsMutex_);
+    if (auto it = attempts_.find(attemptId); it != attempts_.end()) return it->second;
+  }
+  Transaction tx(db_);
+  auto a = attempt(tx, attemptId);
+  if (!a) return std::nullopt;
+  AttemptMeta meta{a->seq, a->scopeId, a->ownerId, a->finishedAt};
+  // Still inside the transaction: a finish, remembered under the same
+  // database lock, cannot slip in between the read and this entry.
+  std::unique_lock lock(attemptsMutex_);
+  return attempts_.emplace(attemptId, meta).first->second;
+}
+
+void ExamStore::rememberFinished(std::int64_t attemptId, std::int64_t finishedAt) {
+  std::unique_lock lock(attemptsMutex_);
+  auto it = attempts_.find(attemptId);
+  if (it != attempts_.end() && !it->second.finishedAt) it->second.finishedAt = finishedAt;
+}
+
 std::shared_ptr<const ExamPlan> ExamStore::plan(Transaction& tx, std::int64_t scopeId) {
   {
-    std::lock_guard lock(plansMutex_);
+    std::shared_lock lock(plansMutex_);
     if (auto it = plans_.find(scopeId); it != plans_.end()) return it->second;
   }
   auto plan = std::make_shared<ExamPlan>();
@@ -83,7 +130,7 @@ std::shared_ptr<const ExamPlan> ExamStore::plan(Transaction& tx, std::int64_t sc
     }
   }
   if (!tx.ok()) return nullptr;
-  std::lock_guard lock(plansMutex_);
+  std::unique_lock lock(plansMutex_);
   plans_[scopeId] = plan;
   return plan;
 }
@@ -92,7 +139,8 @@ std::map<std::int64_t, ExamStore::Answer> ExamStore::answers(Transaction& tx,
                                                              std::int64_t attemptId) {
   std::map<std::int64_t, Answer> out;
   Statement& s = tx.query(
-      "SELECT AssessmentItemId, ReplyOptionId, IsCorrect FROM ExamAnswer WHERE ExamAttemptId = ?",
+      "SELECT AssessmentItemId, ReplyOptionId, IsCorrect FROM ExamAnswer WHERE AttemptSeq = "
+      "(SELECT Seq FROM ExamAttempt WHERE Id = ?)",
       attemptId);
   while (s.next()) out[s.i64(0)] = Answer{s.i64(1), s.i64(2) != 0};
   return out;

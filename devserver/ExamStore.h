@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +25,7 @@ class ExamStore {
  public:
   struct Attempt {
     std::int64_t id = 0;
+    std::int64_t seq = 0;  // storage order
     std::int64_t scopeId = 0;
     std::int64_t ownerId = 0;
     std::int32_t number = 0;
@@ -47,11 +49,24 @@ class ExamStore {
     std::int32_t syncStatus() const;    // 0 not started, 1 in progress, 2 completed
   };
 
-  ExamStore(const ContentBank& bank, const Catalogue& catalogue, const Clock& clock)
-      : bank_(bank), catalogue_(catalogue), clock_(clock) {}
+  // What the question endpoint needs of an attempt, kept in memory so that
+  // the busiest request reads no database.
+  struct AttemptMeta {
+    std::int64_t seq = 0;
+    std::int64_t scopeId = 0;
+    std::int64_t ownerId = 0;
+    std::optional<std::int64_t> finishedAt;
+  };
+
+  ExamStore(Database& db, const ContentBank& bank, const Catalogue& catalogue, const Clock& clock);
 
   std::optional<Attempt> attempt(Transaction& tx, std::int64_t attemptId);
   std::shared_ptr<const ExamPlan> plan(Transaction& tx, std::int64_t scopeId);
+  // The same from memory, read from the database (in a transaction of its
+  // own) the first time only. Not to be called inside a transaction.
+  std::shared_ptr<const ExamPlan> plan(std::int64_t scopeId);
+  std::optional<AttemptMeta> attemptMeta(std::int64_t attemptId);
+  void rememberFinished(std::int64_t attemptId, std::int64_t finishedAt);
   std::map<std::int64_t, Answer> answers(Transaction& tx, std::int64_t attemptId);
   // Every level the user has a generated exam for.
   std::map<std::int64_t, LevelState> levelStates(Transaction& tx, std::int64_t profileId);
@@ -75,6 +90,10 @@ class ExamStore {
   // An item's texts; the correct option is marked only when `reveal`.
   wire::ExamAssessmentItemResponse content(const BankItem& item, bool reveal) const;
 
+  // The question endpoint's answer for an item during an attempt, as JSON,
+  // made once at start-up.
+  const std::string& examItemJson(const BankItem& item) const;
+
   // "23/12/2025", local time.
   static std::string date(std::int64_t seconds);
   static constexpr std::int64_t kMinRandomId = 1'000'000;
@@ -87,11 +106,15 @@ class ExamStore {
  private:
   static Attempt readAttempt(Statement& s);
 
+  Database& db_;
   const ContentBank& bank_;
   const Catalogue& catalogue_;
   const Clock& clock_;
-  std::mutex plansMutex_;
+  std::shared_mutex plansMutex_;
   std::unordered_map<std::int64_t, std::shared_ptr<const ExamPlan>> plans_;
+  std::unordered_map<std::int64_t, std::string> examItemJson_;  // immutable after start-up
+  std::shared_mutex attemptsMutex_;
+  std::unordered_map<std::int64_t, AttemptMeta> attempts_;
 };
 
 }  // namespace zaviro::devserver

@@ -86,8 +86,12 @@ CREATE TABLE IF NOT EXISTS ExamScopeItem (
   PRIMARY KEY (ExamScopeMainId, ItemOrder)
 ) WITHOUT ROWID;
 
+-- Rows are stored in the order attempts start (Seq), so the running ones
+-- sit together and a commit of their answers and times touches few pages; the
+-- app sees the random Id.
 CREATE TABLE IF NOT EXISTS ExamAttempt (
-  Id INTEGER PRIMARY KEY,
+  Seq INTEGER PRIMARY KEY,
+  Id INTEGER NOT NULL UNIQUE,
   ExamScopeMainId INTEGER NOT NULL REFERENCES ExamScope(Id),
   UserProfileId INTEGER NOT NULL REFERENCES UserProfile(Id),
   AttemptNumber INTEGER NOT NULL,  -- 1, 2, ... within its exam
@@ -102,11 +106,11 @@ CREATE INDEX IF NOT EXISTS ExamAttemptByScope ON ExamAttempt(ExamScopeMainId);
 CREATE INDEX IF NOT EXISTS ExamAttemptByUser ON ExamAttempt(UserProfileId);
 
 CREATE TABLE IF NOT EXISTS ExamAnswer (
-  ExamAttemptId INTEGER NOT NULL REFERENCES ExamAttempt(Id),
+  AttemptSeq INTEGER NOT NULL REFERENCES ExamAttempt(Seq),
   AssessmentItemId INTEGER NOT NULL,
   ReplyOptionId INTEGER NOT NULL,
   IsCorrect INTEGER NOT NULL,
-  PRIMARY KEY (ExamAttemptId, AssessmentItemId)
+  PRIMARY KEY (AttemptSeq, AssessmentItemId)
 ) WITHOUT ROWID;
 
 CREATE TABLE IF NOT EXISTS QuestionOfTheDay (

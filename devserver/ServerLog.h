@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ class ServerLog {
   // mail and failures).
   void request(std::string_view text);
   void setRequestLines(bool on) { requestLines_ = on; }
+  bool requestLines() const { return requestLines_; }
 
   // Lines wait until release(), which writes `first` (unless empty) before them.
   void hold();
@@ -32,7 +34,7 @@ class ServerLog {
  private:
   Sink sink_;
   std::mutex mutex_;
-  bool requestLines_ = true;
+  std::atomic<bool> requestLines_{true};
   bool held_ = false;
   std::vector<std::string> waiting_;
 };
