@@ -28,7 +28,8 @@ TEST(Sync, SendsTheStateOfEveryLevelAsItMoves) {
   EXPECT_EQ(fresh.UserData->AuthenticationType, 1);
 
   auto opened = p.openLevel(1021);
-  auto available = entryFor(p.sync("phone-a"), 1021);
+  const auto afterOpening = p.sync("phone-a");
+  auto available = entryFor(afterOpening, 1021);
   ASSERT_TRUE(available);
   EXPECT_EQ(available->Status, 0);  // with an exam and no attempt: available
   EXPECT_EQ(available->ExamScopeMainId, opened.ExamScopeMainId);
@@ -47,7 +48,8 @@ TEST(Sync, SendsTheStateOfEveryLevelAsItMoves) {
   EXPECT_EQ(running->AttemptedSection, first.CourseExpertyId);
 
   ASSERT_EQ(p.finish(started.ExamAttemptId).Reason, 2);
-  auto done = entryFor(p.sync("phone-a"), 1021);
+  const auto afterFinishing = p.sync("phone-a");
+  auto done = entryFor(afterFinishing, 1021);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->Status, 2);
   EXPECT_EQ(done->ExamAttemptId, started.ExamAttemptId);
