@@ -230,18 +230,6 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
   return {reasons::Success, next};
 }
 
-wire::ExamAssessmentItemResponse ExamService::nextItem(
-    const wire::ExamAssessmentItemRequest& request) {
-  using Answer = wire::ExamAssessmentItemResponse;
-  const auto [reason, next] = recordAndFind(request);
-  if (reason != reasons::Success || next == nullptr) return Answers::with<Answer>(reason);
-  // The correct option stays unmarked while the attempt runs.
-  Answer answer = store_.content(*next, false);
-  answer.Status = wire::Enumerations::WebRequestStatusList::Success;
-  answer.Reason = reasons::Success;
-  return answer;
-}
-
 std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request,
                                       int& reason) {
   const auto [outcome, next] = recordAndFind(request);

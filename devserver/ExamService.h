@@ -34,9 +34,9 @@ class ExamService {
   wire::UnlockLevelResponse openLevel(const wire::UnLockLevelRequest& request, bool stageExam);
   // "SE/" scope "/" module "/" flag: flag 1 asks for the questions too.
   wire::UnlockLevelResponse startExam(std::int64_t scopeId, std::int64_t module, std::int64_t flag);
-  // "GEAI/{EAIR}"
-  wire::ExamAssessmentItemResponse nextItem(const wire::ExamAssessmentItemRequest& request);
-  // The same answer as JSON text (the item's text comes ready-made).
+  // "GEAI/{EAIR}": records the reported answer and gives the next item, as
+  // the JSON text of an ExamAssessmentItemResponse (item texts come
+  // ready-made); `reason` for the log.
   std::string nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason);
   // "UEAT/{UEATR}"
   wire::ExamAttemptTimeResponse updateTime(const wire::ExamAssessmentItemRequest& request);
