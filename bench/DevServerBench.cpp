@@ -40,7 +40,7 @@ double loadSeconds = 4.0;
 constexpr double kWarmUpSeconds = 0.5;
 
 struct LoadResult {
-  double rate = 0;  // requests per second
+  double rate = 0;                   // requests per second
   double p50 = 0, p99 = 0, max = 0;  // milliseconds
   long requests = 0, errors = 0;
 };
@@ -78,7 +78,8 @@ LoadResult load(int port, const Work& work) {
           if (errors[static_cast<std::size_t>(t)] == 1)
             std::fprintf(stderr, "taker %d: %s after %.1f ms\n", t,
                          answer ? ("HTTP " + std::to_string(answer->status)).c_str()
-                                : httplib::to_string(answer.error()).c_str(), ms);
+                                : httplib::to_string(answer.error()).c_str(),
+                         ms);
         }
       }
     });
@@ -140,8 +141,9 @@ void TrivialJson(benchmark::State& state) {
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string body = wire::toJson(wire::ExamAssessmentItemRequest{1, 2, 3, 4, 5, 6, 7, 2});
-    trivialResult = load(port, Work{"/Game/GEAI/{EAIR}", [&](int, long) { return body; },
-                                    [](const httplib::Result& a) { return a && a->status == 200; }});
+    trivialResult =
+        load(port, Work{"/Game/GEAI/{EAIR}", [&](int, long) { return body; },
+                        [](const httplib::Result& a) { return a && a->status == 200; }});
     server.stop();
     serving.join();
   }
@@ -154,8 +156,8 @@ void TrivialJson(benchmark::State& state) {
 void QuestionEndpoint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const auto data = std::filesystem::temp_directory_path() /
-                      ("zaviro-bench-" + std::to_string(::getpid()));
+    const auto data =
+        std::filesystem::temp_directory_path() / ("zaviro-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     devserver::ServerOptions options;
     options.port = 0;
@@ -190,10 +192,11 @@ void QuestionEndpoint(benchmark::State& state) {
       r.SocialUserId = "bench-" + std::to_string(t);
       setup.Post("/user/RS/{RR}", wire::toJson(r), "application/json");
       auto in = wire::fromJson<wire::AuthenticationResponse>(
-          setup.Get(("/user/?ud=" + httplib::detail::encode_query_param(
-                                        "{\"SocialUserId\":\"bench-" + std::to_string(t) +
-                                        "\",\"SocialType\":2}"))
-                        .c_str())
+          setup
+              .Get(("/user/?ud=" +
+                    httplib::detail::encode_query_param("{\"SocialUserId\":\"bench-" +
+                                                        std::to_string(t) + "\",\"SocialType\":2}"))
+                       .c_str())
               ->body);
       if (!in || !in->UserLoginInfo) {
         state.SkipWithError("a taker could not sign in");
@@ -204,12 +207,15 @@ void QuestionEndpoint(benchmark::State& state) {
                  "application/json");
       const std::int64_t level = 1021 + (t % 10);  // 20 questions in two sections
       auto opened = wire::fromJson<wire::UnlockLevelResponse>(
-          setup.Post("/Game/UL/{ULR}",
-                     wire::toJson(wire::UnLockLevelRequest{in->UserLoginInfo->UserProfileId, level, 2}),
-                     "application/json")
+          setup
+              .Post("/Game/UL/{ULR}",
+                    wire::toJson(
+                        wire::UnLockLevelRequest{in->UserLoginInfo->UserProfileId, level, 2}),
+                    "application/json")
               ->body);
       auto started = wire::fromJson<wire::UnlockLevelResponse>(
-          setup.Get(("/Game/SE/" + std::to_string(opened->ExamScopeMainId) + "/2/1").c_str())->body);
+          setup.Get(("/Game/SE/" + std::to_string(opened->ExamScopeMainId) + "/2/1").c_str())
+              ->body);
       if (!started || started->Reason != 2) {
         state.SkipWithError("a taker could not start an exam");
         return;

@@ -69,7 +69,8 @@ std::optional<AccountService::Row> AccountService::rowWhere(Transaction& tx,
   return r;
 }
 
-std::optional<AccountService::Row> AccountService::byEmail(Transaction& tx, std::string_view email) {
+std::optional<AccountService::Row> AccountService::byEmail(Transaction& tx,
+                                                           std::string_view email) {
   return rowWhere(tx, "Email = ?", email);
 }
 
@@ -87,8 +88,8 @@ std::optional<AccountService::Account> AccountService::accountOfProfile(Transact
                                                                         std::int64_t profileId) {
   auto row = rowWhere(tx, "UserProfileId = ?", profileId);
   if (!row) return std::nullopt;
-  return Account{row->loginId,      row->profileId,          row->module,
-                 row->verified,     row->authenticationType, row->socialType,
+  return Account{row->loginId,     row->profileId,          row->module,
+                 row->verified,    row->authenticationType, row->socialType,
                  row->socialUserId};
 }
 
@@ -161,8 +162,7 @@ bool AccountService::codeGuessesBlocked(const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
   // Per client address, and for all addresses together: codes name no
   // account, so guesses cannot be counted per account.
-  return codeGuesses_.blocked("client:" + client, now) ||
-         codeGuesses_.blocked("all", now);
+  return codeGuesses_.blocked("client:" + client, now) || codeGuesses_.blocked("all", now);
 }
 
 void AccountService::codeGuessFailed(const std::string& client) {
@@ -191,10 +191,12 @@ wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
   using Answer = wire::AuthenticationResponse;
   const std::string email = EmailAddress::trimmed(emailText);
   if (email.empty() || password.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
-  if (password.size() > kMaxPasswordBytes) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  if (password.size() > kMaxPasswordBytes)
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
   const std::string key = "email:" + lower(email);
   const std::int64_t now = clock_.nowSeconds();
-  if (passwordGuesses_.blocked(key, now)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  if (passwordGuesses_.blocked(key, now))
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
 
   std::optional<Row> row;
   {
@@ -241,7 +243,8 @@ wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
 wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socialUserId,
                                                           std::int32_t socialType) {
   using Answer = wire::AuthenticationResponse;
-  if (socialUserId.empty() || socialType <= 0) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (socialUserId.empty() || socialType <= 0)
+    return Answers::with<Answer>(reasons::EmptyParameters);
   Transaction tx(db_);
   auto row = bySocial(tx, socialUserId, socialType);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
@@ -337,8 +340,7 @@ wire::RegistrationResponse AccountService::convertSocialAccount(
   // mailbox confirms it with the mailed code.
   tx.exec("UPDATE UserLogin SET PendingPasswordHash = ?, PendingFullName = ? WHERE Id = ?", *hash,
           name, row->loginId);
-  const std::string code =
-      issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds);
+  const std::string code = issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   if (!code.empty())
     outbox_.send(row->email, "تأكيد تحويل حسابك إلى حساب بالبريد الإلكتروني",
@@ -379,7 +381,8 @@ wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationR
         name, auth::InApp, kVerifyEmail, clock_.nowSeconds());
     std::vector<std::int64_t> waiting;
     while (s.next()) waiting.push_back(s.i64(0));
-    if (waiting.size() != 1) return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
+    if (waiting.size() != 1)
+      return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
     tx.exec("UPDATE UserLogin SET Email = ? WHERE Id = ?", email, waiting[0]);
     auto row = byLogin(tx, waiting[0]);
     if (row) mail = verificationMail(tx, *row, false);

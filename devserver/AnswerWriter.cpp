@@ -8,10 +8,13 @@ namespace zaviro::devserver {
 
 AnswerWriter::AnswerWriter(Database& db, const Clock& clock, ServerLog& log,
                            std::int64_t lateAnswerSeconds)
-    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds),
-      thread_([this] { run(); }) {}
+    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds), thread_([this] {
+        run();
+      }) {}
 
-AnswerWriter::~AnswerWriter() { stop(); }
+AnswerWriter::~AnswerWriter() {
+  stop();
+}
 
 void AnswerWriter::stop() {
   {

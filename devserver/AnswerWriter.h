@@ -23,7 +23,7 @@ class AnswerWriter {
   struct Write {
     std::int64_t attemptId = 0;
     std::int64_t attemptSeq = 0;  // where the attempt is stored
-    std::int64_t itemId = 0;  // 0: no answer to record
+    std::int64_t itemId = 0;      // 0: no answer to record
     std::int64_t reply = 0;
     bool correct = false;
     bool storeTime = false;

@@ -82,7 +82,8 @@ void ApiRoutes::addAccountRoutes() {
     const auto& t = r.target;
     if (auto sud = t.query("sud")) {
       auto query = wire::fromJson<SyncQuery>(*sud, kLenient);
-      if (!query) return reply(res, Answers::with<wire::SyncDataResponse>(reasons::EmptyParameters));
+      if (!query)
+        return reply(res, Answers::with<wire::SyncDataResponse>(reasons::EmptyParameters));
       return reply(res, services_.sync.check(*query));
     }
     if (auto ud = t.query("ud")) {
@@ -196,10 +197,11 @@ void ApiRoutes::addGameRoutes() {
   add("GET", "Game/GQOTD", false, [](const Router::Request&, httplib::Response& res) {
     reply(res, Answers::with<Item>(reasons::EmptyParameters));
   });
-  add("POST", "Game/SQOTD/{SQOTDR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<wire::QuestionOfTheDayAttemptRequest, Item>(r, res))
-      reply(res, services_.questionOfTheDay.answer(*b));
-  });
+  add("POST", "Game/SQOTD/{SQOTDR}", false,
+      [this](const Router::Request& r, httplib::Response& res) {
+        if (auto b = body<wire::QuestionOfTheDayAttemptRequest, Item>(r, res))
+          reply(res, services_.questionOfTheDay.answer(*b));
+      });
 }
 
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
@@ -236,8 +238,8 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   std::snprintf(timing, sizeof timing, "%.1fms", static_cast<double>(micros) / 1000.0);
   const int status = response.status == -1 ? (request.ranges.empty() ? 200 : 206) : response.status;
   log_.request(request.remote_addr + " " + request.method + " " + logPath(route, r.target) + " " +
-               std::to_string(status) + (tlReason != 0 ? " reason " + std::to_string(tlReason) : "") +
-               " " + timing);
+               std::to_string(status) +
+               (tlReason != 0 ? " reason " + std::to_string(tlReason) : "") + " " + timing);
 }
 
 void ApiRoutes::logUnhandled(const httplib::Request& request, const httplib::Response& response) {

@@ -4,10 +4,9 @@ namespace zaviro::devserver {
 
 std::unique_ptr<Database> Database::open(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                     SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
     sqlite3_close(db);
@@ -17,10 +16,10 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
   // WAL without a sync per commit: a commit costs a write, not an fsync; a
   // power cut can lose the last commits but never leaves a torn file. The
   // log is copied back by the server's checkpointer thread, not by commits.
-  if (!database->execScript(
-          "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
-          "PRAGMA busy_timeout=5000;",
-          error))
+  if (!database->execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA "
+                            "wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
+                            "PRAGMA busy_timeout=5000;",
+                            error))
     return nullptr;
   return database;
 }
@@ -45,9 +44,8 @@ bool Database::execScript(std::string_view sql, std::string& error) {
 Statement* Database::statement(std::string_view sql, std::string& error) {
   if (auto it = statements_.find(sql); it != statements_.end()) return it->second.get();
   sqlite3_stmt* raw = nullptr;
-  const int rc =
-      sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                         SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
   if (rc != SQLITE_OK) {
     error = sqlite3_errmsg(db_);
     sqlite3_finalize(raw);

@@ -33,7 +33,9 @@ namespace zaviro::devserver {
 DevServer::DevServer(ServerOptions options, const Clock& clock, ServerLog& log)
     : options_(std::move(options)), clock_(clock), log_(log) {}
 
-DevServer::~DevServer() { stop(); }
+DevServer::~DevServer() {
+  stop();
+}
 
 std::string DevServer::baseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
@@ -86,7 +88,8 @@ bool DevServer::start(std::string& error) {
     return false;
   }
   hasher_ = std::make_unique<PasswordHasher>(options_.reducedPasswordCost);
-  outbox_ = std::make_unique<Outbox>(options_.dataDir / "outbox", options_.mailSender, clock_, log_);
+  outbox_ =
+      std::make_unique<Outbox>(options_.dataDir / "outbox", options_.mailSender, clock_, log_);
   if (!outbox_->prepare(error)) return false;
   accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_,
                                                AccountService::Policy{});
@@ -109,7 +112,9 @@ bool DevServer::start(std::string& error) {
 
   http_ = std::make_unique<httplib::Server>();
   const int threads = options_.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  http_->new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<size_t>(threads));
+  };
   http_->set_tcp_nodelay(true);
   http_->set_keep_alive_max_count(1'000'000);
   http_->set_keep_alive_timeout(5);

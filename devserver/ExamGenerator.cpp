@@ -34,8 +34,8 @@ std::vector<int> ExamGenerator::sectionSizes(int questions, int sections) {
 }
 
 std::vector<ExamGenerator::Pick> ExamGenerator::generate(
-    const wire::RelationGameLevelandStage& level,
-    const std::unordered_map<std::int64_t, int>& seen, std::uint64_t seed) const {
+    const wire::RelationGameLevelandStage& level, const std::unordered_map<std::int64_t, int>& seen,
+    std::uint64_t seed) const {
   Random rng(seed);
   const int difficulty = targetDifficulty(level);
   const auto sizes = sectionSizes(level.TotalNoofQuestion, level.NoofSection);
@@ -70,9 +70,10 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
     std::vector<std::pair<std::uint64_t, const BankItem*>> ranked;
     for (const BankItem* item : bank_.itemsOfStage(stage)) {
       if (item->vignetteId != 0 || used.count(item->id)) continue;
-      const std::uint64_t rank = (static_cast<std::uint64_t>(timesSeen(item->id)) << 40) |
-                                 (static_cast<std::uint64_t>(std::abs(item->difficulty - difficulty)) << 32) |
-                                 (rng.next() & 0xffffffffu);
+      const std::uint64_t rank =
+          (static_cast<std::uint64_t>(timesSeen(item->id)) << 40) |
+          (static_cast<std::uint64_t>(std::abs(item->difficulty - difficulty)) << 32) |
+          (rng.next() & 0xffffffffu);
       ranked.emplace_back(rank, item);
     }
     std::sort(ranked.begin(), ranked.end(),
@@ -115,8 +116,8 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
   std::vector<Pick> picks;
   for (const Section& section : sections) {
     int left = section.size;
-    const bool hasReading = std::count(section.pool.begin(), section.pool.end(),
-                                       Subjects::kReadingStage) > 0;
+    const bool hasReading =
+        std::count(section.pool.begin(), section.pool.end(), Subjects::kReadingStage) > 0;
     int readingCount = 0;
     if (hasReading) {
       if (section.pool.size() == 1) {
@@ -130,7 +131,8 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
     for (std::int32_t stage : section.pool)
       if (stage != Subjects::kReadingStage) others.push_back(stage);
     std::vector<int> counts(others.size(), 0);
-    for (int i = 0; left > 0 && !others.empty(); ++i, --left) ++counts[static_cast<std::size_t>(i) % others.size()];
+    for (int i = 0; left > 0 && !others.empty(); ++i, --left)
+      ++counts[static_cast<std::size_t>(i) % others.size()];
     for (std::size_t s = 0; s < others.size(); ++s)
       for (const BankItem* item : chooseItems(others[s], counts[s]))
         picks.push_back(Pick{item->id, others[s]});

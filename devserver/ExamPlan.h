@@ -23,7 +23,7 @@ struct ExamPlan {
   std::int64_t ownerId = 0;  // UserProfileId
   std::int64_t levelId = 0;
   std::vector<Item> items;
-  std::vector<Course> courses;  // in the order they first appear
+  std::vector<Course> courses;                             // in the order they first appear
   std::unordered_map<std::int64_t, std::size_t> position;  // item id -> index
 
   // -1 when the item is not in the exam.

@@ -58,8 +58,9 @@ wire::UnlockLevelResponse ExamService::openLevel(const wire::UnLockLevelRequest&
       break;
   }
 
-  const auto picks = generator_.generate(*level, store_.itemsSeen(tx, request.UserProfileId),
-                                         static_cast<std::uint64_t>(Secrets::randomId(1, INT64_MAX)));
+  const auto picks =
+      generator_.generate(*level, store_.itemsSeen(tx, request.UserProfileId),
+                          static_cast<std::uint64_t>(Secrets::randomId(1, INT64_MAX)));
   if (picks.empty()) return Answers::with<Answer>(reasons::Error);
   const std::int64_t scopeId = freshId(tx, "SELECT 1 FROM ExamScope WHERE Id = ?");
   if (scopeId == 0) return Answers::with<Answer>(reasons::Error);
@@ -94,7 +95,8 @@ wire::UnlockLevelResponse ExamService::openLevel(const wire::UnLockLevelRequest&
   for (std::size_t i = 0; i < plan->items.size(); ++i)
     questions.push_back(store_.question(*plan, i, {}, false));
   answer.ExamQuestions = std::move(questions);
-  answer.ExamAttempt = wire::ExamAttempt{scopeId, static_cast<std::int32_t>(level->TotalTime), 0, 0, 0};
+  answer.ExamAttempt =
+      wire::ExamAttempt{scopeId, static_cast<std::int32_t>(level->TotalTime), 0, 0, 0};
   answer.ExamAttemptDetails = std::vector<wire::ExamAttemptDetails>{};
   answer.RelationGameLevelandStageData =
       store_.levelRecord(tx, level->Id, request.UserProfileId, newState);
@@ -167,8 +169,8 @@ bool ExamService::plausibleTime(const ExamPlan& plan, std::int32_t minutes,
 }
 
 std::int32_t ExamService::lateAnswer(const wire::ExamAssessmentItemRequest& request,
-                                    std::int64_t attemptSeq, std::int64_t finishedAt,
-                                    bool correct) {
+                                     std::int64_t attemptSeq, std::int64_t finishedAt,
+                                     bool correct) {
   // Only a late answer to a question left open still lands.
   const bool late = store_.clock().nowSeconds() - finishedAt <= kLateAnswerSeconds;
   if (!late || request.AttemptednAssessmentItemId == 0 || request.ReplyOptionId == 0 ||
@@ -230,8 +232,7 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
   return {reasons::Success, next};
 }
 
-std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request,
-                                      int& reason) {
+std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason) {
   const auto [outcome, next] = recordAndFind(request);
   reason = outcome;
   if (outcome != reasons::Success || next == nullptr)

@@ -147,7 +147,7 @@ std::map<std::int64_t, ExamStore::Answer> ExamStore::answers(Transaction& tx,
 }
 
 std::map<std::int64_t, ExamStore::LevelState> ExamStore::levelStates(Transaction& tx,
-                                                                      std::int64_t profileId) {
+                                                                     std::int64_t profileId) {
   std::map<std::int64_t, LevelState> states;
   std::unordered_map<std::int64_t, std::int64_t> levelOfScope;
   {
@@ -180,9 +180,8 @@ ExamStore::LevelState ExamStore::levelState(Transaction& tx, std::int64_t profil
       profileId, levelId);
   if (!scope) return state;
   state.scopeId = *scope;
-  Statement& s =
-      tx.query(std::string(kAttemptColumns) + "WHERE ExamScopeMainId = ? ORDER BY AttemptNumber",
-               *scope);
+  Statement& s = tx.query(
+      std::string(kAttemptColumns) + "WHERE ExamScopeMainId = ? ORDER BY AttemptNumber", *scope);
   while (s.next()) {
     Attempt a = readAttempt(s);
     if (a.finishedAt) state.lastFinished = a;
@@ -207,7 +206,8 @@ std::pair<std::int32_t, bool> ExamStore::highestScore(Transaction& tx, std::int6
   const std::int64_t highest =
       tx.scalar(
             "SELECT MAX(a.CorrectQuestions) FROM ExamAttempt a JOIN ExamScope s ON s.Id = "
-            "a.ExamScopeMainId WHERE s.RelationGameLevelandStageId = ? AND a.FinishedAt IS NOT NULL",
+            "a.ExamScopeMainId WHERE s.RelationGameLevelandStageId = ? AND a.FinishedAt IS NOT "
+            "NULL",
             levelId)
           .value_or(0);
   const std::int64_t mine =
@@ -223,8 +223,8 @@ std::pair<std::int32_t, bool> ExamStore::highestScore(Transaction& tx, std::int6
 wire::RelationGameLevelandStage ExamStore::levelRecord(Transaction& tx, std::int64_t levelId,
                                                        std::int64_t viewer,
                                                        const LevelState& state) {
-  wire::RelationGameLevelandStage level = catalogue_.level(levelId).value_or(
-      wire::RelationGameLevelandStage{});
+  wire::RelationGameLevelandStage level =
+      catalogue_.level(levelId).value_or(wire::RelationGameLevelandStage{});
   const auto [highest, viewerIsTop] = highestScore(tx, levelId, viewer);
   level.HighestScore = highest;
   level.HighestScorer = viewerIsTop ? std::to_string(viewer) : std::string();

@@ -42,11 +42,11 @@ class ExamStore {
   };
   // A user's state on one level.
   struct LevelState {
-    std::int64_t scopeId = 0;           // generated exam; 0 when the level is locked
-    std::optional<Attempt> latest;      // the latest attempt
+    std::int64_t scopeId = 0;       // generated exam; 0 when the level is locked
+    std::optional<Attempt> latest;  // the latest attempt
     std::optional<Attempt> lastFinished;
-    std::int32_t levelStatus() const;   // LevelStatus
-    std::int32_t syncStatus() const;    // 0 not started, 1 in progress, 2 completed
+    std::int32_t levelStatus() const;  // LevelStatus
+    std::int32_t syncStatus() const;   // 0 not started, 1 in progress, 2 completed
   };
 
   // What the question endpoint needs of an attempt, kept in memory so that

@@ -47,6 +47,7 @@ struct AttemptsBody {
   std::int64_t CatExamModuleId = 0;
   std::int64_t UserProfileId = 0;
 };
-BOOST_DESCRIBE_STRUCT(AttemptsBody, (), (RelationGameLevelandStageId, CatExamModuleId, UserProfileId))
+BOOST_DESCRIBE_STRUCT(AttemptsBody, (),
+                      (RelationGameLevelandStageId, CatExamModuleId, UserProfileId))
 
 }  // namespace zaviro::devserver

@@ -21,17 +21,20 @@ LessonVideos::LessonVideos(std::filesystem::path folder, std::string ffmpeg, std
     : folder_(std::move(folder)), ffmpeg_(std::move(ffmpeg)), font_(std::move(font)), log_(log) {
   for (const auto& o : bank.objectives()) {
     const Subject* subject = Subjects::byStage(o.stageId);
-    videos_.push_back(Video{o.videoFile, o.title,
-                            std::string(subject ? subject->title : "") + " - فيديو الهدف"});
+    videos_.push_back(
+        Video{o.videoFile, o.title, std::string(subject ? subject->title : "") + " - فيديو الهدف"});
   }
-  for (const auto& l : bank.lessons()) videos_.push_back(Video{l.videoFile, l.title, "الدرس كاملًا"});
+  for (const auto& l : bank.lessons())
+    videos_.push_back(Video{l.videoFile, l.title, "الدرس كاملًا"});
   for (std::size_t i = 0; i < videos_.size(); ++i) {
     byName_[videos_[i].file] = i;
     locks_.push_back(std::make_unique<std::mutex>());
   }
 }
 
-LessonVideos::~LessonVideos() { stopBackground(); }
+LessonVideos::~LessonVideos() {
+  stopBackground();
+}
 
 bool LessonVideos::prepare(std::string& error) {
   std::error_code ec;
@@ -61,7 +64,9 @@ void LessonVideos::stopBackground() {
   if (background_.joinable()) background_.join();
 }
 
-std::mutex& LessonVideos::lockFor(const std::string& name) { return *locks_[byName_.at(name)]; }
+std::mutex& LessonVideos::lockFor(const std::string& name) {
+  return *locks_[byName_.at(name)];
+}
 
 std::optional<std::filesystem::path> LessonVideos::file(const std::string& name) {
   auto it = byName_.find(name);
@@ -108,13 +113,41 @@ bool LessonVideos::make(const Video& video, const std::filesystem::path& target)
   }
   const std::string size = "color=c=0x13484d:s=640x360:r=" + std::to_string(kFramesPerSecond) +
                            ":d=" + std::to_string(kSeconds);
-  std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin",
-                                   "-y", "-f", "lavfi", "-i", size, "-f", "lavfi", "-i",
-                                   "anullsrc=r=22050:cl=mono", "-filter_script:v", "filter.txt",
-                                   "-c:v", "libx264", "-preset", "veryfast", "-tune", "stillimage",
-                                   "-pix_fmt", "yuv420p", "-g", std::to_string(kFramesPerSecond),
-                                   "-c:a", "aac", "-b:a", "32k", "-t", std::to_string(kSeconds),
-                                   "-movflags", "+faststart", "out.mp4"};
+  std::vector<std::string> args = {ffmpeg_,
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-nostdin",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   size,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "anullsrc=r=22050:cl=mono",
+                                   "-filter_script:v",
+                                   "filter.txt",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-tune",
+                                   "stillimage",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   std::to_string(kFramesPerSecond),
+                                   "-c:a",
+                                   "aac",
+                                   "-b:a",
+                                   "32k",
+                                   "-t",
+                                   std::to_string(kSeconds),
+                                   "-movflags",
+                                   "+faststart",
+                                   "out.mp4"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -43,8 +43,8 @@ bool Outbox::send(std::string_view to, std::string_view subject, std::string_vie
   const std::int64_t now = clock_.nowSeconds();
   char seq[16];
   std::snprintf(seq, sizeof seq, "%06u", ++sequence_);
-  const std::string name = formatTime(now, "%Y%m%d-%H%M%S") + "-" + seq + "-" +
-                           std::string(purpose) + ".eml";
+  const std::string name =
+      formatTime(now, "%Y%m%d-%H%M%S") + "-" + seq + "-" + std::string(purpose) + ".eml";
   const auto target = folder_ / name;
   const auto temporary = folder_ / ("." + name + "." + Secrets::randomToken() + ".tmp");
   {
@@ -73,9 +73,8 @@ bool Outbox::send(std::string_view to, std::string_view subject, std::string_vie
     log_.line("mail to " + oneLine(to) + " not written: " + ec.message());
     return false;
   }
-  std::filesystem::permissions(target, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write,
-                               ec);
+  std::filesystem::permissions(
+      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
   log_.line("mail to " + oneLine(to) + ": " + oneLine(subject) + " (code " + oneLine(code) +
             ") in " + target.string());
   return true;

@@ -23,8 +23,7 @@ std::optional<std::string> PasswordHasher::hash(std::string_view password) {
   char out[crypto_pwhash_STRBYTES];
   const auto ops = reducedCost_ ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
   const auto mem = reducedCost_ ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
-    return std::nullopt;
+  if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0) return std::nullopt;
   return std::string(out);
 }
 
@@ -35,9 +34,8 @@ bool PasswordHasher::verify(const std::string& hash, std::string_view password) 
 }
 
 const std::string& PasswordHasher::decoyHash() {
-  std::call_once(decoyOnce_, [this] {
-    decoy_ = hash(Secrets::randomPassword()).value_or(std::string());
-  });
+  std::call_once(decoyOnce_,
+                 [this] { decoy_ = hash(Secrets::randomPassword()).value_or(std::string()); });
   return decoy_;
 }
 

@@ -36,9 +36,8 @@ std::pair<std::int64_t, std::int64_t> QuestionOfTheDayService::todaysQuestion(Tr
   // The day picks the question, so it does not depend on who asks first;
   // days in turn walk through the bank in a scattered order.
   const std::int64_t dayNumber = store_.clock().nowSeconds() / 86400;
-  const std::size_t index =
-      static_cast<std::size_t>((static_cast<std::uint64_t>(dayNumber) * 2654435761u) %
-                               eligible.size());
+  const std::size_t index = static_cast<std::size_t>(
+      (static_cast<std::uint64_t>(dayNumber) * 2654435761u) % eligible.size());
   tx.exec("INSERT INTO QuestionOfTheDay(Day, AssessmentItemId) VALUES (?, ?)", today,
           eligible[index]);
   return {tx.lastInsertId(), eligible[index]};

@@ -15,8 +15,9 @@ class QuestionOfTheDayService {
   QuestionOfTheDayService(Database& db, ExamStore& store, AccountService& accounts)
       : db_(db), store_(store), accounts_(accounts) {}
 
-  wire::ExamAssessmentItemResponse today(std::int64_t profileId);                    // "GQOTD/"
-  wire::ExamAssessmentItemResponse answer(const wire::QuestionOfTheDayAttemptRequest& request);  // "SQOTD/{SQOTDR}"
+  wire::ExamAssessmentItemResponse today(std::int64_t profileId);  // "GQOTD/"
+  wire::ExamAssessmentItemResponse answer(
+      const wire::QuestionOfTheDayAttemptRequest& request);  // "SQOTD/{SQOTDR}"
 
   // "2025-12-23"
   static std::string day(std::int64_t seconds);

@@ -39,15 +39,16 @@ RequestTarget RequestTarget::parse(std::string_view target) {
   t.path_ = std::string(path);
   if (question != std::string_view::npos) {
     std::string_view rest = target.substr(question + 1);
-    if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+    if (const auto hash = rest.find('#'); hash != std::string_view::npos)
+      rest = rest.substr(0, hash);
     while (!rest.empty()) {
       const auto amp = rest.find('&');
       const std::string_view pair = rest.substr(0, amp);
       if (!pair.empty()) {
         const auto eq = pair.find('=');
-        t.query_.emplace_back(decode(pair.substr(0, eq), true),
-                              eq == std::string_view::npos ? std::string()
-                                                           : decode(pair.substr(eq + 1), true));
+        t.query_.emplace_back(
+            decode(pair.substr(0, eq), true),
+            eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1), true));
       }
       if (amp == std::string_view::npos) break;
       rest = rest.substr(amp + 1);

@@ -11,7 +11,9 @@ namespace sections = wire::Enumerations::ContentSectionMainTypes;
 
 namespace {
 
-bool moduleOk(std::int64_t module) { return module == 0 || module == Subjects::kQudratModule; }
+bool moduleOk(std::int64_t module) {
+  return module == 0 || module == Subjects::kQudratModule;
+}
 
 std::string courseTitle(std::int32_t courseId) {
   const Subject* s = Subjects::byCourse(courseId);

@@ -16,11 +16,11 @@ class ResultService {
   ResultService(Database& db, ExamStore& store, AccountService& accounts)
       : db_(db), store_(store), accounts_(accounts) {}
 
-  wire::ExamResultResponse result(const AttemptScopeBody& body);          // "GER/{ERR}"
-  wire::ExamResultResponse summary(const AttemptScopeBody& body);         // "GQS/{QSR}"
+  wire::ExamResultResponse result(const AttemptScopeBody& body);                    // "GER/{ERR}"
+  wire::ExamResultResponse summary(const AttemptScopeBody& body);                   // "GQS/{QSR}"
   wire::ExamAssessmentItemResponse questionDetail(const QuestionDetailBody& body);  // "GQSD/{QSDR}"
-  wire::AllExamAttemptsResponse attempts(const AttemptsBody& body);       // "GAA/{GAAR}"
-  wire::RecommendationResponse recommendations(const AttemptScopeBody& body);  // "GRS/{RR}"
+  wire::AllExamAttemptsResponse attempts(const AttemptsBody& body);                 // "GAA/{GAAR}"
+  wire::RecommendationResponse recommendations(const AttemptScopeBody& body);       // "GRS/{RR}"
 
   // Content paths of lesson videos: "/ContentAuthorization/UpLoadFile/" + file.
   static constexpr std::string_view kContentPath = "/ContentAuthorization/UpLoadFile/";

@@ -14,8 +14,7 @@ std::size_t Router::add(std::string method, std::string_view pattern, bool secre
 }
 
 std::optional<std::pair<const Router::Route*, std::vector<std::string>>> Router::match(
-    std::string_view method, const std::vector<std::string>& segments,
-    bool& methodAllowed) const {
+    std::string_view method, const std::vector<std::string>& segments, bool& methodAllowed) const {
   methodAllowed = true;
   bool otherMethod = false;
   for (const Route& route : routes_) {

@@ -25,7 +25,7 @@ class Router {
   struct Route {
     std::string method;
     std::vector<std::string> pattern;
-    std::string logPattern;  // the path as it may appear in the log
+    std::string logPattern;     // the path as it may appear in the log
     bool secretValues = false;  // the "*" values are codes or passwords
     std::size_t handler = 0;
   };

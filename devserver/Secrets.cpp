@@ -19,13 +19,16 @@ std::string toHex(const unsigned char* bytes, std::size_t n) {
 }
 }  // namespace
 
-bool Secrets::initialise() { return sodium_init() >= 0; }
+bool Secrets::initialise() {
+  return sodium_init() >= 0;
+}
 
 std::string Secrets::code() {
   std::string out;
   for (int i = 0; i < 8; ++i) {
     if (i == 4) out.push_back('-');
-    out.push_back(kCodeAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kCodeAlphabet.size()))]);
+    out.push_back(
+        kCodeAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kCodeAlphabet.size()))]);
   }
   return out;
 }
@@ -50,8 +53,8 @@ std::string Secrets::codeHash(std::string_view normalisedCode) {
 std::string Secrets::randomPassword() {
   std::string out;
   for (int i = 0; i < 20; ++i)
-    out.push_back(
-        kPasswordAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kPasswordAlphabet.size()))]);
+    out.push_back(kPasswordAlphabet[randombytes_uniform(
+        static_cast<std::uint32_t>(kPasswordAlphabet.size()))]);
   return out;
 }
 

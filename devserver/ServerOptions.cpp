@@ -20,7 +20,8 @@ std::optional<int> number(std::string_view text, int lo, int hi) {
 std::string ServerOptions::usage() {
   return "usage: zaviro-devserver [options]\n"
          "  --port N                 loopback port to listen on (0: any free port; default 5080)\n"
-         "  --data DIR               data folder: database, outbox/, videos/ (default ./zaviro-data)\n"
+         "  --data DIR               data folder: database, outbox/, videos/ (default "
+         "./zaviro-data)\n"
          "  --videos DIR             folder of the lesson videos (default DIR/videos)\n"
          "  --access-code CODE       access code of the lesson videos (default 80716)\n"
          "  --demo-email EMAIL       e-mail of the demo account (default demo@zaviro.test)\n"

@@ -6,7 +6,9 @@ namespace zaviro::devserver {
 
 Statement::Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+  sqlite3_finalize(statement_);
+}
 
 void Statement::start(Transaction* owner, bool inert) {
   sqlite3_reset(statement_);
@@ -64,9 +66,13 @@ int Statement::run() {
   return sqlite3_changes(db_);
 }
 
-std::int64_t Statement::i64(int column) const { return sqlite3_column_int64(statement_, column); }
+std::int64_t Statement::i64(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
 
-double Statement::f64(int column) const { return sqlite3_column_double(statement_, column); }
+double Statement::f64(int column) const {
+  return sqlite3_column_double(statement_, column);
+}
 
 std::string Statement::text(int column) const {
   const auto* p = sqlite3_column_text(statement_, column);

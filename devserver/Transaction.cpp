@@ -59,8 +59,12 @@ bool Transaction::commit() {
   return true;
 }
 
-std::int64_t Transaction::lastInsertId() const { return sqlite3_last_insert_rowid(db_.handle()); }
+std::int64_t Transaction::lastInsertId() const {
+  return sqlite3_last_insert_rowid(db_.handle());
+}
 
-int Transaction::changes() const { return sqlite3_changes(db_.handle()); }
+int Transaction::changes() const {
+  return sqlite3_changes(db_.handle());
+}
 
 }  // namespace zaviro::devserver

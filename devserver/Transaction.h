@@ -66,7 +66,9 @@ class Transaction {
   static void bindOne(Statement& s, int index, const std::string& v) {
     s.bind(index, std::string_view(v));
   }
-  static void bindOne(Statement& s, int index, const char* v) { s.bind(index, std::string_view(v)); }
+  static void bindOne(Statement& s, int index, const char* v) {
+    s.bind(index, std::string_view(v));
+  }
   static void bindOne(Statement& s, int index, std::nullptr_t) { s.bindNull(index); }
   template <typename T>
   static void bindOne(Statement& s, int index, const std::optional<T>& v) {

@@ -4,7 +4,9 @@
 
 namespace zaviro::devserver {
 
-WalCheckpointer::~WalCheckpointer() { stop(); }
+WalCheckpointer::~WalCheckpointer() {
+  stop();
+}
 
 bool WalCheckpointer::start(std::string& error) {
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
@@ -25,7 +27,8 @@ void WalCheckpointer::run() {
     wake_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; });
     if (stopping_) break;
     lock.unlock();
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
       log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_));
     lock.lock();

@@ -11,7 +11,9 @@ namespace {
 
 using std::to_string;
 
-std::string coefficient(int a) { return a == 1 ? std::string("س") : to_string(a) + "س"; }
+std::string coefficient(int a) {
+  return a == 1 ? std::string("س") : to_string(a) + "س";
+}
 
 ItemDraft linear(Random& r) {
   const int x = r.between(1, 20);
@@ -30,8 +32,7 @@ ItemDraft bracketed(Random& r) {
   const int b = r.between(1, 12);
   const int c = a * (x + b);
   return ItemFamilies::numeric(
-      0, 2,
-      "إذا كان " + to_string(a) + "(س + " + to_string(b) + ") = " + to_string(c) + ".",
+      0, 2, "إذا كان " + to_string(a) + "(س + " + to_string(b) + ") = " + to_string(c) + ".",
       "فما قيمة س؟", ItemFamilies::numericOptions(x, {c / a, c - b, x + b}, r));
 }
 
@@ -42,8 +43,7 @@ ItemDraft divided(Random& r) {
   const int b = r.between(1, 20);
   const int c = q + b;
   return ItemFamilies::numeric(
-      0, 3,
-      "إذا كان س ÷ " + to_string(a) + " + " + to_string(b) + " = " + to_string(c) + ".",
+      0, 3, "إذا كان س ÷ " + to_string(a) + " + " + to_string(b) + " = " + to_string(c) + ".",
       "فما قيمة س؟", ItemFamilies::numericOptions(x, {c - b, a * c, x + a}, r));
 }
 
@@ -72,10 +72,10 @@ ItemDraft collectTerms(Random& r) {
   auto expr = [](int coef, int constant) {
     return ArabicText::indic(coefficient(coef) + " + " + to_string(constant));
   };
-  ItemDraft item = ItemFamilies::numeric(
-      1, 2, "(" + coefficient(a) + " + " + to_string(b) + ") + (" + coefficient(c) + " + " +
-                to_string(d) + ")",
-      "ما ناتج تبسيط المقدار السابق؟", {});
+  ItemDraft item = ItemFamilies::numeric(1, 2,
+                                         "(" + coefficient(a) + " + " + to_string(b) + ") + (" +
+                                             coefficient(c) + " + " + to_string(d) + ")",
+                                         "ما ناتج تبسيط المقدار السابق؟", {});
   // Distinct by construction: the slips change the coefficient, the constant
   // or drop the constant.
   item.options = {expr(a + c, b + d), expr(a + c + 1, b + d),
@@ -91,25 +91,24 @@ ItemDraft productExponent(Random& r) {
       2, 1,
       to_string(base) + "<sup>" + to_string(m) + "</sup> × " + to_string(base) + "<sup>" +
           to_string(n) + "</sup> = " + to_string(base) + "<sup>ن</sup>",
-      "ما قيمة ن؟", ItemFamilies::numericOptions(m + n, {m * n, m + n + 1, m > n ? m - n : n - m},
-                                                   r));
+      "ما قيمة ن؟",
+      ItemFamilies::numericOptions(m + n, {m * n, m + n + 1, m > n ? m - n : n - m}, r));
 }
 
 ItemDraft powerOfPower(Random& r) {
   const int base = r.between(2, 7);
   const int m = r.between(2, 6), n = r.between(2, 6);
-  return ItemFamilies::numeric(
-      2, 2,
-      "(" + to_string(base) + "<sup>" + to_string(m) + "</sup>)<sup>" + to_string(n) +
-          "</sup> = " + to_string(base) + "<sup>ن</sup>",
-      "ما قيمة ن؟", ItemFamilies::numericOptions(m * n, {m + n, m * n + 1, m * m}, r));
+  return ItemFamilies::numeric(2, 2,
+                               "(" + to_string(base) + "<sup>" + to_string(m) + "</sup>)<sup>" +
+                                   to_string(n) + "</sup> = " + to_string(base) + "<sup>ن</sup>",
+                               "ما قيمة ن؟",
+                               ItemFamilies::numericOptions(m * n, {m + n, m * n + 1, m * m}, r));
 }
 
 ItemDraft squareRoot(Random& r) {
   const int n = r.between(4, 30);
-  return ItemFamilies::numeric(
-      2, 2, "√" + to_string(n * n), "ما قيمة الجذر التربيعي السابق؟",
-      ItemFamilies::numericOptions(n, {n * n / 2, 2 * n, n + 1}, r));
+  return ItemFamilies::numeric(2, 2, "√" + to_string(n * n), "ما قيمة الجذر التربيعي السابق؟",
+                               ItemFamilies::numericOptions(n, {n * n / 2, 2 * n, n + 1}, r));
 }
 
 ItemDraft quotientExponent(Random& r) {
@@ -127,16 +126,14 @@ ItemDraft sumAndDifference(Random& r) {
   const int y = r.between(1, 20);
   const int x = y + r.between(1, 20);
   return ItemFamilies::numeric(
-      3, 2,
-      "إذا كان س + ص = " + to_string(x + y) + "، وكان س − ص = " + to_string(x - y) + ".",
+      3, 2, "إذا كان س + ص = " + to_string(x + y) + "، وكان س − ص = " + to_string(x - y) + ".",
       "فما قيمة س؟", ItemFamilies::numericOptions(x, {y, x + y, x - y}, r));
 }
 
 ItemDraft elimination(Random& r) {
   const int x = r.between(1, 15), y = r.between(1, 15);
   return ItemFamilies::numeric(
-      3, 3,
-      "إذا كان 2س + ص = " + to_string(2 * x + y) + "، وكان س + ص = " + to_string(x + y) + ".",
+      3, 3, "إذا كان 2س + ص = " + to_string(2 * x + y) + "، وكان س + ص = " + to_string(x + y) + ".",
       "فما قيمة ص؟", ItemFamilies::numericOptions(y, {x, x + y, 2 * x}, r));
 }
 
@@ -147,17 +144,17 @@ ItemDraft inequality(Random& r) {
   const int c = a * bound + b;  // a*x + b > c  <=>  x > bound
   return ItemFamilies::numeric(
       3, 3, "المتباينة: " + coefficient(a) + " + " + to_string(b) + " > " + to_string(c),
-      "ما أصغر عدد صحيح يحققها؟", ItemFamilies::numericOptions(bound + 1, {bound, bound + 2, c - b},
-                                                                r));
+      "ما أصغر عدد صحيح يحققها؟",
+      ItemFamilies::numericOptions(bound + 1, {bound, bound + 2, c - b}, r));
 }
 
 }  // namespace
 
 std::vector<ItemDraft> AlgebraItems::generate(std::size_t count) {
-  return ItemFamilies::collect({linear, bracketed, divided, evaluate, evaluateSquare, collectTerms,
-                                productExponent, powerOfPower, squareRoot, quotientExponent,
-                                sumAndDifference, elimination, inequality},
-                               count, 0x7a16);
+  return ItemFamilies::collect(
+      {linear, bracketed, divided, evaluate, evaluateSquare, collectTerms, productExponent,
+       powerOfPower, squareRoot, quotientExponent, sumAndDifference, elimination, inequality},
+      count, 0x7a16);
 }
 
 }  // namespace zaviro::devserver

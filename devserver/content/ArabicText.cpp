@@ -26,7 +26,9 @@ std::string ArabicText::indic(std::string_view text) {
   return out;
 }
 
-std::string ArabicText::number(std::int64_t value) { return indic(std::to_string(value)); }
+std::string ArabicText::number(std::int64_t value) {
+  return indic(std::to_string(value));
+}
 
 std::string ArabicText::fraction(std::int64_t numerator, std::int64_t denominator) {
   if (denominator == 1) return number(numerator);

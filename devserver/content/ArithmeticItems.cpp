@@ -37,13 +37,13 @@ ItemDraft productsDifference(Random& r) {
   const int value = a * b - c * d;
   if (value <= 0) return productsDifference(r);
   return ItemFamilies::numeric(
-      0, 2,
-      to_string(a) + " × " + to_string(b) + " − " + to_string(c) + " × " + to_string(d),
+      0, 2, to_string(a) + " × " + to_string(b) + " − " + to_string(c) + " × " + to_string(d),
       "ما ناتج العملية السابقة؟",
       ItemFamilies::numericOptions(value, {(a * b - c) * d, a * (b - c) * d, value + d}, r));
 }
 
-std::vector<std::string> fractionTexts(const std::vector<std::pair<std::int64_t, std::int64_t>>& f) {
+std::vector<std::string> fractionTexts(
+    const std::vector<std::pair<std::int64_t, std::int64_t>>& f) {
   std::vector<std::string> out;
   for (auto [n, d] : f) out.push_back(ArabicText::reducedFraction(n, d));
   return out;
@@ -99,10 +99,10 @@ ItemDraft fractionOfNumber(Random& r) {
   const int n = r.between(1, d - 1);
   if (std::gcd(n, d) != 1) return fractionOfNumber(r);
   const int whole = d * r.between(2, 15);
-  auto item = ItemFamilies::numeric(
-      1, 2, "", "ما قيمة الكسر السابق من العدد " + to_string(whole) + "؟",
-      ItemFamilies::numericOptions(whole / d * n, {whole / n, whole - whole / d * n, whole / d},
-                                   r));
+  auto item =
+      ItemFamilies::numeric(1, 2, "", "ما قيمة الكسر السابق من العدد " + to_string(whole) + "؟",
+                            ItemFamilies::numericOptions(
+                                whole / d * n, {whole / n, whole - whole / d * n, whole / d}, r));
   item.stem = ArabicText::fraction(n, d) + " × " + ArabicText::number(whole);
   return item;
 }
@@ -122,8 +122,7 @@ ItemDraft discount(Random& r) {
   const int price = 20 * r.between(2, 40);
   const int after = price * (100 - p) / 100;
   return ItemFamilies::numeric(
-      2, 2,
-      "سعر جهاز " + to_string(price) + " ريالًا، وعليه خصم " + to_string(p) + "%.",
+      2, 2, "سعر جهاز " + to_string(price) + " ريالًا، وعليه خصم " + to_string(p) + "%.",
       "كم ريالًا يدفع المشتري بعد الخصم؟",
       ItemFamilies::numericOptions(after, {price * p / 100, price - p, price + price * p / 100}, r),
       " ريالًا");
@@ -135,8 +134,7 @@ ItemDraft percentIncrease(Random& r) {
   const int a = 20 * r.between(1, 20);
   const int b = a + a * p / 100;
   return ItemFamilies::numeric(
-      2, 3,
-      "ارتفع عدد طلاب نادٍ من " + to_string(a) + " طالبًا إلى " + to_string(b) + " طالبًا.",
+      2, 3, "ارتفع عدد طلاب نادٍ من " + to_string(a) + " طالبًا إلى " + to_string(b) + " طالبًا.",
       "ما النسبة المئوية للزيادة؟",
       ItemFamilies::numericOptions(p, {b - a, (b - a) * 100 / b, p + 10}, r), "%");
 }
@@ -145,10 +143,11 @@ ItemDraft proportion(Random& r) {
   const int a = r.between(2, 12), b = r.between(2, 12);
   const int k = r.between(2, 9);
   const int c = a * k;
-  return ItemFamilies::numeric(
-      3, 1, "إذا كانت النسبة " + to_string(a) + " : " + to_string(b) + " تساوي النسبة " +
-                to_string(c) + " : س.",
-      "فما قيمة س؟", ItemFamilies::numericOptions(b * k, {c + b - a, c * b, b + k}, r));
+  return ItemFamilies::numeric(3, 1,
+                               "إذا كانت النسبة " + to_string(a) + " : " + to_string(b) +
+                                   " تساوي النسبة " + to_string(c) + " : س.",
+                               "فما قيمة س؟",
+                               ItemFamilies::numericOptions(b * k, {c + b - a, c * b, b + k}, r));
 }
 
 ItemDraft distance(Random& r) {
@@ -160,8 +159,7 @@ ItemDraft distance(Random& r) {
         3, 2,
         "قطعت سيارة مسافة " + to_string(v * t) + " كم بسرعة ثابتة مقدارها " + to_string(v) +
             " كم في الساعة.",
-        "كم ساعة استغرقت؟", ItemFamilies::numericOptions(t, {t + 1, v / 10, t + 2}, r),
-        " ساعات");
+        "كم ساعة استغرقت؟", ItemFamilies::numericOptions(t, {t + 1, v / 10, t + 2}, r), " ساعات");
   }
   return ItemFamilies::numeric(
       3, 2,
@@ -187,10 +185,10 @@ ItemDraft shareInRatio(Random& r) {
 }  // namespace
 
 std::vector<ItemDraft> ArithmeticItems::generate(std::size_t count) {
-  return ItemFamilies::collect({orderOfOperations, bracketsFirst, productsDifference,
-                                sameDenominator, unlikeDenominators, fractionOfNumber, percentOf,
-                                discount, percentIncrease, proportion, distance, shareInRatio},
-                               count, 0x9c34);
+  return ItemFamilies::collect(
+      {orderOfOperations, bracketsFirst, productsDifference, sameDenominator, unlikeDenominators,
+       fractionOfNumber, percentOf, discount, percentIncrease, proportion, distance, shareInRatio},
+      count, 0x9c34);
 }
 
 }  // namespace zaviro::devserver

@@ -43,8 +43,8 @@ void ContentBank::addSubject(std::int32_t stageId, const std::vector<ItemDraft>&
   lessons_.push_back(BankLesson{stageId, LearningObjectives::lessonTitle(stageId),
                                 "lesson-" + std::to_string(stageId) + ".mp4"});
   for (std::size_t p = 0; p < passages.size(); ++p) {
-    vignettes_.push_back(BankVignette{stageId * 100 + static_cast<std::int64_t>(p) + 1, stageId,
-                                      wrap(passages[p])});
+    vignettes_.push_back(
+        BankVignette{stageId * 100 + static_cast<std::int64_t>(p) + 1, stageId, wrap(passages[p])});
   }
   std::int64_t seq = 0;
   for (const ItemDraft& draft : drafts) {
@@ -205,11 +205,12 @@ bool ContentBank::read(Transaction& tx) {
         "SELECT Id, CatGameStageId, Title, PageNo, BookReference, VideoFile FROM Objective "
         "ORDER BY Id");
     while (s.next())
-      objectives_.push_back(BankObjective{s.i64(0), static_cast<std::int32_t>(s.i64(1)),
-                                          s.text(2), s.i64(3), s.text(4), s.text(5)});
+      objectives_.push_back(BankObjective{s.i64(0), static_cast<std::int32_t>(s.i64(1)), s.text(2),
+                                          s.i64(3), s.text(4), s.text(5)});
   }
   {
-    auto& s = tx.query("SELECT CatGameStageId, Title, VideoFile FROM Lesson ORDER BY CatGameStageId");
+    auto& s =
+        tx.query("SELECT CatGameStageId, Title, VideoFile FROM Lesson ORDER BY CatGameStageId");
     while (s.next())
       lessons_.push_back(BankLesson{static_cast<std::int32_t>(s.i64(0)), s.text(1), s.text(2)});
   }

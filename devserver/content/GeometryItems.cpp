@@ -16,17 +16,19 @@ const char* const kDegree = "°";
 struct Triple {
   int a, b, c;
 };
-const std::vector<Triple> kTriples = {{3, 4, 5}, {5, 12, 13}, {8, 15, 17}, {7, 24, 25}, {20, 21, 29}};
+const std::vector<Triple> kTriples = {
+    {3, 4, 5}, {5, 12, 13}, {8, 15, 17}, {7, 24, 25}, {20, 21, 29}};
 
 ItemDraft thirdAngle(Random& r) {
   const int a = 5 * r.between(4, 20);
   const int b = 5 * r.between(4, 32 - a / 5);
   const int c = 180 - a - b;
-  return ItemFamilies::numeric(
-      0, 1, "في المثلث أ ب ج: قياس الزاوية أ = " + to_string(a) + kDegree +
-                "، وقياس الزاوية ب = " + to_string(b) + kDegree + ".",
-      "ما قياس الزاوية ج؟", ItemFamilies::numericOptions(c, {a + b, 180 - a, c + 10, 90 - c}, r),
-      kDegree);
+  return ItemFamilies::numeric(0, 1,
+                               "في المثلث أ ب ج: قياس الزاوية أ = " + to_string(a) + kDegree +
+                                   "، وقياس الزاوية ب = " + to_string(b) + kDegree + ".",
+                               "ما قياس الزاوية ج؟",
+                               ItemFamilies::numericOptions(c, {a + b, 180 - a, c + 10, 90 - c}, r),
+                               kDegree);
 }
 
 ItemDraft isoscelesBase(Random& r) {
@@ -43,17 +45,23 @@ ItemDraft exteriorAngle(Random& r) {
   const int b = 5 * r.between(5, 30 - a / 5);
   return ItemFamilies::numeric(
       0, 2,
-      "في مثلث قياسا زاويتين داخليتين " + to_string(a) + kDegree + " و" + to_string(b) +
-          kDegree + ".",
+      "في مثلث قياسا زاويتين داخليتين " + to_string(a) + kDegree + " و" + to_string(b) + kDegree +
+          ".",
       "ما قياس الزاوية الخارجية المجاورة للزاوية الثالثة؟",
       ItemFamilies::numericOptions(a + b, {180 - a - b, 360 - a - b, a + b + 10}, r), kDegree);
 }
 
 ItemDraft polygonAngle(Random& r) {
   static const std::vector<int> sides = {5, 6, 8, 9, 10, 12, 15, 18, 20};
-  static const std::vector<std::string> names = {"خماسي", "سداسي", "ثماني", "تساعي", "عشاري",
-                                                 "ذو اثني عشر ضلعًا", "ذو خمسة عشر ضلعًا",
-                                                 "ذو ثمانية عشر ضلعًا", "ذو عشرين ضلعًا"};
+  static const std::vector<std::string> names = {"خماسي",
+                                                 "سداسي",
+                                                 "ثماني",
+                                                 "تساعي",
+                                                 "عشاري",
+                                                 "ذو اثني عشر ضلعًا",
+                                                 "ذو خمسة عشر ضلعًا",
+                                                 "ذو ثمانية عشر ضلعًا",
+                                                 "ذو عشرين ضلعًا"};
   const int i = r.between(0, static_cast<int>(sides.size()) - 1);
   const int n = sides[static_cast<std::size_t>(i)];
   const int interior = 180 * (n - 2) / n;
@@ -111,10 +119,9 @@ ItemDraft rectangleSideFromArea(Random& r) {
   const int w = r.between(3, 15);
   const int l = r.between(w + 1, 24);
   return ItemFamilies::numeric(
-      1, 3,
-      "مستطيل مساحته " + to_string(l * w) + " سم²، وعرضه " + to_string(w) + " سم.",
-      "ما محيطه بالسنتيمتر؟",
-      ItemFamilies::numericOptions(2 * (l + w), {l, l + w, l * w - w}, r), " سم");
+      1, 3, "مستطيل مساحته " + to_string(l * w) + " سم²، وعرضه " + to_string(w) + " سم.",
+      "ما محيطه بالسنتيمتر؟", ItemFamilies::numericOptions(2 * (l + w), {l, l + w, l * w - w}, r),
+      " سم");
 }
 
 std::vector<std::string> piOptions(const std::vector<std::int64_t>& values) {
@@ -127,8 +134,8 @@ ItemDraft circleCircumference(Random& r) {
   const int radius = r.between(2, 30);
   auto d = ItemFamilies::numeric(2, 1, "دائرة طول نصف قطرها " + to_string(radius) + " سم.",
                                  "ما محيطها؟ (ط النسبة التقريبية)", {});
-  d.options = piOptions(
-      ItemFamilies::numericOptions(2 * radius, {radius, radius * radius, 4 * radius}, r));
+  d.options =
+      piOptions(ItemFamilies::numericOptions(2 * radius, {radius, radius * radius, 4 * radius}, r));
   return d;
 }
 
@@ -144,11 +151,10 @@ ItemDraft circleArea(Random& r) {
 
 ItemDraft circleFromArea(Random& r) {
   const int radius = r.between(2, 20);
-  auto d = ItemFamilies::numeric(2, 3,
-                                 "دائرة مساحتها " + to_string(radius * radius) + "ط سم².",
+  auto d = ItemFamilies::numeric(2, 3, "دائرة مساحتها " + to_string(radius * radius) + "ط سم².",
                                  "ما محيطها؟", {});
-  d.options = piOptions(
-      ItemFamilies::numericOptions(2 * radius, {radius, radius * radius, 4 * radius}, r));
+  d.options =
+      piOptions(ItemFamilies::numericOptions(2 * radius, {radius, radius * radius, 4 * radius}, r));
   return d;
 }
 
@@ -158,8 +164,7 @@ ItemDraft hypotenuse(Random& r) {
   const int a = t.a * k, b = t.b * k, c = t.c * k;
   return ItemFamilies::numeric(
       3, 1,
-      "مثلث قائم الزاوية طولا ضلعي القائمة فيه " + to_string(a) + " سم و" + to_string(b) +
-          " سم.",
+      "مثلث قائم الزاوية طولا ضلعي القائمة فيه " + to_string(a) + " سم و" + to_string(b) + " سم.",
       "ما طول الوتر؟", ItemFamilies::numericOptions(c, {a + b, c + k, b + k}, r), " سم");
 }
 
@@ -167,11 +172,11 @@ ItemDraft missingLeg(Random& r) {
   const Triple t = r.pick(kTriples);
   const int k = r.between(1, t.c > 20 ? 2 : 5);
   const int a = t.a * k, b = t.b * k, c = t.c * k;
-  return ItemFamilies::numeric(
-      3, 2,
-      "مثلث قائم الزاوية طول وتره " + to_string(c) + " سم، وطول أحد ضلعي القائمة " +
-          to_string(b) + " سم.",
-      "ما طول الضلع الآخر؟", ItemFamilies::numericOptions(a, {c - b, c + b, a + k}, r), " سم");
+  return ItemFamilies::numeric(3, 2,
+                               "مثلث قائم الزاوية طول وتره " + to_string(c) +
+                                   " سم، وطول أحد ضلعي القائمة " + to_string(b) + " سم.",
+                               "ما طول الضلع الآخر؟",
+                               ItemFamilies::numericOptions(a, {c - b, c + b, a + k}, r), " سم");
 }
 
 ItemDraft rectangleDiagonal(Random& r) {
@@ -179,8 +184,8 @@ ItemDraft rectangleDiagonal(Random& r) {
   const int k = r.between(1, t.c > 20 ? 2 : 4);
   const int a = t.a * k, b = t.b * k, c = t.c * k;
   return ItemFamilies::numeric(
-      3, 3, "مستطيل طوله " + to_string(b) + " م وعرضه " + to_string(a) + " م.",
-      "ما طول قطره؟", ItemFamilies::numericOptions(c, {a + b, 2 * (a + b), c + k}, r), " م");
+      3, 3, "مستطيل طوله " + to_string(b) + " م وعرضه " + to_string(a) + " م.", "ما طول قطره؟",
+      ItemFamilies::numericOptions(c, {a + b, 2 * (a + b), c + k}, r), " م");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace zaviro::devserver {
 
-std::vector<ItemDraft> ItemFamilies::collect(const std::vector<Family>& families,
-                                             std::size_t count, std::uint64_t seed) {
+std::vector<ItemDraft> ItemFamilies::collect(const std::vector<Family>& families, std::size_t count,
+                                             std::uint64_t seed) {
   Random rng(seed);
   std::vector<ItemDraft> out;
   std::set<std::string> seen;

@@ -51,8 +51,8 @@ ItemDraft missingValue(Random& r) {
   const int fourth = 4 * m - std::accumulate(three.begin(), three.end(), 0);
   return ItemFamilies::numeric(
       0, 2,
-      "المتوسط الحسابي لأربعة أعداد يساوي " + to_string(m) + "، وثلاثة منها هي: " +
-          list(three) + ".",
+      "المتوسط الحسابي لأربعة أعداد يساوي " + to_string(m) + "، وثلاثة منها هي: " + list(three) +
+          ".",
       "ما العدد الرابع؟", ItemFamilies::numericOptions(fourth, {m, fourth + 4, 3 * m - fourth}, r));
 }
 
@@ -156,8 +156,8 @@ ItemDraft withFractions(ItemDraft draft, std::pair<int, int> answer,
 ItemDraft bag(Random& r) {
   const int red = r.between(1, 12), blue = r.between(1, 12), green = r.between(0, 8);
   const int total = red + blue + green;
-  std::string stem = "كيس فيه كرات ملونة: عدد الحمراء " + to_string(red) + "، وعدد الزرقاء " +
-                     to_string(blue);
+  std::string stem =
+      "كيس فيه كرات ملونة: عدد الحمراء " + to_string(red) + "، وعدد الزرقاء " + to_string(blue);
   if (green > 0) stem += "، وعدد الخضراء " + to_string(green);
   stem += ". سُحبت منه كرة واحدة عشوائيًا.";
   auto d = ItemFamilies::numeric(2, 1, stem, "ما احتمال أن تكون الكرة حمراء؟", {});
@@ -176,10 +176,9 @@ ItemDraft twoDice(Random& r) {
   int ways = 0;
   for (int a = 1; a <= 6; ++a)
     for (int b = 1; b <= 6; ++b) ways += a + b == sum;
-  auto d = ItemFamilies::numeric(2, 3, "أُلقي حجرا نرد منتظمان معًا مرة واحدة.",
-                                 "ما احتمال أن يكون مجموع العددين الظاهرين " + to_string(sum) +
-                                     "؟",
-                                 {});
+  auto d =
+      ItemFamilies::numeric(2, 3, "أُلقي حجرا نرد منتظمان معًا مرة واحدة.",
+                            "ما احتمال أن يكون مجموع العددين الظاهرين " + to_string(sum) + "؟", {});
   return withFractions(d, {ways, 36}, {{ways, 12}, {1, sum}, {ways + 1, 36}, {ways, 6}});
 }
 
@@ -197,8 +196,7 @@ ItemDraft maxFromRange(Random& r) {
   const int width = r.between(5, 50);
   return ItemFamilies::numeric(
       3, 2,
-      "مدى مجموعة من القيم يساوي " + to_string(width) + "، وأصغر قيمة فيها " + to_string(lo) +
-          ".",
+      "مدى مجموعة من القيم يساوي " + to_string(width) + "، وأصغر قيمة فيها " + to_string(lo) + ".",
       "ما أكبر قيمة فيها؟", ItemFamilies::numericOptions(lo + width, {width - lo, width, lo}, r));
 }
 

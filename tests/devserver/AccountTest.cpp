@@ -218,9 +218,10 @@ TEST(ForgottenPassword, WrongGuessesAreLimited) {
   s.get("/user/UFP/target%40example.com/");
   const std::string code = s.lastCode("target@example.com", "reset-password");
   for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(s.getAs<wire::AuthenticationResponse>("/user/VACFP/ZZZZ-ZZZ" + std::to_string(i % 8 + 2))
-                  .Reason,
-              11);
+    EXPECT_EQ(
+        s.getAs<wire::AuthenticationResponse>("/user/VACFP/ZZZZ-ZZZ" + std::to_string(i % 8 + 2))
+            .Reason,
+        11);
   // Blocked now: even the right code is refused until the window has passed.
   EXPECT_EQ(s.getAs<wire::AuthenticationResponse>("/user/VACFP/" + code).Reason, 11);
   s.clock().advance(10 * kMinute);
@@ -285,11 +286,13 @@ TEST(EmailChange, MovesAWaitingRegistrationToTheNewAddress) {
 
   // An address a verified account holds is not given away.
   change.Email = "demo@zaviro.test";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason, 4);
+  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
+            4);
   // A name no registration waits under moves nothing.
   change.Email = "free@example.com";
   change.FullName = "لا أحد";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason, 3);
+  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
+            3);
 }
 
 TEST(ModuleChoice, TakesOnlyKnownModulesAndLogins) {
@@ -332,8 +335,9 @@ TEST(Secrets, NoPasswordOrCodeIsStoredOrLoggedInTheClear) {
   sqlite3_prepare_v2(db, "SELECT PasswordHash FROM UserLogin WHERE Email = 'secret@example.com'",
                      -1, &st, nullptr);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).rfind("$argon2id$", 0),
-            0u);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).rfind("$argon2id$", 0),
+      0u);
   sqlite3_finalize(st);
   sqlite3_wal_checkpoint(db, nullptr);
   sqlite3_close(db);

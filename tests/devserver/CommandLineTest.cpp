@@ -65,7 +65,8 @@ class ChildServer {
     std::string text;
     char buffer[512];
     ssize_t n;
-    while ((n = read(err_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(err_, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
     return text;
   }
   // The exit status once the program ended; -1 when a signal ended it.
@@ -91,7 +92,11 @@ std::filesystem::path freshFolder(const std::string& name) {
 }
 
 std::vector<std::string> serve(const std::filesystem::path& data) {
-  return {"--port", "0", "--data", data.string(), "--reduced-password-cost",
+  return {"--port",
+          "0",
+          "--data",
+          data.string(),
+          "--reduced-password-cost",
           "--no-video-pregeneration"};
 }
 
@@ -138,7 +143,9 @@ struct OptionCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OptionTest : public ::testing::TestWithParam<OptionCase> {};
 
@@ -149,14 +156,13 @@ TEST_P(OptionTest, BadOptionsAreRefusedWithTheUsage) {
   EXPECT_NE(said.find("usage: zaviro-devserver"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, OptionTest,
-    ::testing::Values(OptionCase{"Help", {"--help"}, 0},
-                      OptionCase{"PortNotANumber", {"--port", "abc"}, 2},
-                      OptionCase{"PortTooLarge", {"--port", "70000"}, 2},
-                      OptionCase{"ValueMissing", {"--data"}, 2},
-                      OptionCase{"Unknown", {"--host", "0.0.0.0"}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
+                         ::testing::Values(OptionCase{"Help", {"--help"}, 0},
+                                           OptionCase{"PortNotANumber", {"--port", "abc"}, 2},
+                                           OptionCase{"PortTooLarge", {"--port", "70000"}, 2},
+                                           OptionCase{"ValueMissing", {"--data"}, 2},
+                                           OptionCase{"Unknown", {"--host", "0.0.0.0"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zaviro::devserver::test

@@ -20,8 +20,8 @@ const ContentBank& bank() {
 // markup dropped: the text as a reader sees it.
 std::string plain(const std::string& text) {
   static const std::vector<std::pair<std::string, std::string>> map = {
-      {"٠", "0"}, {"١", "1"}, {"٢", "2"}, {"٣", "3"}, {"٤", "4"}, {"٥", "5"}, {"٦", "6"},
-      {"٧", "7"}, {"٨", "8"}, {"٩", "9"}, {"٫", "."}, {"٪", "%"}};
+      {"٠", "0"}, {"١", "1"}, {"٢", "2"}, {"٣", "3"}, {"٤", "4"}, {"٥", "5"},
+      {"٦", "6"}, {"٧", "7"}, {"٨", "8"}, {"٩", "9"}, {"٫", "."}, {"٪", "%"}};
   std::string out = std::regex_replace(text, std::regex("<[^>]*>"), "");
   for (const auto& [from, to] : map)
     for (auto pos = out.find(from); pos != std::string::npos; pos = out.find(from, pos))
@@ -124,7 +124,9 @@ struct AnswerCheck {
   std::function<std::string(const std::smatch&)> answer;
 };
 
-long v(const std::smatch& m, int i) { return std::stol(m[i].str()); }
+long v(const std::smatch& m, int i) {
+  return std::stol(m[i].str());
+}
 
 TEST(ContentBank, GeneratedAnswersAreRight) {
   const std::vector<AnswerCheck> checks = {
@@ -135,8 +137,7 @@ TEST(ContentBank, GeneratedAnswersAreRight) {
        [](const std::smatch& m) { return std::to_string(180 - v(m, 1) - v(m, 2)) + "°"; }},
       {"RectangleArea", 6, std::regex(R"(مستطيل طوله (\d+) سم وعرضه (\d+) سم\.ما مساحته)"),
        [](const std::smatch& m) { return std::to_string(v(m, 1) * v(m, 2)) + " سم²"; }},
-      {"Hypotenuse", 6,
-       std::regex(R"(ضلعي القائمة فيه (\d+) سم و(\d+) سم\.ما طول الوتر؟)"),
+      {"Hypotenuse", 6, std::regex(R"(ضلعي القائمة فيه (\d+) سم و(\d+) سم\.ما طول الوتر؟)"),
        [](const std::smatch& m) {
          const long c2 = v(m, 1) * v(m, 1) + v(m, 2) * v(m, 2);
          long c = 1;

@@ -143,8 +143,7 @@ TEST(ExamAttempt, ARetakeIsANewAttemptOfTheSameExam) {
   EXPECT_NE(retake.ExamAttemptId, e.attempt());
   EXPECT_EQ(retake.ExamAttemptDetails->size(), 0u);
   EXPECT_EQ(e.player.openLevel(1021).Reason, 13);
-  e.player.fetch(retake.ExamAttemptId, -100, e.item(0),
-                 s.server().bank().correctOption(e.item(0)));
+  e.player.fetch(retake.ExamAttemptId, -100, e.item(0), s.server().bank().correctOption(e.item(0)));
   ASSERT_EQ(e.player.finish(retake.ExamAttemptId).Reason, 2);
   auto history = e.player.attempts(1021);
   ASSERT_EQ(history.AttemptList->size(), 2u);
@@ -183,7 +182,8 @@ TEST(ExamAttempt, ResultsNeedAFinishedAttemptAndItsOwnQuestions) {
   std::int64_t foreign = 0;
   for (const auto& q : *other.started.ExamQuestions) {
     bool mine = false;
-    for (const auto& m : *e.started.ExamQuestions) mine = mine || m.nAssessmentItemId == q.nAssessmentItemId;
+    for (const auto& m : *e.started.ExamQuestions)
+      mine = mine || m.nAssessmentItemId == q.nAssessmentItemId;
     if (!mine) foreign = q.nAssessmentItemId;
   }
   ASSERT_NE(foreign, 0);
@@ -197,10 +197,10 @@ TEST(ExamAttempt, StartRefusesBadSegments) {
   Started e(s);
   const std::string scope = std::to_string(e.opened.ExamScopeMainId);
   const std::vector<std::pair<std::string, int>> cases = {{"/Game/SE/abc/2/1", 1},
-                                                           {"/Game/SE/" + scope + "/2/7", 1},
-                                                           {"/Game/SE/" + scope + "/1/0", 9},
-                                                           {"/Game/SE/55/2/0", 3},
-                                                           {"/Game/SE/" + scope + "/2", 404}};
+                                                          {"/Game/SE/" + scope + "/2/7", 1},
+                                                          {"/Game/SE/" + scope + "/1/0", 9},
+                                                          {"/Game/SE/55/2/0", 3},
+                                                          {"/Game/SE/" + scope + "/2", 404}};
   for (const auto& [path, reason] : cases) {
     auto answer = s.get(path);
     ASSERT_TRUE(answer);

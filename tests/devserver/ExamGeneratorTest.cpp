@@ -75,7 +75,8 @@ TEST(ExamGenerator, EveryLevelGetsItsCountInItsSections) {
         EXPECT_EQ(item->stageId, level.CatGameStageId);
       }
       // A passage's questions come together, in one section.
-      if (item->vignetteId != 0 && (i == 0 || bank().item(picks[i - 1].itemId)->vignetteId != item->vignetteId)) {
+      if (item->vignetteId != 0 &&
+          (i == 0 || bank().item(picks[i - 1].itemId)->vignetteId != item->vignetteId)) {
         const auto& group = bank().itemsOfVignette(item->vignetteId);
         for (std::size_t k = 0; k < group.size() && i + k < picks.size(); ++k) {
           EXPECT_EQ(picks[i + k].itemId, group[k]->id);
@@ -108,8 +109,8 @@ TEST(ExamGenerator, SectionsAreNumberedAsTheExamEngineNumbersThem) {
 // The bank is read back from the data folder, not made again: a stored exam
 // keeps its items whatever a later build generates.
 TEST(ContentStore, TheStoredBankIsTheOneServed) {
-  const auto data = std::filesystem::temp_directory_path() /
-                    ("zaviro-store-" + std::to_string(::getpid()));
+  const auto data =
+      std::filesystem::temp_directory_path() / ("zaviro-store-" + std::to_string(::getpid()));
   std::filesystem::remove_all(data);
   auto options = test::TestServer::defaults();
   options.dataDir = data;

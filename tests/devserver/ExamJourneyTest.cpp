@@ -121,8 +121,8 @@ TEST(ExamJourney, FromRegistrationThroughTheStartStageToTheQuestionOfTheDay) {
   ASSERT_EQ(summary.QuestionsSummary->size(), 36u);
   for (const auto& q : *summary.QuestionsSummary) {
     EXPECT_EQ(q.ReplyOptionId, chosen[q.nAssessmentItemId]);
-    EXPECT_EQ(q.IsCorrect, q.ReplyOptionId != 0 &&
-                               q.ReplyOptionId == bank.correctOption(q.nAssessmentItemId));
+    EXPECT_EQ(q.IsCorrect,
+              q.ReplyOptionId != 0 && q.ReplyOptionId == bank.correctOption(q.nAssessmentItemId));
   }
   const auto& course = result.ResultDetails->front();
   auto courseSummary = p.summary(attempt, course.ExamScopeCourseId);
@@ -186,8 +186,8 @@ TEST(ExamJourney, FromRegistrationThroughTheStartStageToTheQuestionOfTheDay) {
   // The first recommended video, fetched as the player does, with a range.
   const std::string path = (*recommended.RecommendationList->front().Content)[0].ContentPath;
   const std::string file = path.substr(path.rfind('/') + 1);
-  auto video = s.get("/ContentAuthorization/UpLoadFile/" + TestServer::encode(file) +
-                     "?accesscode=80716");
+  auto video =
+      s.get("/ContentAuthorization/UpLoadFile/" + TestServer::encode(file) + "?accesscode=80716");
   ASSERT_TRUE(video);
   ASSERT_EQ(video->status, 200);
   ASSERT_GT(video->body.size(), 1000u);
@@ -202,8 +202,8 @@ TEST(ExamJourney, FromRegistrationThroughTheStartStageToTheQuestionOfTheDay) {
             "bytes 100-199/" + std::to_string(video->body.size()));
 
   // The question of the day, answered once.
-  auto today = s.getAs<wire::ExamAssessmentItemResponse>("/Game/GQOTD/" +
-                                                         std::to_string(p.profileId()));
+  auto today =
+      s.getAs<wire::ExamAssessmentItemResponse>("/Game/GQOTD/" + std::to_string(p.profileId()));
   ASSERT_EQ(today.Status, 1);
   ASSERT_EQ(today.Reason, 2);
   ASSERT_GT(today.nAssessmentItemId, 0);
@@ -212,8 +212,8 @@ TEST(ExamJourney, FromRegistrationThroughTheStartStageToTheQuestionOfTheDay) {
   ASSERT_EQ(today.nAssessmentItemOption->size(), 4u);
   for (const auto& o : *today.nAssessmentItemOption) EXPECT_FALSE(o.IsAnswer);
   const std::int64_t reply = (*today.nAssessmentItemOption)[2].Id;
-  wire::QuestionOfTheDayAttemptRequest answer{0, p.profileId(), today.QuestionOfTheDayId,
-                                              today.nAssessmentItemId, reply, 2, ""};
+  wire::QuestionOfTheDayAttemptRequest answer{
+      0, p.profileId(), today.QuestionOfTheDayId, today.nAssessmentItemId, reply, 2, ""};
   EXPECT_EQ(s.postAs<wire::ExamAssessmentItemResponse>("/Game/SQOTD/{SQOTDR}", wire::toJson(answer))
                 .Status,
             1);
@@ -221,8 +221,8 @@ TEST(ExamJourney, FromRegistrationThroughTheStartStageToTheQuestionOfTheDay) {
   EXPECT_EQ(s.postAs<wire::ExamAssessmentItemResponse>("/Game/SQOTD/{SQOTDR}", wire::toJson(answer))
                 .Status,
             0);
-  auto answered = s.getAs<wire::ExamAssessmentItemResponse>("/Game/GQOTD/" +
-                                                            std::to_string(p.profileId()));
+  auto answered =
+      s.getAs<wire::ExamAssessmentItemResponse>("/Game/GQOTD/" + std::to_string(p.profileId()));
   EXPECT_EQ(answered.ReplyId, reply);
   int shown = 0;
   for (const auto& o : *answered.nAssessmentItemOption) shown += o.IsAnswer;

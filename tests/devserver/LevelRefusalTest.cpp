@@ -18,7 +18,9 @@ struct RefusalCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LevelRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -44,15 +46,14 @@ TEST_P(LevelRefusalTest, OpeningAgainIsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, LevelRefusalTest,
-    ::testing::Values(
-        RefusalCase{"SubjectLevelAlreadyUnlocked", 1001, false, Progress::Opened, 12},
-        RefusalCase{"SubjectLevelInProgress", 1131, false, Progress::Started, 13},
-        RefusalCase{"SubjectLevelCompleted", 1270, false, Progress::Finished, 14},
-        RefusalCase{"StartStageAlreadyGenerated", 1, true, Progress::Opened, 16},
-        RefusalCase{"StartStageInProgress", 1, true, Progress::Started, 13},
-        RefusalCase{"StartStageCompleted", 1, true, Progress::Finished, 14},
-        RefusalCase{"EndStageAlreadyGenerated", 902, true, Progress::Opened, 16},
-        RefusalCase{"EndStageCompleted", 902, true, Progress::Finished, 14}),
+    ::testing::Values(RefusalCase{"SubjectLevelAlreadyUnlocked", 1001, false, Progress::Opened, 12},
+                      RefusalCase{"SubjectLevelInProgress", 1131, false, Progress::Started, 13},
+                      RefusalCase{"SubjectLevelCompleted", 1270, false, Progress::Finished, 14},
+                      RefusalCase{"StartStageAlreadyGenerated", 1, true, Progress::Opened, 16},
+                      RefusalCase{"StartStageInProgress", 1, true, Progress::Started, 13},
+                      RefusalCase{"StartStageCompleted", 1, true, Progress::Finished, 14},
+                      RefusalCase{"EndStageAlreadyGenerated", 902, true, Progress::Opened, 16},
+                      RefusalCase{"EndStageCompleted", 902, true, Progress::Finished, 14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Requests that cannot open anything, whoever sends them.
@@ -64,7 +65,9 @@ struct BadOpenCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const BadOpenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadOpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadOpenTest : public ::testing::TestWithParam<BadOpenCase> {};
 
@@ -92,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOpenCase{"SubjectLevelThroughTheStageRequest", "/Game/GCE/{CER}",
                     [](std::int64_t u) { return unlock(u, 1001, 2); }, 15},
         BadOpenCase{"NoUser", "/Game/UL/{ULR}", [](std::int64_t) { return unlock(0, 1001, 2); }, 1},
-        BadOpenCase{"NoLevel", "/Game/GCE/{CER}", [](std::int64_t u) { return unlock(u, 0, 2); }, 1},
+        BadOpenCase{"NoLevel", "/Game/GCE/{CER}", [](std::int64_t u) { return unlock(u, 0, 2); },
+                    1},
         BadOpenCase{"UnknownUser", "/Game/UL/{ULR}",
                     [](std::int64_t u) { return unlock(u + 1000, 1001, 2); }, 3},
         BadOpenCase{"OtherModule", "/Game/UL/{ULR}",
@@ -101,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](std::int64_t) { return std::string("UserProfileId=5"); }, 1},
         BadOpenCase{"NumberAsWords", "/Game/GCE/{CER}",
                     [](std::int64_t) {
-                      return std::string(R"({"UserProfileId": "five", "RelationGameLevelandStageId": 1})");
+                      return std::string(
+                          R"({"UserProfileId": "five", "RelationGameLevelandStageId": 1})");
                     },
                     1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -5,7 +5,9 @@
 namespace zaviro::devserver::test {
 
 namespace {
-std::string n(std::int64_t v) { return std::to_string(v); }
+std::string n(std::int64_t v) {
+  return std::to_string(v);
+}
 }  // namespace
 
 Player Player::ready(TestServer& server, const std::string& email, const std::string& password) {
@@ -66,8 +68,8 @@ wire::UnlockLevelResponse Player::openLevel(std::int64_t levelId) {
 }
 
 wire::UnlockLevelResponse Player::start(std::int64_t scopeId, int flag) {
-  return server_.getAs<wire::UnlockLevelResponse>("/Game/SE/" + n(scopeId) + "/" + n(module) +
-                                                  "/" + n(flag));
+  return server_.getAs<wire::UnlockLevelResponse>("/Game/SE/" + n(scopeId) + "/" + n(module) + "/" +
+                                                  n(flag));
 }
 
 wire::ExamAssessmentItemResponse Player::fetch(std::int64_t attemptId, std::int64_t next,
@@ -85,8 +87,8 @@ wire::ServerResponse Player::finish(std::int64_t attemptId) {
 }
 
 wire::ExamResultResponse Player::result(std::int64_t attemptId) {
-  const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"CatExamModuleId\":\"" +
-                           n(module) + "\" }";
+  const std::string body =
+      "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"CatExamModuleId\":\"" + n(module) + "\" }";
   return server_.postAs<wire::ExamResultResponse>("/Game/GER/{ERR}", body);
 }
 
@@ -97,15 +99,16 @@ wire::ExamResultResponse Player::summary(std::int64_t attemptId, std::int64_t co
 }
 
 wire::ExamAssessmentItemResponse Player::detail(std::int64_t attemptId, std::int64_t itemId) {
-  const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"nAssessmentItemId\": \"" +
-                           n(itemId) + "\", \"CatExamModuleId\":\"" + n(module) + "\" }";
+  const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) +
+                           "\",\"nAssessmentItemId\": \"" + n(itemId) +
+                           "\", \"CatExamModuleId\":\"" + n(module) + "\" }";
   return server_.postAs<wire::ExamAssessmentItemResponse>("/Game/GQSD/{QSDR}", body);
 }
 
 wire::AllExamAttemptsResponse Player::attempts(std::int64_t levelId) {
   const std::string body = "{ \"RelationGameLevelandStageId\": " + n(levelId) +
-                           " ,\"CatExamModuleId\":" + n(module) + ",\"UserProfileId\":" +
-                           n(profileId_) + " }";
+                           " ,\"CatExamModuleId\":" + n(module) +
+                           ",\"UserProfileId\":" + n(profileId_) + " }";
   return server_.postAs<wire::AllExamAttemptsResponse>("/Game/GAA/{GAAR}", body);
 }
 

@@ -44,7 +44,8 @@ class Player {
   // Walks an exam as the exam screen does: fetches each question while
   // reporting the answer to the previous one (`choose` gives the option, 0 to
   // skip), then reports the last one. Returns the attempt id.
-  using Chooser = std::function<std::int64_t(std::size_t index, const wire::ExamAssessmentItemResponse&)>;
+  using Chooser =
+      std::function<std::int64_t(std::size_t index, const wire::ExamAssessmentItemResponse&)>;
   std::int64_t answerAll(const wire::UnlockLevelResponse& started, const Chooser& choose);
 
   std::int64_t profileId() const { return profileId_; }

@@ -29,7 +29,8 @@ TEST(QuestionOfTheDay, OneQuestionADayForEverybodyAnsweredOnceEach) {
   EXPECT_EQ(forA.QuestionOfTheDayId, forB.QuestionOfTheDayId);
   EXPECT_EQ(forA.nAssessmentItemId, forB.nAssessmentItemId);
   const auto option = (*forA.nAssessmentItemOption)[0].Id;
-  EXPECT_EQ(answer(s, a.profileId(), forA.QuestionOfTheDayId, forA.nAssessmentItemId, option).Status, 1);
+  EXPECT_EQ(
+      answer(s, a.profileId(), forA.QuestionOfTheDayId, forA.nAssessmentItemId, option).Status, 1);
   EXPECT_EQ(today(s, a.profileId()).ReplyId, option);
   EXPECT_EQ(today(s, b.profileId()).ReplyId, 0);  // B has not answered
 
@@ -39,7 +40,8 @@ TEST(QuestionOfTheDay, OneQuestionADayForEverybodyAnsweredOnceEach) {
   EXPECT_NE(later.QuestionOfTheDayId, forA.QuestionOfTheDayId);
   EXPECT_EQ(later.ReplyId, 0);
   // Yesterday's question cannot be answered any more.
-  EXPECT_EQ(answer(s, b.profileId(), forA.QuestionOfTheDayId, forA.nAssessmentItemId, option).Status, 0);
+  EXPECT_EQ(
+      answer(s, b.profileId(), forA.QuestionOfTheDayId, forA.nAssessmentItemId, option).Status, 0);
 }
 
 TEST(QuestionOfTheDay, RefusesRepliesThatDoNotBelong) {

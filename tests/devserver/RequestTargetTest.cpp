@@ -12,7 +12,9 @@ struct TargetCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.target; }
+void PrintTo(const TargetCase& c, std::ostream* os) {
+  *os << c.target;
+}
 
 class RequestTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, RequestTargetTest,
     ::testing::Values(
         TargetCase{"/user/", {"user"}, {}},
-        TargetCase{"/user/?u=a%2Bb%40x.com&p=p%26w+x%23", {"user"}, {{"u", "a+b@x.com"}, {"p", "p&w x#"}}},
+        TargetCase{
+            "/user/?u=a%2Bb%40x.com&p=p%26w+x%23", {"user"}, {{"u", "a+b@x.com"}, {"p", "p&w x#"}}},
         TargetCase{"/user/?sud=%7B%20%22UserProfileId%22%3A%205%20%7D",
                    {"user"},
                    {{"sud", "{ \"UserProfileId\": 5 }"}}},

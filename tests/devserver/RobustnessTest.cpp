@@ -9,20 +9,21 @@
 namespace zaviro::devserver::test {
 namespace {
 
-const char* const kPostPaths[] = {
-    "/user/RS/{RR}",      "/user/RS/{USEL}",    "/user/CP/{CPR}",       "/user/UEP/{UEPR}",
-    "/Game/UL/{ULR}",     "/Game/GCE/{CER}",    "/Game/GEAI/{EAIR}",    "/Game/FE/{FER}",
-    "/Game/GER/{ERR}",    "/Game/GQS/{QSR}",    "/Game/GQSD/{QSDR}",    "/Game/GAA/{GAAR}",
-    "/Game/GRS/{RR}",     "/Game/SQOTD/{SQOTDR}"};
+const char* const kPostPaths[] = {"/user/RS/{RR}",     "/user/RS/{USEL}",     "/user/CP/{CPR}",
+                                  "/user/UEP/{UEPR}",  "/Game/UL/{ULR}",      "/Game/GCE/{CER}",
+                                  "/Game/GEAI/{EAIR}", "/Game/FE/{FER}",      "/Game/GER/{ERR}",
+                                  "/Game/GQS/{QSR}",   "/Game/GQSD/{QSDR}",   "/Game/GAA/{GAAR}",
+                                  "/Game/GRS/{RR}",    "/Game/SQOTD/{SQOTDR}"};
 
-const char* const kBadBodies[] = {"",
-                                  "   ",
-                                  "not json",
-                                  "[1,2]",
-                                  "{\"ExamAttemptId\":",
-                                  "{\"ExamAttemptId\":\"abc\",\"UserProfileId\":{}}",
-                                  "{\"UserLoginInfoId\":1.5,\"UserProfileId\":99999999999999999999}",
-                                  "<html><body>500</body></html>"};
+const char* const kBadBodies[] = {
+    "",
+    "   ",
+    "not json",
+    "[1,2]",
+    "{\"ExamAttemptId\":",
+    "{\"ExamAttemptId\":\"abc\",\"UserProfileId\":{}}",
+    "{\"UserLoginInfoId\":1.5,\"UserProfileId\":99999999999999999999}",
+    "<html><body>500</body></html>"};
 
 // One server for the whole table.
 class MalformedBodyTest : public ::testing::TestWithParam<const char*> {
@@ -72,7 +73,9 @@ struct PathCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PathTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -117,10 +120,14 @@ TEST(Robustness, ConcurrentAnswersToOneAttemptAllLand) {
   for (std::size_t i = 0; i < questions.size(); ++i) {
     threads.emplace_back([&, i] {
       httplib::Client c("127.0.0.1", s.server().port());
-      wire::ExamAssessmentItemRequest r{started.ExamAttemptId, questions[i].nAssessmentItemId,
+      wire::ExamAssessmentItemRequest r{started.ExamAttemptId,
+                                        questions[i].nAssessmentItemId,
                                         questions[i].nAssessmentItemId,
                                         bank.correctOption(questions[i].nAssessmentItemId),
-                                        0, 1, 1, 2};
+                                        0,
+                                        1,
+                                        1,
+                                        2};
       auto answer = c.Post("/Game/GEAI/{EAIR}", wire::toJson(r), "application/json");
       if (!answer || answer->status != 200) ++failures;
     });

@@ -81,13 +81,16 @@ struct BadSyncCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const BadSyncCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadSyncCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadSyncTest : public ::testing::TestWithParam<BadSyncCase> {};
 
 TEST_P(BadSyncTest, IsRefused) {
   TestServer s;
-  auto answer = s.getAs<wire::SyncDataResponse>("/user/?sud=" + TestServer::encode(GetParam().query));
+  auto answer =
+      s.getAs<wire::SyncDataResponse>("/user/?sud=" + TestServer::encode(GetParam().query));
   EXPECT_EQ(answer.Reason, GetParam().reason);
   EXPECT_EQ(answer.Status, 0);
   EXPECT_FALSE(answer.UserAttempts);
@@ -95,11 +98,12 @@ TEST_P(BadSyncTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, BadSyncTest,
-    ::testing::Values(BadSyncCase{"NotJson", "UserProfileId=5001", 1},
-                      BadSyncCase{"NoDevice", R"({ "UserProfileId": 5001,"DeviceId":"" })", 1},
-                      BadSyncCase{"NoUser", R"({ "UserProfileId": 0,"DeviceId":"d" })", 1},
-                      BadSyncCase{"UnknownUser", R"({ "UserProfileId": 987654,"DeviceId":"d" })", 3},
-                      BadSyncCase{"TextForANumber", R"({ "UserProfileId": "x","DeviceId":"d" })", 1}),
+    ::testing::Values(
+        BadSyncCase{"NotJson", "UserProfileId=5001", 1},
+        BadSyncCase{"NoDevice", R"({ "UserProfileId": 5001,"DeviceId":"" })", 1},
+        BadSyncCase{"NoUser", R"({ "UserProfileId": 0,"DeviceId":"d" })", 1},
+        BadSyncCase{"UnknownUser", R"({ "UserProfileId": 987654,"DeviceId":"d" })", 3},
+        BadSyncCase{"TextForANumber", R"({ "UserProfileId": "x","DeviceId":"d" })", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,7 +52,9 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(dataDir_, ignored);
 }
 
-httplib::Result TestServer::get(const std::string& path) { return client_->Get(path.c_str()); }
+httplib::Result TestServer::get(const std::string& path) {
+  return client_->Get(path.c_str());
+}
 
 httplib::Result TestServer::post(const std::string& path, const std::string& body) {
   return client_->Post(path.c_str(), body, "application/json");

@@ -17,7 +17,9 @@ struct AccessCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AccessCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VideoAccessTest : public ::testing::TestWithParam<AccessCase> {};
 
@@ -62,7 +64,9 @@ struct RangeCase {
 };
 
 // The case by its name in test listings.
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VideoRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
@@ -80,13 +84,12 @@ TEST_P(VideoRangeTest, AnswersTheBytesAsked) {
   EXPECT_EQ(part->body, whole.substr(first, static_cast<std::size_t>(r.length)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, VideoRangeTest,
-    ::testing::Values(RangeCase{"FirstByte", "bytes=0-0", 206, 0, 1},
-                      RangeCase{"Middle", "bytes=1000-1999", 206, 1000, 1000},
-                      RangeCase{"LastTen", "bytes=-10", 206, -1, 10},
-                      RangeCase{"PastTheEnd", "bytes=99999999-", 416, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, VideoRangeTest,
+                         ::testing::Values(RangeCase{"FirstByte", "bytes=0-0", 206, 0, 1},
+                                           RangeCase{"Middle", "bytes=1000-1999", 206, 1000, 1000},
+                                           RangeCase{"LastTen", "bytes=-10", 206, -1, 10},
+                                           RangeCase{"PastTheEnd", "bytes=99999999-", 416, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The video itself, as a player sees it: H.264 with a sound track, at the
 // length and frame rate the server promises.
