@@ -1,0 +1,579 @@
+#include "AccountService.h"
+
+#include "Answers.h"
+#include "EmailAddress.h"
+#include "Secrets.h"
+
+namespace zaviro::devserver {
+
+namespace reasons = wire::Enumerations::WebRequestReasonList;
+namespace auth = wire::Enumerations::UserAuthenticationType;
+
+namespace {
+
+constexpr int kVerifyEmail = 1;
+constexpr int kResetPassword = 2;
+constexpr int kConvertSocial = 3;
+
+constexpr std::size_t kMaxPasswordBytes = 1024;
+constexpr std::size_t kMaxNameBytes = 200;
+
+constexpr std::string_view kColumns =
+    "SELECT Id, UserProfileId, Email, PasswordHash, FullName, CatExamModuleId, Gender, "
+    "IsVerified, AuthenticationType, SocialType, SocialUserId, PendingPasswordHash, "
+    "PendingFullName FROM UserLogin WHERE ";
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+AccountService::AccountService(Database& db, PasswordHasher& hasher, Outbox& outbox,
+                               const Clock& clock, ServerLog& log, Policy policy)
+    : db_(db),
+      hasher_(hasher),
+      outbox_(outbox),
+      clock_(clock),
+      log_(log),
+      policy_(policy),
+      passwordGuesses_(policy.passwordFailures, policy.passwordWindowSeconds),
+      codeGuesses_(policy.codeFailures, policy.codeWindowSeconds),
+      codeMails_(policy.codeMails, policy.codeMailWindowSeconds) {}
+
+template <typename... Args>
+std::optional<AccountService::Row> AccountService::rowWhere(Transaction& tx,
+                                                            std::string_view condition,
+                                                            const Args&... args) {
+  const std::string sql = std::string(kColumns) + std::string(condition);
+  Statement& s = tx.query(sql, args...);
+  if (!s.next()) return std::nullopt;
+  Row r;
+  r.loginId = s.i64(0);
+  r.profileId = s.i64(1);
+  r.email = s.text(2);
+  r.passwordHash = s.text(3);
+  r.fullName = s.text(4);
+  r.module = static_cast<std::int32_t>(s.i64(5));
+  r.gender = static_cast<std::int32_t>(s.i64(6));
+  r.verified = s.i64(7) != 0;
+  r.authenticationType = static_cast<std::int32_t>(s.i64(8));
+  r.socialType = static_cast<std::int32_t>(s.i64(9));
+  r.socialUserId = s.text(10);
+  if (!s.isNull(11)) r.pendingHash = s.text(11);
+  if (!s.isNull(12)) r.pendingName = s.text(12);
+  s.reset();
+  return r;
+}
+
+std::optional<AccountService::Row> AccountService::byEmail(Transaction& tx,
+                                                           std::string_view email) {
+  return rowWhere(tx, "Email = ?", email);
+}
+
+std::optional<AccountService::Row> AccountService::byLogin(Transaction& tx, std::int64_t loginId) {
+  return rowWhere(tx, "Id = ?", loginId);
+}
+
+std::optional<AccountService::Row> AccountService::bySocial(Transaction& tx,
+                                                            std::string_view socialUserId,
+                                                            std::int32_t type) {
+  return rowWhere(tx, "SocialUserId = ? AND SocialType = ?", socialUserId, type);
+}
+
+std::optional<AccountService::Account> AccountService::accountOfProfile(Transaction& tx,
+                                                                        std::int64_t profileId) {
+  auto row = rowWhere(tx, "UserProfileId = ?", profileId);
+  if (!row) return std::nullopt;
+  return Account{row->loginId,     row->profileId,          row->module,
+                 row->verified,    row->authenticationType, row->socialType,
+                 row->socialUserId};
+}
+
+wire::UserLoginInfo AccountService::loginInfo(const Row& row, std::string_view password) {
+  wire::UserLoginInfo info;
+  info.Id = row.loginId;
+  info.UserProfileId = row.profileId;
+  info.Password = std::string(password);
+  info.FullName = row.fullName;
+  info.Email = row.email;
+  info.CatExamModuleId = row.module;
+  info.Gender = row.gender;
+  info.IsVerified = row.verified;
+  info.AuthenticationType = row.authenticationType;
+  info.SocialType = row.socialType;
+  info.SocialUserId = row.socialUserId;
+  return info;
+}
+
+wire::UserProfile AccountService::profile(const Row& row) {
+  wire::UserProfile p;
+  p.Id = row.profileId;
+  p.ContactEmail = row.email;
+  p.FullName = row.fullName;
+  return p;
+}
+
+std::string AccountService::issueCode(Transaction& tx, std::int64_t loginId, int purpose,
+                                      std::int64_t lifetimeSeconds) {
+  const std::string mailKey = std::to_string(loginId) + ":" + std::to_string(purpose);
+  const std::int64_t now = clock_.nowSeconds();
+  if (codeMails_.blocked(mailKey, now)) {
+    log_.line("code for login " + std::to_string(loginId) + " not sent: too many asked for");
+    return {};
+  }
+  codeMails_.failed(mailKey, now);  // counts mails, not failures
+  tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, purpose);
+  for (int tries = 0; tries < 8; ++tries) {
+    std::string code = Secrets::code();
+    const std::string hash = Secrets::codeHash(Secrets::normaliseCode(code));
+    if (tx.scalar("SELECT 1 FROM AccessCode WHERE CodeHash = ?", hash)) continue;
+    tx.exec("INSERT INTO AccessCode(UserLoginId, Purpose, CodeHash, ExpiresAt) VALUES (?, ?, ?, ?)",
+            loginId, purpose, hash, now + lifetimeSeconds);
+    return code;
+  }
+  return {};
+}
+
+std::optional<AccountService::Mail> AccountService::verificationMail(Transaction& tx,
+                                                                     const Row& row,
+                                                                     bool onlyIfNoneOpen) {
+  if (onlyIfNoneOpen &&
+      tx.scalar("SELECT 1 FROM AccessCode WHERE UserLoginId = ? AND Purpose = ? AND ExpiresAt > ?",
+                row.loginId, kVerifyEmail, clock_.nowSeconds()))
+    return std::nullopt;
+  const std::string code = issueCode(tx, row.loginId, kVerifyEmail, policy_.verifyCodeSeconds);
+  if (code.empty()) return std::nullopt;
+  return Mail{row.email, "رمز التحقق من بريدك الإلكتروني",
+              "مرحبًا " + row.fullName + "،\r\n\r\nرمز التحقق من بريدك الإلكتروني: " + code +
+                  "\r\nأدخله في شاشة التحقق. تنتهي صلاحية الرمز بعد 24 ساعة.\r\n\r\n"
+                  "إن لم تطلب هذا الرمز فتجاهل هذه الرسالة.",
+              "verify-email", code};
+}
+
+void AccountService::deliver(const std::optional<Mail>& mail) {
+  if (mail) outbox_.send(mail->to, mail->subject, mail->body, mail->purpose, mail->code);
+}
+
+bool AccountService::codeGuessesBlocked(const std::string& client) {
+  const std::int64_t now = clock_.nowSeconds();
+  // Per client address, and for all addresses together: codes name no
+  // account, so guesses cannot be counted per account.
+  return codeGuesses_.blocked("client:" + client, now) || codeGuesses_.blocked("all", now);
+}
+
+void AccountService::codeGuessFailed(const std::string& client) {
+  const std::int64_t now = clock_.nowSeconds();
+  codeGuesses_.failed("client:" + client, now);
+  codeGuesses_.failed("all", now);
+}
+
+std::optional<std::pair<std::int64_t, int>> AccountService::findCode(Transaction& tx,
+                                                                     std::string_view typed,
+                                                                     int purposeA, int purposeB) {
+  const std::string normalised = Secrets::normaliseCode(typed);
+  if (normalised.size() != 8) return std::nullopt;
+  Statement& s = tx.query(
+      "SELECT UserLoginId, Purpose FROM AccessCode WHERE CodeHash = ? AND ExpiresAt > ? "
+      "AND Purpose IN (?, ?)",
+      Secrets::codeHash(normalised), clock_.nowSeconds(), purposeA, purposeB);
+  if (!s.next()) return std::nullopt;
+  std::pair<std::int64_t, int> found{s.i64(0), static_cast<int>(s.i64(1))};
+  s.reset();
+  return found;
+}
+
+wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
+                                                    std::string_view password) {
+  using Answer = wire::AuthenticationResponse;
+  const std::string email = EmailAddress::trimmed(emailText);
+  if (email.empty() || password.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (password.size() > kMaxPasswordBytes)
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  const std::string key = "email:" + lower(email);
+  const std::int64_t now = clock_.nowSeconds();
+  if (passwordGuesses_.blocked(key, now))
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+
+  std::optional<Row> row;
+  {
+    Transaction tx(db_);
+    row = byEmail(tx, email);
+    if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  }
+  if (!row) {
+    hasher_.verify(hasher_.decoyHash(), password);  // same time as for a known e-mail
+    passwordGuesses_.failed(key, now);
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  }
+  bool pendingConversion = false;
+  if (!hasher_.verify(row->passwordHash, password)) {
+    pendingConversion = row->pendingHash && hasher_.verify(*row->pendingHash, password);
+    if (!pendingConversion) {
+      passwordGuesses_.failed(key, now);
+      return Answers::with<Answer>(reasons::InvalidEmailAddress);
+    }
+  }
+  passwordGuesses_.clear(key);
+
+  std::optional<Mail> mail;
+  if (pendingConversion) {
+    // The new password works only once the mailed code confirms the mailbox:
+    // until then the account reads as an e-mail account waiting for it.
+    row->authenticationType = auth::InApp;
+    row->socialType = 0;
+    row->socialUserId.clear();
+    row->verified = false;
+    if (row->pendingName) row->fullName = *row->pendingName;
+  } else if (!row->verified) {
+    Transaction tx(db_);
+    mail = verificationMail(tx, *row, true);
+    if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  }
+  deliver(mail);
+  Answer answer = Answers::success<Answer>();
+  answer.UserLoginInfo = loginInfo(*row, password);
+  answer.UserProfile = profile(*row);
+  return answer;
+}
+
+wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socialUserId,
+                                                          std::int32_t socialType) {
+  using Answer = wire::AuthenticationResponse;
+  if (socialUserId.empty() || socialType <= 0)
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  Transaction tx(db_);
+  auto row = bySocial(tx, socialUserId, socialType);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (!row || row->authenticationType != auth::Scoial)
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  Answer answer = Answers::success<Answer>();
+  answer.UserLoginInfo = loginInfo(*row, "");
+  answer.UserProfile = profile(*row);
+  return answer;
+}
+
+wire::RegistrationResponse AccountService::registerAccount(
+    const wire::RegistrationRequest& request) {
+  using Answer = wire::RegistrationResponse;
+  if (request.UpdateSocailAccountPrifileInfo) return convertSocialAccount(request);
+
+  const std::string email = EmailAddress::trimmed(request.Email);
+  const std::string name = EmailAddress::trimmed(request.FullName);
+  const bool social = request.AuthenticationType == auth::Scoial;
+  if (request.AuthenticationType != auth::InApp && !social)
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  if (email.empty() || name.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (social && (request.SocialUserId.empty() || request.SocialType <= 0))
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  if (!social && request.Password.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (request.Password.size() > kMaxPasswordBytes || name.size() > kMaxNameBytes)
+    return Answers::with<Answer>(reasons::Error);
+  if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+
+  // A social account never keeps the password the app sends (a shipped
+  // default): it gets one of its own, handed back once.
+  const std::string password = social ? Secrets::randomPassword() : request.Password;
+  auto hash = hasher_.hash(password);
+  if (!hash) return Answers::with<Answer>(reasons::Error);
+
+  Transaction tx(db_);
+  auto existing = byEmail(tx, email);
+  if (!existing && social) existing = bySocial(tx, request.SocialUserId, request.SocialType);
+  if (existing) {
+    // Which kind of account holds it, so the app can offer the conversion;
+    // not its id.
+    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+    answer.ExistingUserAuthenticationType = existing->authenticationType;
+    answer.ExistingUserSocialType = existing->socialType;
+    return answer;
+  }
+  const std::int64_t now = clock_.nowSeconds();
+  tx.exec("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?)", name, now);
+  const std::int64_t profileId = tx.lastInsertId();
+  tx.exec(
+      "INSERT INTO UserLogin(UserProfileId, Email, PasswordHash, FullName, Gender, IsVerified, "
+      "AuthenticationType, SocialType, SocialUserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      profileId, email, *hash, name, request.Gender, social ? 1 : 0,
+      social ? auth::Scoial : auth::InApp, social ? request.SocialType : 0,
+      social ? request.SocialUserId : std::string());
+  const std::int64_t loginId = tx.lastInsertId();
+  std::optional<Mail> mail;
+  if (!social) {
+    // An e-mail account is verified by its mailbox, whatever the request says.
+    auto row = byLogin(tx, loginId);
+    if (row) mail = verificationMail(tx, *row, false);
+  }
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  deliver(mail);
+  Answer answer = Answers::success<Answer>();
+  answer.UserProfileId = profileId;
+  if (social) answer.PasswordToUseForSocialLogin = password;
+  return answer;
+}
+
+wire::RegistrationResponse AccountService::convertSocialAccount(
+    const wire::RegistrationRequest& request) {
+  using Answer = wire::RegistrationResponse;
+  const std::string email = EmailAddress::trimmed(request.Email);
+  const std::string name = EmailAddress::trimmed(request.FullName);
+  if (email.empty() || request.Password.empty() || name.empty())
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  if (request.Password.size() > kMaxPasswordBytes || name.size() > kMaxNameBytes)
+    return Answers::with<Answer>(reasons::Error);
+  auto hash = hasher_.hash(request.Password);
+  if (!hash) return Answers::with<Answer>(reasons::Error);
+
+  Transaction tx(db_);
+  auto row = byEmail(tx, email);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (!row) return Answers::with<Answer>(reasons::Error);
+  if (row->authenticationType != auth::Scoial) {
+    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+    answer.ExistingUserAuthenticationType = row->authenticationType;
+    return answer;
+  }
+  // Anyone can name an e-mail: the new password waits until the owner of the
+  // mailbox confirms it with the mailed code.
+  tx.exec("UPDATE UserLogin SET PendingPasswordHash = ?, PendingFullName = ? WHERE Id = ?", *hash,
+          name, row->loginId);
+  const std::string code = issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds);
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  if (!code.empty())
+    outbox_.send(row->email, "تأكيد تحويل حسابك إلى حساب بالبريد الإلكتروني",
+                 "مرحبًا " + name +
+                     "،\r\n\r\nطُلب تحويل حسابك المرتبط بشبكة اجتماعية إلى حساب بالبريد "
+                     "الإلكتروني وكلمة مرور.\r\nرمز التأكيد: " +
+                     code +
+                     "\r\nأدخله في شاشة التحقق بعد تسجيل الدخول بكلمة المرور الجديدة.\r\n\r\n"
+                     "إن لم تطلب ذلك فتجاهل هذه الرسالة، ويبقى حسابك كما هو.",
+                 "convert-account", code);
+  return Answers::success<Answer>();
+}
+
+wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationRequest& request) {
+  using Answer = wire::RegistrationResponse;
+  const std::string email = EmailAddress::trimmed(request.Email);
+  const std::string name = EmailAddress::trimmed(request.FullName);
+  if (email.empty() || name.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+
+  Transaction tx(db_);
+  std::optional<Mail> mail;
+  if (auto holder = byEmail(tx, email)) {
+    if (holder->authenticationType != auth::InApp || holder->verified) {
+      Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+      answer.ExistingUserAuthenticationType = holder->authenticationType;
+      answer.ExistingUserSocialType = holder->socialType;
+      return answer;
+    }
+    mail = verificationMail(tx, *holder, false);  // the same address again: a new code
+  } else {
+    // The request names no account: it is the one registration waiting for
+    // its code under this name. Anything else is refused.
+    Statement& s = tx.query(
+        "SELECT l.Id FROM UserLogin l WHERE l.FullName = ? AND l.IsVerified = 0 AND "
+        "l.AuthenticationType = ? AND EXISTS (SELECT 1 FROM AccessCode c WHERE c.UserLoginId = "
+        "l.Id AND c.Purpose = ? AND c.ExpiresAt > ?) LIMIT 2",
+        name, auth::InApp, kVerifyEmail, clock_.nowSeconds());
+    std::vector<std::int64_t> waiting;
+    while (s.next()) waiting.push_back(s.i64(0));
+    if (waiting.size() != 1)
+      return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
+    tx.exec("UPDATE UserLogin SET Email = ? WHERE Id = ?", email, waiting[0]);
+    auto row = byLogin(tx, waiting[0]);
+    if (row) mail = verificationMail(tx, *row, false);
+  }
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  deliver(mail);
+  return Answers::success<Answer>();
+}
+
+wire::VerificationResponse AccountService::verify(std::string_view code,
+                                                  const std::string& client) {
+  using Answer = wire::VerificationResponse;
+  if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  // A wrong code answers Error: the verification screen reads that as a
+  // wrong code.
+  if (codeGuessesBlocked(client)) return Answers::with<Answer>(reasons::Error);
+  Transaction tx(db_);
+  auto found = findCode(tx, code, kVerifyEmail, kConvertSocial);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (!found) {
+    codeGuessFailed(client);
+    return Answers::with<Answer>(reasons::Error);
+  }
+  const auto [loginId, purpose] = *found;
+  if (purpose == kConvertSocial) {
+    tx.exec(
+        "UPDATE UserLogin SET PasswordHash = PendingPasswordHash, FullName = COALESCE("
+        "PendingFullName, FullName), AuthenticationType = ?, SocialType = 0, SocialUserId = '', "
+        "IsVerified = 1, PendingPasswordHash = NULL, PendingFullName = NULL WHERE Id = ? AND "
+        "PendingPasswordHash IS NOT NULL",
+        auth::InApp, loginId);
+    tx.exec(
+        "UPDATE UserProfile SET FullName = (SELECT FullName FROM UserLogin WHERE Id = ?) WHERE Id "
+        "= (SELECT UserProfileId FROM UserLogin WHERE Id = ?)",
+        loginId, loginId);
+  } else {
+    tx.exec("UPDATE UserLogin SET IsVerified = 1 WHERE Id = ?", loginId);
+  }
+  tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose IN (?, ?)", loginId,
+          kVerifyEmail, kConvertSocial);
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  return Answers::success<Answer>();
+}
+
+wire::ForgotPasswordResponse AccountService::forgotPassword(std::string_view emailText) {
+  using Answer = wire::ForgotPasswordResponse;
+  const std::string email = EmailAddress::trimmed(emailText);
+  if (email.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  Transaction tx(db_);
+  auto row = byEmail(tx, email);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (!row) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  if (row->authenticationType == auth::Scoial)
+    return Answers::with<Answer>(reasons::SocialUserCannotUseForgotPassword);
+  const std::string code = issueCode(tx, row->loginId, kResetPassword, policy_.resetCodeSeconds);
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  if (!code.empty())
+    outbox_.send(row->email, "رمز استعادة كلمة المرور",
+                 "مرحبًا " + row->fullName + "،\r\n\r\nرمز الدخول لاستعادة كلمة المرور: " + code +
+                     "\r\nأدخله في شاشة الرمز ثم اختر كلمة مرور جديدة. تنتهي صلاحية الرمز بعد 30 "
+                     "دقيقة ولا يُستخدم إلا مرة واحدة.\r\n\r\n"
+                     "إن لم تطلب هذا الرمز فتجاهل هذه الرسالة، وتبقى كلمة مرورك كما هي.",
+                 "reset-password", code);
+  // The answer carries no account data: anybody may ask for any e-mail.
+  return Answers::success<Answer>();
+}
+
+wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
+                                                        const std::string& client) {
+  using Answer = wire::AuthenticationResponse;
+  if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
+  if (codeGuessesBlocked(client)) return Answers::with<Answer>(reasons::InvalidAccessCode);
+  Transaction tx(db_);
+  auto found = findCode(tx, code, kResetPassword, kResetPassword);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (!found) {
+    codeGuessFailed(client);
+    return Answers::with<Answer>(reasons::InvalidAccessCode);
+  }
+  const std::int64_t loginId = found->first;
+  tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, kResetPassword);
+  tx.exec("INSERT OR REPLACE INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?)",
+          loginId, clock_.nowSeconds() + policy_.resetGrantSeconds);
+  auto row = byLogin(tx, loginId);
+  if (!row) return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
+  std::optional<Mail> mail;
+  if (!row->verified) mail = verificationMail(tx, *row, true);
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  deliver(mail);
+  Answer answer = Answers::success<Answer>();
+  answer.UserLoginInfo = loginInfo(*row, "");
+  answer.UserProfile = profile(*row);
+  return answer;
+}
+
+wire::ForgotPasswordResponse AccountService::changePassword(
+    const wire::ChangePasswordRequest& request) {
+  using Answer = wire::ForgotPasswordResponse;
+  if (request.UserLoginInfoId <= 0 || request.NewPassword.empty())
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  if (request.NewPassword.size() > kMaxPasswordBytes) return Answers::with<Answer>(reasons::Error);
+  std::optional<Row> row;
+  bool granted = false;
+  {
+    Transaction tx(db_);
+    row = byLogin(tx, request.UserLoginInfoId);
+    granted = tx.scalar("SELECT 1 FROM PasswordResetGrant WHERE UserLoginId = ? AND ExpiresAt > ?",
+                        request.UserLoginInfoId, clock_.nowSeconds())
+                  .has_value();
+    if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  }
+  if (!row) return Answers::with<Answer>(reasons::Error);
+  if (request.CheckOldPassword) {
+    const std::string key = "login:" + std::to_string(row->loginId);
+    const std::int64_t now = clock_.nowSeconds();
+    if (passwordGuesses_.blocked(key, now) ||
+        !hasher_.verify(row->passwordHash, request.OldPassword)) {
+      passwordGuesses_.failed(key, now);
+      return Answers::with<Answer>(reasons::InvalidOldPassword);
+    }
+    passwordGuesses_.clear(key);
+  } else if (!granted) {
+    // Without the old password only a fresh code sign-in allows a change.
+    return Answers::with<Answer>(reasons::Error);
+  }
+  auto hash = hasher_.hash(request.NewPassword);
+  if (!hash) return Answers::with<Answer>(reasons::Error);
+  Transaction tx(db_);
+  tx.exec("UPDATE UserLogin SET PasswordHash = ? WHERE Id = ?", *hash, row->loginId);
+  tx.exec("DELETE FROM PasswordResetGrant WHERE UserLoginId = ?", row->loginId);
+  tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", row->loginId,
+          kResetPassword);
+  auto updated = byLogin(tx, row->loginId);
+  if (!tx.commit() || !updated) return Answers::with<Answer>(reasons::SQLException);
+  Answer answer = Answers::success<Answer>();
+  answer.UserLoginInfo = loginInfo(*updated, request.NewPassword);
+  answer.UserProfile = profile(*updated);
+  return answer;
+}
+
+wire::UpdateModuleResponse AccountService::updateModule(const wire::UpdateModuleRequest& request) {
+  using Answer = wire::UpdateModuleResponse;
+  namespace modules = wire::Enumerations::CatModules;
+  if (request.UserLoginInfoId <= 0 || request.CatExamModuleId == 0)
+    return Answers::with<Answer>(reasons::EmptyParameters);
+  if (request.CatExamModuleId != modules::TAHSILI && request.CatExamModuleId != modules::QUDRAT)
+    return Answers::with<Answer>(reasons::InvalidExamModuleId);
+  Transaction tx(db_);
+  const int changed = tx.exec("UPDATE UserLogin SET CatExamModuleId = ? WHERE Id = ?",
+                              request.CatExamModuleId, request.UserLoginInfoId);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  if (changed == 0) return Answers::with<Answer>(reasons::Error);
+  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  return Answers::success<Answer>();
+}
+
+bool AccountService::seedDemo(std::string_view emailText, std::string_view password,
+                              std::string& error) {
+  const std::string email = EmailAddress::trimmed(emailText);
+  if (!EmailAddress::plausible(email) || password.empty()) {
+    error = "the demo account needs an e-mail address and a password";
+    return false;
+  }
+  {
+    Transaction tx(db_);
+    if (byEmail(tx, email)) return true;
+    if (!tx.ok()) {
+      error = tx.error();
+      return false;
+    }
+  }
+  auto hash = hasher_.hash(password);
+  if (!hash) {
+    error = "cannot hash the demo password";
+    return false;
+  }
+  Transaction tx(db_);
+  tx.exec("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?)", "حساب تجريبي",
+          clock_.nowSeconds());
+  const std::int64_t profileId = tx.lastInsertId();
+  tx.exec(
+      "INSERT INTO UserLogin(UserProfileId, Email, PasswordHash, FullName, IsVerified, "
+      "AuthenticationType) VALUES (?, ?, ?, ?, 1, ?)",
+      profileId, email, *hash, "حساب تجريبي", auth::InApp);
+  if (!tx.commit()) {
+    error = tx.error();
+    return false;
+  }
+  log_.line("demo account " + email + " made (verified, no module chosen)");
+  return true;
+}
+
+}  // namespace zaviro::devserver

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Clock.h"
+#include "Database.h"
+#include "GuessLimiter.h"
+#include "Outbox.h"
+#include "PasswordHasher.h"
+#include "ServerLog.h"
+#include "Transaction.h"
+#include "server/wire/AccountRecords.h"
+
+namespace zaviro::devserver {
+
+// The account controller: registration and verification, sign-in by password,
+// by social identity and by a mailed code, password and e-mail changes, module
+// choice. Passwords are kept only as hashes; an answer's Password field holds
+// the password the request itself carried, or nothing.
+class AccountService {
+ public:
+  struct Policy {
+    std::int64_t verifyCodeSeconds = 24 * 3600;
+    std::int64_t resetCodeSeconds = 30 * 60;
+    std::int64_t resetGrantSeconds = 15 * 60;
+    int passwordFailures = 10;  // per e-mail (or login) and window
+    std::int64_t passwordWindowSeconds = 15 * 60;
+    int codeFailures = 10;  // per client address and window; codes name no account
+    std::int64_t codeWindowSeconds = 10 * 60;
+    int codeMails = 5;  // mails of one kind to one account per window
+    std::int64_t codeMailWindowSeconds = 15 * 60;
+  };
+
+  // The parts of an account other services need.
+  struct Account {
+    std::int64_t loginId = 0;
+    std::int64_t profileId = 0;
+    std::int32_t module = 0;
+    bool verified = false;
+    std::int32_t authenticationType = 0;
+    std::int32_t socialType = 0;
+    std::string socialUserId;
+  };
+
+  AccountService(Database& db, PasswordHasher& hasher, Outbox& outbox, const Clock& clock,
+                 ServerLog& log, Policy policy);
+
+  wire::AuthenticationResponse signIn(std::string_view email, std::string_view password);
+  wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType);
+  // "RS/{RR}": a new e-mail or social account, or the conversion of a social one.
+  wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request);
+  // "RS/{USEL}": where the verification code of a waiting registration goes.
+  wire::RegistrationResponse changeEmail(const wire::RegistrationRequest& request);
+  wire::VerificationResponse verify(std::string_view code, const std::string& client);
+  wire::ForgotPasswordResponse forgotPassword(std::string_view email);
+  wire::AuthenticationResponse codeSignIn(std::string_view code, const std::string& client);
+  wire::ForgotPasswordResponse changePassword(const wire::ChangePasswordRequest& request);
+  wire::UpdateModuleResponse updateModule(const wire::UpdateModuleRequest& request);
+
+  // The demo account, made verified and without a module when its e-mail is
+  // not registered yet.
+  bool seedDemo(std::string_view email, std::string_view password, std::string& error);
+
+  std::optional<Account> accountOfProfile(Transaction& tx, std::int64_t profileId);
+
+ private:
+  struct Row {
+    std::int64_t loginId = 0;
+    std::int64_t profileId = 0;
+    std::string email;
+    std::string passwordHash;
+    std::string fullName;
+    std::int32_t module = 0;
+    std::int32_t gender = -1;
+    bool verified = false;
+    std::int32_t authenticationType = 0;
+    std::int32_t socialType = 0;
+    std::string socialUserId;
+    std::optional<std::string> pendingHash;
+    std::optional<std::string> pendingName;
+  };
+  struct Mail {
+    std::string to, subject, body, purpose, code;
+  };
+
+  template <typename... Args>
+  std::optional<Row> rowWhere(Transaction& tx, std::string_view condition, const Args&... args);
+  std::optional<Row> byEmail(Transaction& tx, std::string_view email);
+  std::optional<Row> byLogin(Transaction& tx, std::int64_t loginId);
+  std::optional<Row> bySocial(Transaction& tx, std::string_view socialUserId, std::int32_t type);
+
+  static wire::UserLoginInfo loginInfo(const Row& row, std::string_view password);
+  static wire::UserProfile profile(const Row& row);
+
+  // A fresh code of `purpose` for the login (older ones of that purpose go);
+  // empty when the mail limit for this account is reached.
+  std::string issueCode(Transaction& tx, std::int64_t loginId, int purpose,
+                        std::int64_t lifetimeSeconds);
+  std::optional<Mail> verificationMail(Transaction& tx, const Row& row, bool onlyIfNoneOpen);
+  void deliver(const std::optional<Mail>& mail);
+  // The open code of one of the purposes, or nullopt.
+  std::optional<std::pair<std::int64_t, int>> findCode(Transaction& tx, std::string_view typed,
+                                                       int purposeA, int purposeB);
+  bool codeGuessesBlocked(const std::string& client);
+  void codeGuessFailed(const std::string& client);
+
+  wire::RegistrationResponse convertSocialAccount(const wire::RegistrationRequest& request);
+
+  Database& db_;
+  PasswordHasher& hasher_;
+  Outbox& outbox_;
+  const Clock& clock_;
+  ServerLog& log_;
+  Policy policy_;
+  GuessLimiter passwordGuesses_;
+  GuessLimiter codeGuesses_;
+  GuessLimiter codeMails_;
+};
+
+}  // namespace zaviro::devserver

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Clock.h"
+#include "Database.h"
+#include "ServerLog.h"
+
+namespace zaviro::devserver {
+
+// Group commit for the answers and times reported during exams: requests
+// hand in their writes and wait; one thread commits whatever has gathered in
+// a single transaction and wakes them. Every request still returns only once
+// its write is on disk, but hundreds share one commit.
+class AnswerWriter {
+ public:
+  struct Write {
+    std::int64_t attemptId = 0;
+    std::int64_t attemptSeq = 0;  // where the attempt is stored
+    std::int64_t itemId = 0;      // 0: no answer to record
+    std::int64_t reply = 0;
+    bool correct = false;
+    bool storeTime = false;
+    std::int32_t minutes = 0;
+    std::int32_t seconds = 0;
+    std::int32_t section = 0;  // 0: keep the one stored
+  };
+
+  AnswerWriter(Database& db, const Clock& clock, ServerLog& log, std::int64_t lateAnswerSeconds);
+  ~AnswerWriter();
+
+  // True once committed. An answer for an attempt finished meanwhile counts
+  // only as a late answer would.
+  bool write(const Write& write);
+  void stop();
+
+ private:
+  // Each waiting request sleeps on its own flag: waking hundreds through one
+  // shared lock would cost more than the commit.
+  struct Pending {
+    Write write;
+    bool ok = false;
+    std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
+  };
+  void run();
+
+  Database& db_;
+  const Clock& clock_;
+  ServerLog& log_;
+  std::int64_t lateAnswerSeconds_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  // Shared with the request: the flag outlives whichever side finishes first.
+  std::deque<std::shared_ptr<Pending>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zaviro::devserver

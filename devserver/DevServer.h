@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Clock.h"
+#include "ServerLog.h"
+#include "ServerOptions.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace zaviro::devserver {
+
+class AccountService;
+class AnswerWriter;
+class ApiRoutes;
+class Catalogue;
+class ContentBank;
+class Database;
+class ExamService;
+class ExamStore;
+class LessonVideos;
+class Outbox;
+class PasswordHasher;
+class QuestionOfTheDayService;
+class ResultService;
+class SyncService;
+class VideoRoute;
+class WalCheckpointer;
+
+// The whole server on 127.0.0.1: opens its data folder (one server per
+// folder), loads the catalogue and the content bank, and serves on a thread
+// of its own until stopped.
+class DevServer {
+ public:
+  DevServer(ServerOptions options, const Clock& clock, ServerLog& log);
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // False with `error` when the folder, the database or the port cannot be
+  // had; nothing is left running then.
+  bool start(std::string& error);
+  void stop();
+
+  int port() const { return port_; }
+  std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
+  const ContentBank& bank() const { return *bank_; }
+  const ServerOptions& options() const { return options_; }
+
+ private:
+  ServerOptions options_;
+  const Clock& clock_;
+  ServerLog& log_;
+  int lockFd_ = -1;
+  int port_ = 0;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<WalCheckpointer> checkpointer_;
+  std::unique_ptr<Catalogue> catalogue_;
+  std::unique_ptr<ContentBank> bank_;
+  std::unique_ptr<PasswordHasher> hasher_;
+  std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<AccountService> accounts_;
+  std::unique_ptr<ExamStore> store_;
+  std::unique_ptr<AnswerWriter> writer_;
+  std::unique_ptr<ExamService> exams_;
+  std::unique_ptr<ResultService> results_;
+  std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<QuestionOfTheDayService> questionOfTheDay_;
+  std::unique_ptr<LessonVideos> videos_;
+  std::unique_ptr<VideoRoute> videoRoute_;
+  std::unique_ptr<ApiRoutes> routes_;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread serving_;
+  std::atomic<bool> servingEnded_{false};
+};
+
+}  // namespace zaviro::devserver

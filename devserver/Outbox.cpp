@@ -1,0 +1,83 @@
+#include "Outbox.h"
+
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "Secrets.h"
+
+namespace zaviro::devserver {
+
+namespace {
+
+// Header values never carry a line break (no header can be added through them).
+std::string oneLine(std::string_view text) {
+  std::string out;
+  for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  return out;
+}
+
+std::string formatTime(std::int64_t seconds, const char* format) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, format, &tm);
+  return buffer;
+}
+
+}  // namespace
+
+bool Outbox::prepare(std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec) {
+    error = "cannot make the outbox " + folder_.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool Outbox::send(std::string_view to, std::string_view subject, std::string_view body,
+                  std::string_view purpose, std::string_view code) {
+  const std::int64_t now = clock_.nowSeconds();
+  char seq[16];
+  std::snprintf(seq, sizeof seq, "%06u", ++sequence_);
+  const std::string name =
+      formatTime(now, "%Y%m%d-%H%M%S") + "-" + seq + "-" + std::string(purpose) + ".eml";
+  const auto target = folder_ / name;
+  const auto temporary = folder_ / ("." + name + "." + Secrets::randomToken() + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << "From: " << oneLine(sender_) << "\r\n"
+        << "To: " << oneLine(to) << "\r\n"
+        << "Subject: " << oneLine(subject) << "\r\n"
+        << "Date: " << formatTime(now, "%a, %d %b %Y %H:%M:%S +0000") << "\r\n"
+        << "Content-Type: text/plain; charset=utf-8\r\n"
+        << "X-Zaviro-Purpose: " << oneLine(purpose) << "\r\n"
+        << "X-Zaviro-Code: " << oneLine(code) << "\r\n"
+        << "\r\n"
+        << body << "\r\n";
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      log_.line("mail to " + oneLine(to) + " not written: cannot write " + temporary.string());
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    log_.line("mail to " + oneLine(to) + " not written: " + ec.message());
+    return false;
+  }
+  std::filesystem::permissions(
+      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  log_.line("mail to " + oneLine(to) + ": " + oneLine(subject) + " (code " + oneLine(code) +
+            ") in " + target.string());
+  return true;
+}
+
+}  // namespace zaviro::devserver

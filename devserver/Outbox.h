@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Clock.h"
+#include "ServerLog.h"
+
+namespace zaviro::devserver {
+
+// The server's mail: one text file per message in the outbox folder, readable
+// by a person and by tests, and a line on the console. Nothing leaves the
+// machine.
+class Outbox {
+ public:
+  Outbox(std::filesystem::path folder, std::string sender, const Clock& clock, ServerLog& log)
+      : folder_(std::move(folder)), sender_(std::move(sender)), clock_(clock), log_(log) {}
+
+  bool prepare(std::string& error);
+
+  // Writes the message whole or not at all (written aside, then renamed).
+  // `purpose` and `code` also go into headers of their own for tests.
+  bool send(std::string_view to, std::string_view subject, std::string_view body,
+            std::string_view purpose, std::string_view code);
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string sender_;
+  const Clock& clock_;
+  ServerLog& log_;
+  std::atomic<unsigned> sequence_{0};
+};
+
+}  // namespace zaviro::devserver

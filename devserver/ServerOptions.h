@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zaviro::devserver {
+
+// The server's settings; every one has a command-line option.
+struct ServerOptions {
+  int port = 5080;  // 0: any free port
+  std::filesystem::path dataDir = "zaviro-data";
+  std::filesystem::path videoDir;  // empty: <data>/videos
+  std::string accessCode = "80716";
+  bool seedDemo = true;
+  std::string demoEmail = "demo@zaviro.test";
+  std::string demoPassword = "zaviro-demo";
+  // Argon2id at its minimum cost instead of the interactive one: for tests and
+  // load runs only, never for a server people use.
+  bool reducedPasswordCost = false;
+  int threads = 256;  // each open keep-alive connection holds one
+  bool requestLog = true;
+  bool pregenerateVideos = true;
+  std::string ffmpeg = "ffmpeg";
+  std::string font = "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf";
+  std::string mailSender = "Zaviro <no-reply@zaviro.test>";
+
+  std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
+
+  // nullopt with `error`, or with `help` set when the usage was asked for.
+  static std::optional<ServerOptions> parse(int argc, const char* const* argv, std::string& error,
+                                            bool& help);
+  static std::string usage();
+};
+
+}  // namespace zaviro::devserver

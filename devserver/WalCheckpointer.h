@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ServerLog.h"
+
+namespace zaviro::devserver {
+
+// Copies the write-ahead log back into the database file on a connection and
+// a thread of its own, a few times a second. Left to the committing
+// connection, each checkpoint (with its fsync) would hold up every request
+// waiting on that commit.
+class WalCheckpointer {
+ public:
+  WalCheckpointer(std::string path, ServerLog& log) : path_(std::move(path)), log_(log) {}
+  ~WalCheckpointer();
+
+  bool start(std::string& error);
+  // A last full checkpoint, then the connection closes.
+  void stop();
+
+ private:
+  void run();
+
+  std::string path_;
+  ServerLog& log_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zaviro::devserver

@@ -1,0 +1,63 @@
+#include "content/ItemFamilies.h"
+
+#include <algorithm>
+#include <set>
+
+#include "content/ArabicText.h"
+
+namespace zaviro::devserver {
+
+std::vector<ItemDraft> ItemFamilies::collect(const std::vector<Family>& families, std::size_t count,
+                                             std::uint64_t seed) {
+  Random rng(seed);
+  std::vector<ItemDraft> out;
+  std::set<std::string> seen;
+  std::vector<int> misses(families.size(), 0);
+  constexpr int kMaxMisses = 200;  // a family that keeps repeating itself is done
+  bool progress = true;
+  while (out.size() < count && progress) {
+    progress = false;
+    for (std::size_t f = 0; f < families.size() && out.size() < count; ++f) {
+      if (misses[f] >= kMaxMisses) continue;
+      progress = true;
+      ItemDraft draft = families[f](rng);
+      if (!seen.insert(draft.stem + "|" + draft.question).second) {
+        ++misses[f];
+        continue;
+      }
+      out.push_back(std::move(draft));
+    }
+  }
+  return out;
+}
+
+std::vector<std::int64_t> ItemFamilies::numericOptions(
+    std::int64_t correct, std::initializer_list<std::int64_t> candidates, Random& rng) {
+  std::vector<std::int64_t> values{correct};
+  auto take = [&](std::int64_t v) {
+    if (values.size() >= 4 || v <= 0) return;
+    if (std::find(values.begin(), values.end(), v) != values.end()) return;
+    values.push_back(v);
+  };
+  for (std::int64_t c : candidates) take(c);
+  for (std::int64_t step = 1; values.size() < 4; ++step) {
+    const bool upFirst = rng.between(0, 1) == 1;
+    take(upFirst ? correct + step : correct - step);
+    take(upFirst ? correct - step : correct + step);
+  }
+  return values;
+}
+
+ItemDraft ItemFamilies::numeric(int objective, int difficulty, const std::string& stem,
+                                const std::string& question,
+                                const std::vector<std::int64_t>& values, const std::string& unit) {
+  ItemDraft d;
+  d.objective = objective;
+  d.difficulty = difficulty;
+  d.stem = ArabicText::indic(stem);
+  d.question = ArabicText::indic(question);
+  for (std::int64_t v : values) d.options.push_back(ArabicText::number(v) + unit);
+  return d;
+}
+
+}  // namespace zaviro::devserver

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "content/ContentRecords.h"
+#include "content/Random.h"
+
+namespace zaviro::devserver {
+
+// Shared machinery of the procedural quantitative items: a family is a
+// function that makes one item from random parameters, computing its answer.
+class ItemFamilies {
+ public:
+  using Family = std::function<ItemDraft(Random&)>;
+
+  // Items from the families in turn until `count` distinct ones exist (or the
+  // families run dry), from a fixed seed.
+  static std::vector<ItemDraft> collect(const std::vector<Family>& families, std::size_t count,
+                                        std::uint64_t seed);
+
+  // The correct value followed by three distinct positive distractors: the
+  // candidates first (plausible slips), then values near the answer.
+  static std::vector<std::int64_t> numericOptions(std::int64_t correct,
+                                                  std::initializer_list<std::int64_t> candidates,
+                                                  Random& rng);
+
+  // Draft with the given texts (digits made Arabic-Indic) and numeric options.
+  static ItemDraft numeric(int objective, int difficulty, const std::string& stem,
+                           const std::string& question, const std::vector<std::int64_t>& values,
+                           const std::string& unit = "");
+};
+
+}  // namespace zaviro::devserver

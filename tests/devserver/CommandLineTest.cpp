@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zaviro::devserver::test {
+namespace {
+
+// zaviro-devserver as a child process, its output read through pipes.
+class ChildServer {
+ public:
+  explicit ChildServer(std::vector<std::string> args) {
+    args.insert(args.begin(), ZAVIRO_DEVSERVER_PROGRAM);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      throw std::runtime_error("cannot start the server program");
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~ChildServer() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+    close(err_);
+  }
+
+  // The next line of standard output; "" when it closes. The bound only
+  // keeps a broken build from hanging the test run.
+  std::string line() {
+    std::string text;
+    char c = 0;
+    while (true) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 60'000) <= 0) return text;
+      if (read(out_, &c, 1) != 1 || c == '\n') return text;
+      text.push_back(c);
+    }
+  }
+  std::string errors() {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(err_, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+  // The exit status once the program ended; -1 when a signal ended it.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1, err_ = -1;
+  bool exited_ = false;
+};
+
+std::filesystem::path freshFolder(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("zaviro-cli-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+std::vector<std::string> serve(const std::filesystem::path& data) {
+  return {"--port",
+          "0",
+          "--data",
+          data.string(),
+          "--reduced-password-cost",
+          "--no-video-pregeneration"};
+}
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, ListensOnLoopbackFirstAndStopsCleanly) {
+  const auto data = freshFolder("signal" + std::to_string(GetParam()));
+  ChildServer child(serve(data));
+  const std::string first = child.line();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first, m, std::regex(R"(listening http://127\.0\.0\.1:(\d+)/)")))
+      << first;
+  httplib::Client client("127.0.0.1", std::stoi(m[1].str()));
+  auto answer = client.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->body.find("\"Reason\":2"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(data / "outbox"));
+  child.signal(GetParam());
+  EXPECT_EQ(child.wait(), 0);
+  std::filesystem::remove_all(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+TEST(CommandLine, OneServerPerDataFolder) {
+  const auto data = freshFolder("shared");
+  ChildServer first(serve(data));
+  ASSERT_EQ(first.line().rfind("listening ", 0), 0u);
+  ChildServer second(serve(data));
+  EXPECT_EQ(second.wait(), 1);
+  EXPECT_NE(second.errors().find("in use"), std::string::npos);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(), 0);
+  std::filesystem::remove_all(data);
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+};
+
+// The case by its name in test listings.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, BadOptionsAreRefusedWithTheUsage) {
+  ChildServer child(GetParam().args);
+  EXPECT_EQ(child.wait(), GetParam().status);
+  const std::string said = child.line() + child.errors();
+  EXPECT_NE(said.find("usage: zaviro-devserver"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
+                         ::testing::Values(OptionCase{"Help", {"--help"}, 0},
+                                           OptionCase{"PortNotANumber", {"--port", "abc"}, 2},
+                                           OptionCase{"PortTooLarge", {"--port", "70000"}, 2},
+                                           OptionCase{"ValueMissing", {"--data"}, 2},
+                                           OptionCase{"Unknown", {"--host", "0.0.0.0"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zaviro::devserver::test

@@ -1,0 +1,108 @@
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace zaviro::devserver::test {
+
+VirtualServerClock::VirtualServerClock(const core::VirtualClock& clock)
+    : clock_(clock),
+      base_(std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count()) {}
+
+ServerOptions TestServer::defaults() {
+  ServerOptions o;
+  o.port = 0;
+  o.reducedPasswordCost = true;
+  o.pregenerateVideos = false;
+  o.videoDir = ZAVIRO_TEST_VIDEO_DIR;
+  o.threads = 16;
+  return o;
+}
+
+TestServer::TestServer(ServerOptions options)
+    : serverLog_([this](std::string_view line) {
+        std::lock_guard lock(logMutex_);
+        log_.emplace_back(line);
+      }) {
+  char pattern[] = "/tmp/zaviro-devserver-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  dataDir_ = made;
+  options.dataDir = dataDir_;
+  server_ = std::make_unique<DevServer>(options, serverClock_, serverLog_);
+  std::string error;
+  if (!server_->start(error)) throw std::runtime_error("the dev server did not start: " + error);
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
+  client_->set_read_timeout(30, 0);
+}
+
+TestServer::~TestServer() {
+  client_.reset();
+  server_->stop();
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(dataDir_, ignored);
+}
+
+httplib::Result TestServer::get(const std::string& path) {
+  return client_->Get(path.c_str());
+}
+
+httplib::Result TestServer::post(const std::string& path, const std::string& body) {
+  return client_->Post(path.c_str(), body, "application/json");
+}
+
+std::vector<std::filesystem::path> TestServer::mails() const {
+  std::vector<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir_ / "outbox"))
+    if (entry.path().extension() == ".eml") out.push_back(entry.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string TestServer::lastCode(const std::string& to, const std::string& purpose) const {
+  std::string code;
+  for (const auto& path : mails()) {
+    std::ifstream in(path);
+    std::string line, recipient, kind, found;
+    while (std::getline(in, line) && line != "\r" && !line.empty()) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("To: ", 0) == 0) recipient = line.substr(4);
+      if (line.rfind("X-Zaviro-Purpose: ", 0) == 0) kind = line.substr(18);
+      if (line.rfind("X-Zaviro-Code: ", 0) == 0) found = line.substr(15);
+    }
+    if (recipient == to && kind == purpose) code = found;  // files sort by time, then sequence
+  }
+  return code;
+}
+
+std::vector<std::string> TestServer::logLines() const {
+  std::lock_guard lock(logMutex_);
+  return log_;
+}
+
+std::string TestServer::encode(const std::string& value) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace zaviro::devserver::test

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "DevServer.h"
+#include "ServerLog.h"
+#include "core/Clock.h"
+#include "server/wire/JsonMapper.h"
+
+namespace zaviro::devserver::test {
+
+// The server's clock driven by the tests' virtual clock: real calendar time at
+// the start, then only what the test advances.
+class VirtualServerClock final : public Clock {
+ public:
+  explicit VirtualServerClock(const core::VirtualClock& clock);
+  std::int64_t nowMicros() const override { return base_ + clock_.now(); }
+
+ private:
+  const core::VirtualClock& clock_;
+  std::int64_t base_;
+};
+
+// A dev server in this process, on 127.0.0.1 and a free port, in a data
+// folder of its own that goes with it. Passwords are hashed at the reduced
+// cost; lesson videos are made when first asked for, into a folder shared by
+// the tests of the build.
+class TestServer {
+ public:
+  explicit TestServer(ServerOptions options = defaults());
+  ~TestServer();
+
+  static ServerOptions defaults();
+
+  // Requests as the app sends them (URL text as given: the caller encodes).
+  httplib::Result get(const std::string& path);
+  httplib::Result post(const std::string& path, const std::string& body);
+
+  // The answer read as T; fails the test when it cannot be read.
+  template <typename T>
+  T getAs(const std::string& path) {
+    return read<T>(get(path), path);
+  }
+  template <typename T>
+  T postAs(const std::string& path, const std::string& body) {
+    return read<T>(post(path, body), path);
+  }
+
+  // The code of the newest mail of `purpose` to `to` ("" when none).
+  std::string lastCode(const std::string& to, const std::string& purpose) const;
+  std::vector<std::filesystem::path> mails() const;
+
+  std::vector<std::string> logLines() const;
+  core::VirtualClock& clock() { return clock_; }
+  DevServer& server() { return *server_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // Percent-encoding of a URL value as the app does it (RFC 3986 unreserved
+  // characters kept).
+  static std::string encode(const std::string& value);
+
+ private:
+  template <typename T>
+  T read(const httplib::Result& result, const std::string& path) {
+    T record{};
+    if (!result) {
+      ADD_FAILURE() << path << ": no answer";
+      return record;
+    }
+    auto parsed = wire::fromJson<T>(result->body);
+    if (!parsed) {
+      ADD_FAILURE() << path << ": answer not readable: " << result->body.substr(0, 300);
+      return record;
+    }
+    return *parsed;
+  }
+
+  std::filesystem::path dataDir_;
+  core::VirtualClock clock_;
+  VirtualServerClock serverClock_{clock_};
+  mutable std::mutex logMutex_;
+  std::vector<std::string> log_;
+  ServerLog serverLog_;
+  std::unique_ptr<DevServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+}  // namespace zaviro::devserver::test

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "LessonVideos.h"
+#include "TestServer.h"
+
+namespace zaviro::devserver::test {
+namespace {
+
+constexpr const char* kVideo = "/ContentAuthorization/UpLoadFile/objective-701.mp4";
+
+struct AccessCase {
+  const char* name;
+  std::string target;
+  int status;
+};
+
+// The case by its name in test listings.
+void PrintTo(const AccessCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoAccessTest : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(VideoAccessTest, ServesOnlyLessonVideosWithTheAccessCode) {
+  TestServer s;
+  auto answer = s.get(GetParam().target);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, GetParam().status);
+  if (answer->status == 200) {
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "video/mp4");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, VideoAccessTest,
+    ::testing::Values(
+        AccessCase{"WithTheCode", std::string(kVideo) + "?accesscode=80716", 200},
+        AccessCase{"WithoutACode", kVideo, 403},
+        AccessCase{"WithAWrongCode", std::string(kVideo) + "?accesscode=80717", 403},
+        AccessCase{"UnknownFile", "/ContentAuthorization/UpLoadFile/x.mp4?accesscode=80716", 404},
+        AccessCase{"PathOutOfTheFolder",
+                   "/ContentAuthorization/UpLoadFile/..%2Fdevserver.sqlite?accesscode=80716", 404},
+        AccessCase{"TwoSegments",
+                   "/ContentAuthorization/UpLoadFile/videos/objective-701.mp4?accesscode=80716",
+                   404}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VideoRoute, TheAccessCodeIsASetting) {
+  ServerOptions o = TestServer::defaults();
+  o.accessCode = "s3cr3t";
+  TestServer s(o);
+  EXPECT_EQ(s.get(std::string(kVideo) + "?accesscode=80716")->status, 403);
+  EXPECT_EQ(s.get(std::string(kVideo) + "?accesscode=s3cr3t")->status, 200);
+}
+
+struct RangeCase {
+  const char* name;
+  const char* range;
+  int status;
+  long first;  // first byte expected, -1: counted from the end
+  long length;
+};
+
+// The case by its name in test listings.
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(VideoRangeTest, AnswersTheBytesAsked) {
+  TestServer s;
+  const std::string target = std::string(kVideo) + "?accesscode=80716";
+  const std::string whole = s.get(target)->body;
+  httplib::Client c("127.0.0.1", s.server().port());
+  const auto& r = GetParam();
+  auto part = c.Get(target.c_str(), {{"Range", r.range}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, r.status);
+  if (r.status != 206) return;
+  const auto first = r.first >= 0 ? static_cast<std::size_t>(r.first) : whole.size() - r.length;
+  EXPECT_EQ(part->body, whole.substr(first, static_cast<std::size_t>(r.length)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, VideoRangeTest,
+                         ::testing::Values(RangeCase{"FirstByte", "bytes=0-0", 206, 0, 1},
+                                           RangeCase{"Middle", "bytes=1000-1999", 206, 1000, 1000},
+                                           RangeCase{"LastTen", "bytes=-10", 206, -1, 10},
+                                           RangeCase{"PastTheEnd", "bytes=99999999-", 416, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The video itself, as a player sees it: H.264 with a sound track, at the
+// length and frame rate the server promises.
+TEST(VideoRoute, TheVideoIsAPlayableMp4WithASoundTrack) {
+  TestServer s;
+  ASSERT_EQ(s.get(std::string(kVideo) + "?accesscode=80716")->status, 200);
+  const auto file = s.server().options().videos() / "objective-701.mp4";
+  const std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,codec_name,nb_frames -of csv=p=0 '" +
+      file.string() + "'";
+  FILE* probe = popen(command.c_str(), "r");
+  ASSERT_NE(probe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, probe)) out += buffer;
+  ASSERT_EQ(pclose(probe), 0) << out;
+  EXPECT_NE(out.find("h264,video," +
+                     std::to_string(LessonVideos::kSeconds * LessonVideos::kFramesPerSecond)),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("aac,audio"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test
