@@ -4,11 +4,8 @@
 // the loading bar's seconds pass at once; Qt's own events are processed
 // between frames.
 //
-// The server here is the scripted stub. The same flow against the reference
-// server (zaviro-devserver, seeded demo@zaviro.test / zaviro-demo) belongs in
-// this file as a second fixture over the same steps once the server builds:
-// start it with `--port 0 --data DIR`, read `listening http://127.0.0.1:PORT/`
-// from its first line and use that address as WebApiServerURL.
+// The server is the scripted stub, or the reference server with its seeded
+// demo account.
 #include <QQuickItem>
 
 #include "GuiFixture.h"
@@ -26,6 +23,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
 #include "server/wire/JsonMapper.h"
+#include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
 
@@ -160,6 +158,58 @@ TEST_F(SignInFlow, FromTheLoadingScreenToTheModuleChoice) {
   for (const auto& e : log.entries()) {
     EXPECT_EQ(e.text.find(password), std::string::npos) << e.text;
   }
+}
+
+TEST_F(SignInFlow, DemoAccountAgainstTheReferenceServer) {
+  ReferenceServer server;
+  global.WebApiServerURL = server.baseUrl();
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions)) << desktop.screens().currentScreen();
+  ASSERT_TRUE(click("btnLoginWithEmail"));
+  ASSERT_TRUE(onScreen(screens::zaviroLogin));
+
+  // A wrong password first: the message shows as a dialog on the screen.
+  ASSERT_TRUE(click("txtUserName"));
+  type(server.options().demoEmail);
+  ASSERT_TRUE(click("Password"));
+  type("wrong password");
+  ASSERT_TRUE(click("btnLogin"));
+  ASSERT_TRUE(framesUntil([&] { return desktop.screens().find("MessageDialoge")->visible(); }, 5));
+  EXPECT_EQ(desktop.screens().find("txtUserMessage")->text(),
+            shaper.display(core::GlobalData::Invalid_Email_Address));
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SignInFlow-WrongPassword.png"));
+  ASSERT_TRUE(click("btnAlert"));
+
+  // Then the demo account's own password.
+  desktop.screens().find("Password")->setText("");
+  ASSERT_TRUE(click("Password"));
+  type(server.options().demoPassword);
+  ASSERT_TRUE(click("btnLogin"));
+  ASSERT_TRUE(onScreen(screens::ZaviroExams)) << desktop.screens().currentScreen();
+  ASSERT_NE(global.signedInLogin(), nullptr);
+  EXPECT_EQ(global.signedInLogin()->Email, server.options().demoEmail);
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SignInFlow-ReferenceServer.png"));
+}
+
+TEST_F(SignInFlow, StoppedServerShowsTheErrorDialog) {
+  ReferenceServer server;
+  global.WebApiServerURL = server.baseUrl();
+  server.stop();
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions));
+  ASSERT_TRUE(click("btnLoginWithEmail"));
+  ASSERT_TRUE(onScreen(screens::zaviroLogin));
+  ASSERT_TRUE(click("txtUserName"));
+  type("demo@zaviro.test");
+  ASSERT_TRUE(click("Password"));
+  type("zaviro-demo");
+  ASSERT_TRUE(click("btnLogin"));
+  ASSERT_TRUE(framesUntil([&] { return desktop.screens().find("MessageDialoge")->visible(); }, 5));
+  EXPECT_EQ(desktop.screens().find("txtAlertHeading")->text(),
+            shaper.display(core::GlobalData::Error_Dialog_Heading));
+  EXPECT_EQ(desktop.screens().find("txtUserMessage")->text(),
+            shaper.display(core::GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SignInFlow-ServerStopped.png"));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "support/ReferenceServer.h"
+
+#include <stdexcept>
+
+namespace zaviro::testsupport {
+
+ReferenceServer::ReferenceServer()
+    : log_([this](std::string_view line) {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(line);
+      }) {
+  devserver::ServerOptions options;
+  options.port = 0;
+  options.dataDir = data_.path();
+  options.reducedPasswordCost = true;
+  options.pregenerateVideos = false;
+  options.threads = 16;
+  server_ = std::make_unique<devserver::DevServer>(options, clock_, log_);
+  std::string error;
+  if (!server_->start(error)) throw std::runtime_error("the reference server did not start: " + error);
+}
+
+ReferenceServer::~ReferenceServer() { server_->stop(); }
+
+std::vector<std::string> ReferenceServer::logLines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+}  // namespace zaviro::testsupport
