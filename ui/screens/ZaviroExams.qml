@@ -37,7 +37,7 @@ Item {
             image: "IconQudrat"
             titleKey: "QudratTitle"
             detailKey: "QudratDetail"
-            ribbonKey: "StartJourney"
+            ribbonKey: "ComingNextVersion"  // until the stage map binds its action
             color: Theme.teal
             action: "Navigate_To_Qudrat_Stages"
         }
