@@ -1,9 +1,9 @@
 #include "TerminationSignals.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace zaviro::app {
 

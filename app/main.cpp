@@ -11,8 +11,8 @@
 #include "core/Application.h"
 #include "core/Clock.h"
 #include "core/GlobalData.h"
-#include "core/ScreenNames.h"
 #include "core/Scheduler.h"
+#include "core/ScreenNames.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
   platform::CurlHttpClient http;
   platform::MachineDeviceIdentity identity(files, log);
-  platform::QtDevice device([&] { return global.WebApiServerURL; },
-                            [&] { return identity.id(); }, log);
+  platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
+                            log);
   platform::LogicalOrderShaper shaper;
   platform::HeadlessListItemPool listItems;
   // No vendor SDK on the desktop: the stand-ins answer as scripted.
@@ -72,10 +72,19 @@ int main(int argc, char** argv) {
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
-  platform::Platform platform{desktop.screens(), files,     device,    *credentials,
-                              log,               shaper,    desktop.webView(),
-                              desktop.video(),   desktop.audio(), listItems,
-                              facebook,          google,    http};
+  platform::Platform platform{desktop.screens(),
+                              files,
+                              device,
+                              *credentials,
+                              log,
+                              shaper,
+                              desktop.webView(),
+                              desktop.video(),
+                              desktop.audio(),
+                              listItems,
+                              facebook,
+                              google,
+                              http};
   scheduler.addFrameStartHook([&] {
     facebook.pump();
     google.pump();

@@ -52,8 +52,9 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
     if (entry.warning) e["warning"] = true;
     emitEvent(std::move(e));
   });
-  headless_->webView.setScriptObserver(
-      [this](const std::string& code) { emitEvent({{"event", "script"}, {"code", code}}); });
+  headless_->webView.setScriptObserver([this](const std::string& code) {
+    emitEvent({{"event", "script"}, {"code", code}});
+  });
   http_->setSendObserver([this](const platform::HttpRequestSpec& spec) {
     emitEvent({{"event", "request"},
                {"method", spec.method == platform::HttpMethod::Get ? "GET" : "POST"},
@@ -74,8 +75,10 @@ void HeadlessDriver::emitEvent(json::object event) {
   auto end = std::to_chars(t, t + sizeof t, seconds()).ptr;
   std::string line = "{\"t\":" + std::string(t, end);
   const std::string rest = json::serialize(event);
-  if (rest.size() > 2) line += "," + rest.substr(1);
-  else line += "}";
+  if (rest.size() > 2)
+    line += "," + rest.substr(1);
+  else
+    line += "}";
   emit_(line);
 }
 
@@ -113,8 +116,8 @@ void HeadlessDriver::afterStep() {
     lastDialog_ = message;
     if (!message.empty()) emitEvent(json::parse(message).as_object());
   }
-  const std::string confirmation = visibleText("ConfirmationMessageDialoge",
-                                               "ConfirmationMessageHeading", "ConfirmationUserMessage");
+  const std::string confirmation = visibleText(
+      "ConfirmationMessageDialoge", "ConfirmationMessageHeading", "ConfirmationUserMessage");
   if (confirmation != lastConfirmation_) {
     lastConfirmation_ = confirmation;
     if (!confirmation.empty()) {
@@ -162,7 +165,8 @@ bool HeadlessDriver::command(const std::string& line) {
     if (seconds < 0) return fail("seconds must not be negative"), true;
     frames_->advance(seconds);
   } else if (name == "tap") {
-    if (!headless_->screens.tap(str("element"))) fail("no visible, tappable element " + str("element"));
+    if (!headless_->screens.tap(str("element")))
+      fail("no visible, tappable element " + str("element"));
     afterStep();
   } else if (name == "action") {
     core::Controller::Args args;

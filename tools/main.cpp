@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!haveData) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zaviro-headless-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zaviro-headless-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::cerr << "zaviro-headless: cannot make a data folder\n";
       return 1;

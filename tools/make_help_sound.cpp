@@ -9,7 +9,9 @@
 
 namespace {
 
-void put16(std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xFF)).put(char(v >> 8)); }
+void put16(std::ofstream& out, std::uint16_t v) {
+  out.put(char(v & 0xFF)).put(char(v >> 8));
+}
 void put32(std::ofstream& out, std::uint32_t v) {
   put16(out, std::uint16_t(v & 0xFFFF));
   put16(out, std::uint16_t(v >> 16));
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < length && begin + i < total; ++i) {
       const double t = static_cast<double>(i) / rate;
       const double envelope = std::min(1.0, t / 0.01) * std::exp(-t * 6.0);
-      const double tone = std::sin(2 * pi * n.frequency * t) + 0.3 * std::sin(4 * pi * n.frequency * t);
+      const double tone =
+          std::sin(2 * pi * n.frequency * t) + 0.3 * std::sin(4 * pi * n.frequency * t);
       mix[begin + i] += 0.35 * envelope * tone;
     }
   }

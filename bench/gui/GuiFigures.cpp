@@ -128,7 +128,8 @@ class Program {
         continue;
       }
       pollfd p{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count()))) <= 0) continue;
       char chunk[4096];
       const ssize_t n = read(fd_, chunk, sizeof chunk);
@@ -169,8 +170,7 @@ void FirstFrame(benchmark::State& state) {
     std::string line;
     static const std::regex drawn(R"(First frame of Loading drawn (\d+) ms)");
     auto match = program.waitFor(drawn, std::chrono::seconds(20), line);
-    const double seconds =
-        std::chrono::duration<double>(Clock::now() - program.started).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - program.started).count();
     if (!match) {
       state.SkipWithError("the program did not report its first frame");
       break;
@@ -190,7 +190,8 @@ BENCHMARK(FirstFrame)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisec
 double residentMegabytes(pid_t root, bool descendants, const std::string& field);
 
 void IdleCpu(benchmark::State& state) {
-  const fs::path shots = fs::temp_directory_path() / ("zaviro-bench-shots-" + std::to_string(getpid()));
+  const fs::path shots =
+      fs::temp_directory_path() / ("zaviro-bench-shots-" + std::to_string(getpid()));
   ProgramHome home(shots.string());
   for (auto _ : state) {
     Program program(home);
@@ -209,7 +210,8 @@ void IdleCpu(benchmark::State& state) {
     const double used = program.cpuSeconds() - before;
     state.SetIterationTime(wall);
     state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
-    state.counters["rss_mb_program_on_login_options"] = residentMegabytes(program.pid, false, "VmRSS:");
+    state.counters["rss_mb_program_on_login_options"] =
+        residentMegabytes(program.pid, false, "VmRSS:");
     state.counters["anon_mb_program_on_login_options"] =
         residentMegabytes(program.pid, false, "RssAnon:");
   }
@@ -269,7 +271,8 @@ bool spin(const std::function<bool()>& done, int budgetMs) {
 void ResidentMemory(benchmark::State& state) {
   zaviro::platform::MemoryLog log;
   zaviro::core::SteadyClock clock;
-  const fs::path assets = fs::temp_directory_path() / ("zaviro-bench-page-" + std::to_string(getpid()));
+  const fs::path assets =
+      fs::temp_directory_path() / ("zaviro-bench-page-" + std::to_string(getpid()));
   fs::create_directories(assets / "Conduction");
   std::ofstream(assets / "Conduction" / "Page.html")
       << "<!doctype html><html><head><meta charset='utf-8'><script>function show(t){"
@@ -291,10 +294,12 @@ void ResidentMemory(benchmark::State& state) {
     int loaded = 0;
     desktop.webView().setLoadedHandler([&] { ++loaded; });
     desktop.webView().open("/Conduction/Page.html");
-    spin([&] {
-      desktop.webView().deliver();
-      return loaded > 0;
-    }, 20'000);
+    spin(
+        [&] {
+          desktop.webView().deliver();
+          return loaded > 0;
+        },
+        20'000);
     desktop.webView().runScript("show('٢ + ٣ = ؟')");
     spin([] { return false; }, 1000);
     state.counters["rss_mb_with_page"] = residentMegabytes(getpid(), false);

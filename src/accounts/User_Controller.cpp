@@ -78,19 +78,19 @@ void User_Controller::prepareSocialSignIn() {
   if (facebook.isInitialized()) {
     facebook.activateApp();
   } else {
-    facebook.init(
-        whileAlive([this] {
-          if (!ctx.platform.facebook.isInitialized()) {
-            DisplayMessage(shape(GlobalData::FailedtoInitializetheFacebookSDK),
-                           shape(GlobalData::Alert_Dialog_Heading), false);
-          } else if (ctx.platform.facebook.isLoggedIn()) {
-            ctx.platform.facebook.api("me?fields=email,name",
-                                      whileAlive([this](const platform::FacebookSdk::GraphResult& r) {
-                                        global().fbResult = r;
-                                      }));
-          }
-        }),
-        [](bool) {});
+    facebook.init(whileAlive([this] {
+                    if (!ctx.platform.facebook.isInitialized()) {
+                      DisplayMessage(shape(GlobalData::FailedtoInitializetheFacebookSDK),
+                                     shape(GlobalData::Alert_Dialog_Heading), false);
+                    } else if (ctx.platform.facebook.isLoggedIn()) {
+                      ctx.platform.facebook.api(
+                          "me?fields=email,name",
+                          whileAlive([this](const platform::FacebookSdk::GraphResult& r) {
+                            global().fbResult = r;
+                          }));
+                    }
+                  }),
+                  [](bool) {});
   }
   GlobalData& g = global();
   if (!g.googlesignInconfiguration) {
@@ -163,7 +163,8 @@ void User_Controller::AuthenticateUser() {
     if (localId != 0) {
       wire::AuthenticationResponse user;
       user.UserLoginInfo = dm.getUserLoginInfo(localId);
-      if (user.UserLoginInfo) user.UserProfile = dm.getUserProfile(user.UserLoginInfo->UserProfileId);
+      if (user.UserLoginInfo)
+        user.UserProfile = dm.getUserProfile(user.UserLoginInfo->UserProfileId);
       if (!user.UserLoginInfo) throw std::runtime_error("the matched account could not be read");
       const bool verified = user.UserLoginInfo->IsVerified;
       const std::int64_t profileId = user.UserLoginInfo->UserProfileId;
@@ -253,7 +254,9 @@ void User_Controller::DecideNavigationBasedOnModuleSelection() {
   }
 }
 
-void User_Controller::NavigateToLogin() { core::CommonFunctions::openScreen(ctx, screens::zaviroLogin); }
+void User_Controller::NavigateToLogin() {
+  core::CommonFunctions::openScreen(ctx, screens::zaviroLogin);
+}
 
 void User_Controller::NavigateToZaviroLoginOptionPage() {
   core::CommonFunctions::openScreen(ctx, screens::ZaviroLoginOptions);

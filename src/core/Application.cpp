@@ -23,7 +23,6 @@ void Application::start(const std::string& firstScreen) {
   platform_.screens.open(firstScreen);
 }
 
-
 void Application::logTaskError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);

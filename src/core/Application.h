@@ -7,8 +7,8 @@
 #include "core/Context.h"
 #include "core/Controller.h"
 #include "core/GlobalData.h"
-#include "core/ScreenRegistry.h"
 #include "core/Scheduler.h"
+#include "core/ScreenRegistry.h"
 #include "platform/Platform.h"
 
 namespace zaviro::core {

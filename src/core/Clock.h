@@ -30,8 +30,8 @@ class SteadyClock final : public Clock {
  public:
   SteadyClock() : start_(std::chrono::steady_clock::now()) {}
   Micros now() const override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now() - start_)
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
         .count();
   }
 

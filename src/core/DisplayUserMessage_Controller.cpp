@@ -7,7 +7,9 @@ DisplayUserMessage_Controller::DisplayUserMessage_Controller(Context& context)
   bind("CloseUserMessage", [this] { CloseUserMessage(); });
 }
 
-void DisplayUserMessage_Controller::opened() { platform::setVisible(find("MessageDialoge"), false); }
+void DisplayUserMessage_Controller::opened() {
+  platform::setVisible(find("MessageDialoge"), false);
+}
 
 void DisplayUserMessage_Controller::DisplayUserMessage(const std::string& Message,
                                                        const std::string& AlertHeading,

@@ -17,10 +17,8 @@ namespace zaviro::core {
 class FrameDriver {
  public:
   FrameDriver(VirtualClock& clock, Scheduler& scheduler, platform::HttpClient* http,
-              std::chrono::milliseconds ioWait = std::chrono::seconds(5),
-              Micros frameStep = 16'667)
-      : clock_(clock), scheduler_(scheduler), http_(http), ioWait_(ioWait),
-        frameStep_(frameStep) {}
+              std::chrono::milliseconds ioWait = std::chrono::seconds(5), Micros frameStep = 16'667)
+      : clock_(clock), scheduler_(scheduler), http_(http), ioWait_(ioWait), frameStep_(frameStep) {}
 
   // Runs frames until `seconds` of virtual time have passed.
   void advance(double seconds);

@@ -22,7 +22,8 @@ Task<> ResourceFile::FillArrabicResourceFile(Context& ctx, std::string fileName)
     co_return;
   }
   if (data->LocalizationItems) {
-    for (const auto& item : *data->LocalizationItems) g.localizedKeyValues.emplace(item.key, item.value);
+    for (const auto& item : *data->LocalizationItems)
+      g.localizedKeyValues.emplace(item.key, item.value);
   }
   g.WWWWRequestCompleated = true;
 }

@@ -28,7 +28,9 @@ Registration Scheduler::add(Entry entry) {
   return Registration(this, id);
 }
 
-void Scheduler::cancel(std::uint64_t id) { entries_.erase(id); }
+void Scheduler::cancel(std::uint64_t id) {
+  entries_.erase(id);
+}
 
 Registration Scheduler::waitNextFrame(std::coroutine_handle<> handle) {
   return add(Entry{Kind::NextFrame, handle, frame_, std::nullopt, {}, nullptr});

@@ -62,9 +62,7 @@ class Scheduler {
 
   // Hooks run at the start of every frame (I/O polling) and at its end
   // (screen changes, which must happen between frames).
-  void addFrameStartHook(std::function<void()> hook) {
-    startHooks_.push_back(std::move(hook));
-  }
+  void addFrameStartHook(std::function<void()> hook) { startHooks_.push_back(std::move(hook)); }
   void addFrameEndHook(std::function<void()> hook) { endHooks_.push_back(std::move(hook)); }
 
   // Used by the awaiters of Task.h.

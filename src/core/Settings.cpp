@@ -55,7 +55,8 @@ bool Settings::apply(GlobalData& g, const std::filesystem::path& file, platform:
     g.DefaultSocialLoginPassword = parsed->DefaultSocialLoginPassword;
   }
   take(g.ContentAccessCode, parsed->ContentAccessCode);
-  if (parsed->APIServerRequestWaitTime > 0) g.APIServerRequestWaitTime = parsed->APIServerRequestWaitTime;
+  if (parsed->APIServerRequestWaitTime > 0)
+    g.APIServerRequestWaitTime = parsed->APIServerRequestWaitTime;
   return true;
 }
 
@@ -65,7 +66,8 @@ void Settings::load(GlobalData& g, const std::filesystem::path& assetsFolder,
   if (userFile) apply(g, *userFile, log);
 }
 
-std::optional<std::string> Settings::extra(const std::filesystem::path& file, const std::string& key) {
+std::optional<std::string> Settings::extra(const std::filesystem::path& file,
+                                           const std::string& key) {
   auto text = readAll(file);
   if (!text) return std::nullopt;
   boost::system::error_code ec;

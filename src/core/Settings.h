@@ -21,7 +21,8 @@ class Settings {
   static void load(GlobalData& global, const std::filesystem::path& assetsFolder,
                    const std::optional<std::filesystem::path>& userFile, platform::Log& log);
   // Any other setting the program reads (for example where to save screenshots).
-  static std::optional<std::string> extra(const std::filesystem::path& file, const std::string& key);
+  static std::optional<std::string> extra(const std::filesystem::path& file,
+                                          const std::string& key);
 };
 
 }  // namespace zaviro::core

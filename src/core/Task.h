@@ -231,7 +231,9 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
-inline NextFrame nextFrame() { return {}; }
+inline NextFrame nextFrame() {
+  return {};
+}
 
 // Suspends for a span of clock time; resumes in the first frame at or after it.
 struct TimedWait {
@@ -246,8 +248,12 @@ struct TimedWait {
   void await_resume() const noexcept {}
 };
 
-inline TimedWait waitSeconds(double seconds) { return TimedWait{secondsToMicros(seconds), {}}; }
-inline TimedWait waitMicros(Micros micros) { return TimedWait{micros, {}}; }
+inline TimedWait waitSeconds(double seconds) {
+  return TimedWait{secondsToMicros(seconds), {}};
+}
+inline TimedWait waitMicros(Micros micros) {
+  return TimedWait{micros, {}};
+}
 
 // Suspends until `condition` holds, checked once per frame; with a limit,
 // at most that long. Yields true when the condition was met.

@@ -33,11 +33,11 @@ void registerGameScreens(core::ScreenRegistry& registry) {
   registry.addScreen(screens::Loading, make<loading_Controller>());
   registry.addScreen(screens::Loading, make<StartupManager>());
 
-  registry.addScreens({screens::ZaviroLoginOptions, screens::zaviroLogin,
-                       screens::RegisterUserOptions, screens::RegisterUser, screens::VerifyUser,
-                       screens::VerifyUserSuccessful, screens::ForgotPassword,
-                       screens::ForgotPasswordVerifyCode},
-                      make<accounts::User_Controller>());
+  registry.addScreens(
+      {screens::ZaviroLoginOptions, screens::zaviroLogin, screens::RegisterUserOptions,
+       screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
+       screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
+      make<accounts::User_Controller>());
 }
 
 }  // namespace zaviro::game

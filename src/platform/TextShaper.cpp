@@ -36,7 +36,9 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
   return 1;
 }
 
-bool isDiacritic(char32_t cp) { return (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670; }
+bool isDiacritic(char32_t cp) {
+  return (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670;
+}
 
 bool isArabicLetter(char32_t cp) {
   return (cp >= 0x0620 && cp <= 0x064A) || (cp >= 0x0671 && cp <= 0x06D3) ||

@@ -21,8 +21,9 @@ class SyncDataVerification {
   // stored synchronisation or when the device is already current.
   static void start(core::Context& ctx, std::int64_t userProfileId, Variant variant,
                     std::function<void()> navigate = {});
-  static core::Task<> ProcessSyncDataVerification(core::Context& ctx, std::string ServerURLToProcess,
-                                                  Variant variant, std::function<void()> navigate);
+  static core::Task<> ProcessSyncDataVerification(core::Context& ctx,
+                                                  std::string ServerURLToProcess, Variant variant,
+                                                  std::function<void()> navigate);
 };
 
 }  // namespace zaviro::server

@@ -56,8 +56,9 @@ TEST_F(ReferenceServerSignInTest, DemoAccountReachesTheModuleChoiceAndTheNextSta
   // Stored on the device: the next start signs the same user in by itself.
   testsupport::TestApp next;
   std::filesystem::copy_file(app.data / "ZAVIRO.s3db", next.data / "ZAVIRO.s3db");
-  next.credentials.set("login/" + std::to_string(app.global.signedInLogin()->Id),
-                       *app.credentials.get("login/" + std::to_string(app.global.signedInLogin()->Id)));
+  next.credentials.set(
+      "login/" + std::to_string(app.global.signedInLogin()->Id),
+      *app.credentials.get("login/" + std::to_string(app.global.signedInLogin()->Id)));
   next.global.WebApiServerURL = server.baseUrl();
   next.start(screens::Loading);
   next.advance(5);
@@ -74,7 +75,8 @@ TEST_F(ReferenceServerSignInTest, DemoAccountReachesTheModuleChoiceAndTheNextSta
 TEST_F(ReferenceServerSignInTest, WrongPasswordIsRefusedWithTheSignInMessage) {
   signIn(server.options().demoEmail, "not the password");
   EXPECT_EQ(app.screen(), screens::zaviroLogin);
-  EXPECT_EQ(dialog(app), shown(GlobalData::Alert_Dialog_Heading, GlobalData::Invalid_Email_Address));
+  EXPECT_EQ(dialog(app),
+            shown(GlobalData::Alert_Dialog_Heading, GlobalData::Invalid_Email_Address));
   EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
 }
 

@@ -212,8 +212,8 @@ TEST_F(SignInTest, OnlineSignInStoresTheAccountAndOpensTheModuleScreen) {
     t.global.WebApiServerURL = server.baseUrl();
     const std::string password = "p&a#s+s w/?" + std::to_string(c.module);
     passwords.insert(password);
-    server.on("GET", "/user/?u", {200, wire::toJson(account(9, "omar@zaviro.test", password,
-                                                            true, c.module))});
+    server.on("GET", "/user/?u",
+              {200, wire::toJson(account(9, "omar@zaviro.test", password, true, c.module))});
     server.on("GET", "/user/?sud", {200, kSameDevice});
     t.start(screens::zaviroLogin);
     t.headless.screens.type("txtUserName", "omar@zaviro.test");
@@ -279,8 +279,7 @@ TEST_F(SignInTest, ServerAnswersShowTheirMessages) {
 }
 
 TEST_F(SignInTest, UnverifiedServerAccountOpensVerificationAndStoresNothing) {
-  stub.on("GET", "/user/?u",
-          {200, wire::toJson(account(9, "omar@zaviro.test", "pw-3", false, 2))});
+  stub.on("GET", "/user/?u", {200, wire::toJson(account(9, "omar@zaviro.test", "pw-3", false, 2))});
   openSignIn();
   signIn("omar@zaviro.test", "pw-3");
   app.advance(1);
@@ -292,7 +291,8 @@ TEST_F(SignInTest, UnverifiedServerAccountOpensVerificationAndStoresNothing) {
 }
 
 TEST_F(SignInTest, ServerNotRunningIsAnErrorUnderTheErrorHeading) {
-  app.global.WebApiServerURL = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
+  app.global.WebApiServerURL =
+      "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
   openSignIn();
   signIn("omar@zaviro.test", "pw-4");
   app.advance(1);

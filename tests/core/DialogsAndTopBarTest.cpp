@@ -105,7 +105,8 @@ TEST_F(DialogsAndTopBarTest, QuestionOfTheDayNeedsAUserAndAModuleOnTheModuleChoi
   ASSERT_TRUE(app_->headless.screens.tap("btnQotd"));
   app_->frames.frame();
   EXPECT_EQ(app_->screen(), screens::ZaviroExams);
-  EXPECT_EQ(text("txtUserMessage"), app_->headless.shaper.display(GlobalData::ExamModuleChooseMessage));
+  EXPECT_EQ(text("txtUserMessage"),
+            app_->headless.shaper.display(GlobalData::ExamModuleChooseMessage));
   EXPECT_EQ(text("txtAlertHeading"), GlobalData::Alert_Dialog_Heading);
   EXPECT_FALSE(app_->global.QueastionOfTheDayPreviousScene.has_value());
 }
@@ -126,7 +127,8 @@ TEST_F(DialogsAndTopBarTest, ProfileOfASocialAccountOpensNothing) {
   app_->frames.frame();
   EXPECT_EQ(app_->screen(), screens::ZaviroExams);
   EXPECT_EQ(text("txtUserMessage"),
-            app_->headless.shaper.display(GlobalData::SocialUsersNotAllowedToChangeProfilePasswordMessage));
+            app_->headless.shaper.display(
+                GlobalData::SocialUsersNotAllowedToChangeProfilePasswordMessage));
   EXPECT_FALSE(app_->global.ProfilePreviousScene.has_value());
 
   signIn(2, 1);

@@ -34,9 +34,13 @@ Task<> waitThenMark(std::vector<std::string>& trace, double seconds, std::string
   trace.push_back(mark + "@" + std::to_string(clock.now()));
 }
 
-Task<> waitForFlag(const bool& flag) { co_await waitUntil([&flag] { return flag; }); }
+Task<> waitForFlag(const bool& flag) {
+  co_await waitUntil([&flag] { return flag; });
+}
 
-Task<> waitOneFrame() { co_await nextFrame(); }
+Task<> waitOneFrame() {
+  co_await nextFrame();
+}
 
 // What the program's frame loop asks before it sleeps: only timers waiting
 // means no frame is needed before the earliest one falls due.
@@ -116,7 +120,9 @@ Task<int> childValue(int v) {
   co_return v * 2;
 }
 
-Task<int> syncChild(int v) { co_return v + 1; }
+Task<int> syncChild(int v) {
+  co_return v + 1;
+}
 
 Task<> parent(std::vector<std::string>& trace) {
   int a = co_await childValue(21);

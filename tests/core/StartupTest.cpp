@@ -34,10 +34,11 @@ void prepareSignedInUser(testsupport::TestApp& t, int module, const char* autoLo
   testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");
   db.exec(std::string("UPDATE UserPreferences SET Value='") + autoLogin +
           "' WHERE CatPreferenceId=1");
-  db.exec("INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
-          " CatExamModuleId, IsLastLogin, AuthenticationType, SocialType, SocialUserId) VALUES"
-          " (7, 70, 'sara@zaviro.test', '', 1, " + std::to_string(module) + ", " +
-          (lastLogin ? "1" : "0") + ", NULL, NULL, NULL)");
+  db.exec(
+      "INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
+      " CatExamModuleId, IsLastLogin, AuthenticationType, SocialType, SocialUserId) VALUES"
+      " (7, 70, 'sara@zaviro.test', '', 1, " +
+      std::to_string(module) + ", " + (lastLogin ? "1" : "0") + ", NULL, NULL, NULL)");
   db.exec("INSERT INTO UserProfile (Id, FullName, ContactEmail) VALUES (70, 'سارة', NULL)");
 }
 

@@ -52,8 +52,7 @@ TEST_P(CatalogAgreement, SeesTheSameElementsActionsAndStartingValues) {
       EXPECT_EQ(object->property("text").toString().toStdString(), *element.text) << element.name;
     }
     if (element.image) {
-      EXPECT_EQ(object->property("image").toString().toStdString(), *element.image)
-          << element.name;
+      EXPECT_EQ(object->property("image").toString().toStdString(), *element.image) << element.name;
     }
   }
   std::set<std::string> realNames;

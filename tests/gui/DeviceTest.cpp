@@ -13,7 +13,9 @@ struct AddressCase {
   bool loopback;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << "\"" << c.url << "\""; }
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << "\"" << c.url << "\"";
+}
 
 class LoopbackAddress : public ::testing::TestWithParam<AddressCase> {};
 
@@ -22,16 +24,17 @@ TEST_P(LoopbackAddress, IsRecognised) {
       << GetParam().url;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, LoopbackAddress,
-    ::testing::Values(AddressCase{"http://127.0.0.1:8080/", true},
-                      AddressCase{"http://127.3.4.5/user/", true},
-                      AddressCase{"http://localhost:9000/", true},
-                      AddressCase{"http://LOCALHOST/", true}, AddressCase{"http://[::1]:81/", true},
-                      AddressCase{"http://192.0.2.10/", false},
-                      AddressCase{"https://zaviro.example/", false},
-                      AddressCase{"http://localhost.example/", false},
-                      AddressCase{"not a url", false}, AddressCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Addresses, LoopbackAddress,
+                         ::testing::Values(AddressCase{"http://127.0.0.1:8080/", true},
+                                           AddressCase{"http://127.3.4.5/user/", true},
+                                           AddressCase{"http://localhost:9000/", true},
+                                           AddressCase{"http://LOCALHOST/", true},
+                                           AddressCase{"http://[::1]:81/", true},
+                                           AddressCase{"http://192.0.2.10/", false},
+                                           AddressCase{"https://zaviro.example/", false},
+                                           AddressCase{"http://localhost.example/", false},
+                                           AddressCase{"not a url", false},
+                                           AddressCase{"", false}));
 
 TEST(Device, LoopbackServerIsReachableAndTheIdComesFromItsSource) {
   platform::MemoryLog log;

@@ -16,7 +16,9 @@ struct ScheduleCase {
   int maxMs;
 };
 
-void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrameLoopSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 

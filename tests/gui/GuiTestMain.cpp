@@ -8,9 +8,9 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include "platform/qt/QtDesktop.h"
 #include <cstdlib>
 #include <string>
+#include "platform/qt/QtDesktop.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ bool startXvfb() {
   if (xvfb == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

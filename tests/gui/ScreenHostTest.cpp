@@ -44,8 +44,8 @@ TEST_F(ScreenHostTest, BackgroundLoadHoldsAtNinetyUntilActivationIsAllowed) {
   EXPECT_TRUE(load->isDone());
   EXPECT_EQ(screens().currentScreen(), "zaviroLogin");
   EXPECT_FALSE(screens().busy());
-  EXPECT_EQ(listener.events, (std::vector<std::string>{"opened Loading", "closing Loading",
-                                                       "opened zaviroLogin"}));
+  EXPECT_EQ(listener.events,
+            (std::vector<std::string>{"opened Loading", "closing Loading", "opened zaviroLogin"}));
   EXPECT_NE(screens().find("txtUserName"), nullptr);
   EXPECT_EQ(screens().find("FillBar"), nullptr) << "the old screen's elements are gone";
 }
@@ -158,16 +158,17 @@ TEST_P(ElementProperties, SetValueReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     RealItems, ElementProperties,
-    ::testing::Values(
-        PropertyCase{"Loading", "Percentage", "text", std::string("٥٧٪")},
-        PropertyCase{"Loading", "FillBar", "fillAmount", 0.25},
-        PropertyCase{"Loading", "txtError", "visible", true},
-        PropertyCase{"zaviroLogin", "chkFillLoginCheckBox", "image", std::string("OnSprite_CheckBox")},
-        PropertyCase{"zaviroLogin", "btnAlert", "image", std::string("SuccessMessageSprite")},
-        PropertyCase{"zaviroLogin", "btnLogin", "color", std::string("#1F9E8980")},
-        PropertyCase{"zaviroLogin", "SceneLoadingBar", "value", 0.75},
-        PropertyCase{"zaviroLogin", "btnLogin", "x", 12.0},
-        PropertyCase{"zaviroLogin", "txtUserMessage", "height", 100.0}),
+    ::testing::Values(PropertyCase{"Loading", "Percentage", "text", std::string("٥٧٪")},
+                      PropertyCase{"Loading", "FillBar", "fillAmount", 0.25},
+                      PropertyCase{"Loading", "txtError", "visible", true},
+                      PropertyCase{"zaviroLogin", "chkFillLoginCheckBox", "image",
+                                   std::string("OnSprite_CheckBox")},
+                      PropertyCase{"zaviroLogin", "btnAlert", "image",
+                                   std::string("SuccessMessageSprite")},
+                      PropertyCase{"zaviroLogin", "btnLogin", "color", std::string("#1F9E8980")},
+                      PropertyCase{"zaviroLogin", "SceneLoadingBar", "value", 0.75},
+                      PropertyCase{"zaviroLogin", "btnLogin", "x", 12.0},
+                      PropertyCase{"zaviroLogin", "txtUserMessage", "height", 100.0}),
     [](const auto& info) { return info.param.element + "_" + info.param.property; });
 
 TEST_F(ScreenHostTest, FillAmountShowsThatShareOfTheImage) {

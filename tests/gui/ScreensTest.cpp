@@ -25,10 +25,15 @@ struct ScreenExpectation {
 
 // What the account dialogs and the screen loader need on every screen that
 // carries them.
-const std::vector<std::string> kDialogElements = {
-    "MessageDialoge",          "txtUserMessage",         "txtAlertHeading",
-    "btnAlert",                "ConfirmationMessageDialoge", "ConfirmationUserMessage",
-    "ConfirmationMessageHeading", "AsyncLoader",          "SceneLoadingBar"};
+const std::vector<std::string> kDialogElements = {"MessageDialoge",
+                                                  "txtUserMessage",
+                                                  "txtAlertHeading",
+                                                  "btnAlert",
+                                                  "ConfirmationMessageDialoge",
+                                                  "ConfirmationUserMessage",
+                                                  "ConfirmationMessageHeading",
+                                                  "AsyncLoader",
+                                                  "SceneLoadingBar"};
 const std::vector<std::string> kDialogsHidden = {"MessageDialoge", "ConfirmationMessageDialoge",
                                                  "AsyncLoader"};
 
@@ -70,7 +75,9 @@ const std::vector<ScreenExpectation>& expectations() {
   return table;
 }
 
-void PrintTo(const ScreenExpectation& e, std::ostream* os) { *os << e.screen; }
+void PrintTo(const ScreenExpectation& e, std::ostream* os) {
+  *os << e.screen;
+}
 
 class ScreenLayout : public GuiFixture, public ::testing::WithParamInterface<ScreenExpectation> {};
 
@@ -107,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLayout, ::testing::ValuesIn(expectat
 
 TEST(ScreenTable, CoversEveryScreenFile) {
   std::set<std::string> files;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(ZAVIRO_SOURCE_UI_DIR) / "screens")) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(ZAVIRO_SOURCE_UI_DIR) / "screens")) {
     if (entry.path().extension() == ".qml") files.insert(entry.path().stem().string());
   }
   std::set<std::string> listed;
@@ -123,7 +130,9 @@ struct DialogCase {
   std::string action;
 };
 
-void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.dialog << "/" << c.button; }
+void PrintTo(const DialogCase& c, std::ostream* os) {
+  *os << c.dialog << "/" << c.button;
+}
 
 class DialogButtons : public GuiFixture, public ::testing::WithParamInterface<DialogCase> {};
 

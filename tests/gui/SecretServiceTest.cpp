@@ -28,8 +28,8 @@ class SessionBus : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(haveCommand("dbus-daemon") && haveCommand("gnome-keyring-daemon"))
         << "dbus and gnome-keyring are installed by scripts/setup.sh";
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zaviro-keyring-" + std::to_string(::getpid()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("zaviro-keyring-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_ / "data");
     std::filesystem::create_directories(folder_ / "run");
     ::chmod((folder_ / "run").c_str(), 0700);
@@ -145,8 +145,8 @@ TEST_F(SessionBus, BusWithoutASecretServiceMeansTheFileStore) {
 }
 
 TEST(NoSessionBus, MeansTheFileStore) {
-  const auto empty = std::filesystem::temp_directory_path() /
-                     ("zaviro-nobus-" + std::to_string(::getpid()));
+  const auto empty =
+      std::filesystem::temp_directory_path() / ("zaviro-nobus-" + std::to_string(::getpid()));
   std::filesystem::create_directories(empty);
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);

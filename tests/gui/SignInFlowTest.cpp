@@ -72,9 +72,10 @@ class SignInFlow : public ::testing::Test {
   bool framesUntil(const std::function<bool()>& done, double seconds) {
     const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
     return processUntil([&] {
-      frames.frame();
-      return done() || clock.now() >= limit;
-    }) && done();
+             frames.frame();
+             return done() || clock.now() >= limit;
+           }) &&
+           done();
   }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
@@ -87,9 +88,9 @@ class SignInFlow : public ::testing::Test {
   bool click(const std::string& name) {
     QQuickItem* target = item(name);
     if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(&desktop.window(), Qt::LeftButton, Qt::NoModifier,
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
-                          .toPoint());
+    QTest::mouseClick(
+        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
+        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     return true;
   }
   void type(const std::string& text) {
@@ -111,10 +112,9 @@ class SignInFlow : public ::testing::Test {
   platform::HeadlessListItemPool listItems;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(), files,           device,         credentials,
-                              log,               shaper,          desktop.webView(),
-                              desktop.video(),   desktop.audio(), listItems,      facebook,
-                              google,            http};
+  platform::Platform platform{
+      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
+      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
   testsupport::StubServer stub;
@@ -207,8 +207,9 @@ TEST_F(SignInFlow, StoppedServerShowsTheErrorDialog) {
   ASSERT_TRUE(framesUntil([&] { return desktop.screens().find("MessageDialoge")->visible(); }, 5));
   EXPECT_EQ(desktop.screens().find("txtAlertHeading")->text(),
             shaper.display(core::GlobalData::Error_Dialog_Heading));
-  EXPECT_EQ(desktop.screens().find("txtUserMessage")->text(),
-            shaper.display(core::GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  EXPECT_EQ(
+      desktop.screens().find("txtUserMessage")->text(),
+      shaper.display(core::GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
   EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SignInFlow-ServerStopped.png"));
 }
 

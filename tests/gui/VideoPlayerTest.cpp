@@ -20,7 +20,8 @@ class VideoPlayerTest : public GuiFixture {
     // Two seconds at 25 frames a second: 50 frames.
     const std::string command =
         "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 2 "
-        "-pix_fmt yuv420p -c:v libx264 '" + clip_.string() + "'";
+        "-pix_fmt yuv420p -c:v libx264 '" +
+        clip_.string() + "'";
     made_ = std::system(command.c_str()) == 0 && std::filesystem::exists(clip_);
   }
   static void TearDownTestSuite() {
@@ -34,7 +35,8 @@ class VideoPlayerTest : public GuiFixture {
 
   std::unique_ptr<platform::VideoPlayer> preparedPlayer(platform::Element* surface = nullptr) {
     auto player = desktop->video().create(surface);
-    player->setUrl(QUrl::fromLocalFile(QString::fromStdString(clip_.string())).toString().toStdString());
+    player->setUrl(
+        QUrl::fromLocalFile(QString::fromStdString(clip_.string())).toString().toStdString());
     player->setLooping(true);
     player->setVolume(1.0);
     player->prepare();
@@ -86,9 +88,8 @@ TEST_F(VideoPlayerTest, FrameReadyNoticesWaitForTheNextFrameAndStopWhenSwitchedO
 }
 
 TEST_F(VideoPlayerTest, PictureReachesTheSurfaceOnlyWhileShown) {
-  QQmlComponent component(&desktop->engine(),
-                          QUrl::fromLocalFile(QString(ZAVIRO_SOURCE_UI_DIR) +
-                                              "/components/VideoSurface.qml"));
+  QQmlComponent component(&desktop->engine(), QUrl::fromLocalFile(QString(ZAVIRO_SOURCE_UI_DIR) +
+                                                                  "/components/VideoSurface.qml"));
   std::unique_ptr<QObject> made(component.create());
   ASSERT_NE(made, nullptr) << component.errorString().toStdString();
   platform::QtElement surface(made.get(), "DisplayVideoRawImage", log);

@@ -107,8 +107,8 @@ TEST_F(WebViewTest, ScriptRunBeforeTheLoadRunsOnceLoaded) {
 
 TEST_F(WebViewTest, PagesOutsideTheAssetsOrMissingAreNotOpened) {
   ASSERT_TRUE(openScreen("Loading"));
-  const std::vector<std::string> pages = {
-      "/../" + folder_.filename().string() + "-outside.html", "/bridge/missing.html", ""};
+  const std::vector<std::string> pages = {"/../" + folder_.filename().string() + "-outside.html",
+                                          "/bridge/missing.html", ""};
   for (const auto& page : pages) {
     web().open(page);
     EXPECT_FALSE(web().isOpen()) << page;

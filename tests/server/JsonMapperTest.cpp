@@ -14,8 +14,9 @@ TEST(JsonMapper, WritesKeysInDeclarationOrder) {
   UpdateModuleRequest r{77, 2};
   EXPECT_EQ(toJson(r), R"({"UserLoginInfoId":77,"CatExamModuleId":2})");
   ChangePasswordRequest c{true, "n&w", "o\"ld", 5};
-  EXPECT_EQ(toJson(c),
-            R"({"CheckOldPassword":true,"NewPassword":"n&w","OldPassword":"o\"ld","UserLoginInfoId":5})");
+  EXPECT_EQ(
+      toJson(c),
+      R"({"CheckOldPassword":true,"NewPassword":"n&w","OldPassword":"o\"ld","UserLoginInfoId":5})");
 }
 
 TEST(JsonMapper, WritesNestedOptionalsListsAndDoubles) {
@@ -54,10 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, JsonMapperReadTest,
     ::testing::Values(
         ReadCase{"empty", "", false}, ReadCase{"spaces", "  \n ", false},
-        ReadCase{"html", "<html><body>500</body></html>", false},
-        ReadCase{"array", "[1,2]", false}, ReadCase{"number", "17", false},
-        ReadCase{"string", "\"x\"", false}, ReadCase{"truncated", "{\"Reason\":", false},
-        ReadCase{"emptyObject", "{}", true},
+        ReadCase{"html", "<html><body>500</body></html>", false}, ReadCase{"array", "[1,2]", false},
+        ReadCase{"number", "17", false}, ReadCase{"string", "\"x\"", false},
+        ReadCase{"truncated", "{\"Reason\":", false}, ReadCase{"emptyObject", "{}", true},
         ReadCase{"unknownKeys", R"({"Foo":[1,{"a":2}],"Reason":2})", true},
         ReadCase{"nullRecord", R"({"UserLoginInfo":null,"Reason":2})", true},
         ReadCase{"nullString", R"({"UserLoginInfo":{"Email":null}})", true},

@@ -24,14 +24,16 @@ class LoadingSyncTest : public ::testing::Test {
     fs::copy_file(fs::path(ZAVIRO_BUILD_ASSETS_DIR) / "ZAVIRO.s3db", app_.data / "ZAVIRO.s3db");
     testsupport::SqliteFile db(app_.data / "ZAVIRO.s3db");
     db.exec("UPDATE UserPreferences SET Value='1' WHERE CatPreferenceId=1");
-    db.exec("INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
-            " CatExamModuleId, IsLastLogin, AuthenticationType, SocialType, SocialUserId)"
-            " VALUES (7, 70, 'sara@zaviro.test', '', 1, 2, 1, 1, 0, '')");
+    db.exec(
+        "INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
+        " CatExamModuleId, IsLastLogin, AuthenticationType, SocialType, SocialUserId)"
+        " VALUES (7, 70, 'sara@zaviro.test', '', 1, 2, 1, 1, 0, '')");
     db.exec("INSERT INTO UserProfile (Id, FullName) VALUES (70, 'Sara')");
     // Progress already on the device: level 1001 completed, 1002 in progress.
-    db.exec("INSERT INTO UserAttempts (UserProfileId, RelationGameLevelandStageId, ExamAttemptId,"
-            " ExamScopeMainId, MyScore, LevelStatus) VALUES (70, 1001, 3, 4, 9.0, 4),"
-            " (70, 1002, 5, 6, 0.0, 3)");
+    db.exec(
+        "INSERT INTO UserAttempts (UserProfileId, RelationGameLevelandStageId, ExamAttemptId,"
+        " ExamScopeMainId, MyScore, LevelStatus) VALUES (70, 1001, 3, 4, 9.0, 4),"
+        " (70, 1002, 5, 6, 0.0, 3)");
     app_.credentials.set("login/7", "pass-word");
     app_.headless.device.setId("device-Ω 1");
     app_.global.WebApiServerURL = stub_.baseUrl();
@@ -97,8 +99,8 @@ TEST_F(LoadingSyncTest, SuccessRewritesTheUsersLevelsWithTheStatusMapping) {
 }
 
 TEST_F(LoadingSyncTest, FailureReasonsAndUnreadableAnswersChangeNothingAndShowNothing) {
-  for (const char* body : {R"({"Reason":3,"Status":0})", R"({"Reason":5})", "<html>500</html>",
-                           "", R"({"UserAttempts":"not a list","Reason":2})"}) {
+  for (const char* body : {R"({"Reason":3,"Status":0})", R"({"Reason":5})", "<html>500</html>", "",
+                           R"({"UserAttempts":"not a list","Reason":2})"}) {
     StubServer stub;
     stub.on("GET", "/user/", {200, body});
     testsupport::TestApp app;
@@ -135,8 +137,8 @@ TEST_F(LoadingSyncReplacedTest, AnswerAfterTheLoadingScreenIsGoneWritesNothing) 
   app_.advance(4.5);
   EXPECT_EQ(app_.screen(), core::screens::QudratStages);
   stub_.release("GET", "/user/");
-  testsupport::pumpUntil(app_.http, [&] { return app_.http.inFlight() == 0; },
-                         std::chrono::seconds(2));
+  testsupport::pumpUntil(
+      app_.http, [&] { return app_.http.inFlight() == 0; }, std::chrono::seconds(2));
   app_.advance(1);
   EXPECT_EQ(levelRows(), before);
   EXPECT_EQ(app_.http.inFlight(), 0u);  // the request ended with its screen

@@ -17,10 +17,13 @@ ReferenceServer::ReferenceServer()
   options.threads = 16;
   server_ = std::make_unique<devserver::DevServer>(options, clock_, log_);
   std::string error;
-  if (!server_->start(error)) throw std::runtime_error("the reference server did not start: " + error);
+  if (!server_->start(error))
+    throw std::runtime_error("the reference server did not start: " + error);
 }
 
-ReferenceServer::~ReferenceServer() { server_->stop(); }
+ReferenceServer::~ReferenceServer() {
+  server_->stop();
+}
 
 std::vector<std::string> ReferenceServer::logLines() const {
   std::lock_guard lock(mutex_);

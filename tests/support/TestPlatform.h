@@ -113,11 +113,10 @@ class TestPlatform {
  public:
   TestPlatform() : TestPlatform(std::filesystem::temp_directory_path()) {}
   explicit TestPlatform(const std::filesystem::path& parent)
-      : root(parent), files(root.path() / "data", root.path() / "assets"), platform{screens,     files,    device,
-                                                                      credentials, log,      shaper,
-                                                                      webView,     video,    audio,
-                                                                      listItems,   facebook, google,
-                                                                      http} {
+      : root(parent),
+        files(root.path() / "data", root.path() / "assets"),
+        platform{screens, files, device,    credentials, log,    shaper, webView,
+                 video,   audio, listItems, facebook,    google, http} {
     std::error_code ec;
     std::filesystem::create_directories(root.path() / "assets", ec);
   }

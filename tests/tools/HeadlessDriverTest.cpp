@@ -18,7 +18,8 @@ namespace json = boost::json;
 
 // Runs zaviro-headless with `args`, feeds it the command lines and returns
 // the events it printed.
-std::vector<json::object> runDriver(const std::string& args, const std::vector<std::string>& commands) {
+std::vector<json::object> runDriver(const std::string& args,
+                                    const std::vector<std::string>& commands) {
   testsupport::TempFolder scratch;
   const auto input = scratch / "commands.jsonl";
   {
@@ -114,13 +115,13 @@ TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) 
 
 TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
   testsupport::TempFolder data;
-  auto events = runDriver("--offline --data " + data.path().string(),
-                          {R"({"cmd":"advance","seconds":4.5})",
-                           R"({"cmd":"tap","element":"btnLoginWithEmail"})",
-                           R"({"cmd":"advance","seconds":1})",
-                           R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
-                           R"({"cmd":"type","element":"Password","text":"pw"})",
-                           R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":1})"});
+  auto events = runDriver(
+      "--offline --data " + data.path().string(),
+      {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+       R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
+       R"({"cmd":"type","element":"Password","text":"pw"})",
+       R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":1})"});
   EXPECT_TRUE(only(events, "request").empty());
   auto dialogs = only(events, "dialog");
   ASSERT_FALSE(dialogs.empty());

@@ -21,9 +21,10 @@ class HeadlessPlatform {
  public:
   HeadlessPlatform(QmlScreenCatalog catalog, Files& files, CredentialStore& credentials,
                    HttpClient& http)
-      : screens(std::move(catalog), log),
-        platform_{screens, files,      device,  credentials, log,      shaper, webView,
-                  video,   audio,      listItems, facebook,  google,   http} {}
+      : screens(std::move(catalog), log), platform_{screens, files,     device,   credentials,
+                                                    log,     shaper,    webView,  video,
+                                                    audio,   listItems, facebook, google,
+                                                    http} {}
   HeadlessPlatform(const HeadlessPlatform&) = delete;
   HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 

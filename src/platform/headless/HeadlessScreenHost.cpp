@@ -37,7 +37,9 @@ class HeadlessScreenHost::Load final : public ScreenLoad {
 HeadlessScreenHost::HeadlessScreenHost(QmlScreenCatalog catalog, Log& log)
     : catalog_(std::move(catalog)), log_(log) {}
 
-void HeadlessScreenHost::open(const std::string& name) { pending_ = name; }
+void HeadlessScreenHost::open(const std::string& name) {
+  pending_ = name;
+}
 
 std::shared_ptr<ScreenLoad> HeadlessScreenHost::loadInBackground(const std::string& name) {
   if (load_) load_->finish();  // a newer load replaces an older one

@@ -63,14 +63,15 @@ std::vector<Token> tokenize(std::string_view s) {
       t.text = std::move(text);
     } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
       std::size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' ||
-                              s[j] == '$'))
+      while (j < s.size() &&
+             (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$'))
         ++j;
       t.kind = Tok::Ident;
       t.text = std::string(s.substr(i, j - i));
       i = j;
     } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '-' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+               (c == '-' && i + 1 < s.size() &&
+                std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       std::size_t j = i + 1;
       while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
       t.kind = Tok::Number;
@@ -119,16 +120,15 @@ class Parser {
   }
 
  private:
-  const Token& peek(std::size_t k = 0) const {
-    return t_[std::min(pos_ + k, t_.size() - 1)];
-  }
+  const Token& peek(std::size_t k = 0) const { return t_[std::min(pos_ + k, t_.size() - 1)]; }
   Token next() { return t_[std::min(pos_++, t_.size() - 1)]; }
   bool at(std::string_view punct, std::size_t k = 0) const {
     return peek(k).kind == Tok::Punct && peek(k).text == punct;
   }
   void expect(std::string_view punct) {
-    if (!at(punct)) throw std::runtime_error("expected '" + std::string(punct) + "' before '" +
-                                             peek().text + "'");
+    if (!at(punct))
+      throw std::runtime_error("expected '" + std::string(punct) + "' before '" + peek().text +
+                               "'");
     ++pos_;
   }
   void skipLine() {
@@ -165,12 +165,11 @@ class Parser {
         // A line that ends in an operator continues on the next one.
         const Token& last = tokens.back();
         // ... or when the next line starts with one.
-        bool continues = (last.kind == Tok::Punct &&
-                          std::string_view("+-*/%&|?:=<>!,.(").find(last.text) !=
-                              std::string_view::npos) ||
-                         (peek().kind == Tok::Punct &&
-                          std::string_view("+*/%&|?:=<>!,.").find(peek().text) !=
-                              std::string_view::npos);
+        bool continues =
+            (last.kind == Tok::Punct &&
+             std::string_view("+-*/%&|?:=<>!,.(").find(last.text) != std::string_view::npos) ||
+            (peek().kind == Tok::Punct &&
+             std::string_view("+*/%&|?:=<>!,.").find(peek().text) != std::string_view::npos);
         if (!continues) break;
       }
       if (at(";") || at("}")) break;
@@ -224,7 +223,7 @@ class Parser {
       }
       if (peek().text == "property") {
         next();
-        next();  // type
+        next();         // type
         if (at("<")) {  // list<Item>
           while (!at(">")) next();
           next();
@@ -298,7 +297,8 @@ std::vector<std::string> literalList(const std::vector<Token>& value) {
   std::vector<std::string> items;
   for (const auto& tk : value) {
     if (tk.kind == Tok::String || tk.kind == Tok::Number) items.push_back(tk.text);
-    if (tk.kind == Tok::Ident && (tk.text == "true" || tk.text == "false")) items.push_back(tk.text);
+    if (tk.kind == Tok::Ident && (tk.text == "true" || tk.text == "false"))
+      items.push_back(tk.text);
   }
   return items;
 }

@@ -79,7 +79,8 @@ std::string MachineDeviceIdentity::fromDataFolder() {
   if (sodium_init() >= 0) randombytes_buf(bytes.data(), bytes.size());
   std::string id = asUuid(bytes);
   std::string error;
-  if (!files_.writeFile(file, id + "\n", error)) log_.warning("Could not keep the device id: " + error);
+  if (!files_.writeFile(file, id + "\n", error))
+    log_.warning("Could not keep the device id: " + error);
   return id;
 }
 

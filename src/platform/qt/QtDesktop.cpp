@@ -1,13 +1,13 @@
 #include "platform/qt/QtDesktop.h"
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-#include <unistd.h>
 
 namespace zaviro::platform {
 
@@ -23,7 +23,11 @@ void QtDesktop::prepareProcess() {
 }
 
 QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)
-    : QObject(parent), options_(std::move(options)), log_(log), clock_(clock), video_(log),
+    : QObject(parent),
+      options_(std::move(options)),
+      log_(log),
+      clock_(clock),
+      video_(log),
       audio_(log) {
   window_ = std::make_unique<QQuickView>();
   window_->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -84,7 +88,9 @@ QtDesktop::~QtDesktop() {
   window_.reset();
 }
 
-QQmlEngine& QtDesktop::engine() { return *window_->engine(); }
+QQmlEngine& QtDesktop::engine() {
+  return *window_->engine();
+}
 
 void QtDesktop::startFrames(FrameSource source) {
   source_ = std::move(source);
@@ -114,7 +120,9 @@ void QtDesktop::wake() {
   if (loop_) loop_->wake();
 }
 
-void QtDesktop::show() { window_->show(); }
+void QtDesktop::show() {
+  window_->show();
+}
 
 bool QtDesktop::saveScreenshot(const std::filesystem::path& file) {
   std::error_code ec;

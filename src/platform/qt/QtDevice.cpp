@@ -9,9 +9,9 @@ namespace zaviro::platform {
 QtDevice::QtDevice(std::function<std::string()> serverAddress,
                    std::function<std::string()> uniqueId, Log& log)
     : serverAddress_(std::move(serverAddress)), uniqueId_(std::move(uniqueId)), log_(log) {
-  haveBackend_ = QNetworkInformation::instance() != nullptr ||
-                 QNetworkInformation::loadBackendByFeatures(
-                     QNetworkInformation::Feature::Reachability);
+  haveBackend_ =
+      QNetworkInformation::instance() != nullptr ||
+      QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
   if (!haveBackend_) log_.line("No network information backend: reachability is assumed");
 }
 

@@ -5,8 +5,7 @@
 namespace zaviro::platform {
 
 QtFrameLoop::QtFrameLoop(core::Clock& clock, std::function<void()> runFrame,
-                         std::function<Demand()> demand, double framesPerSecond,
-                         QObject* parent)
+                         std::function<Demand()> demand, double framesPerSecond, QObject* parent)
     : QObject(parent),
       clock_(clock),
       runFrame_(std::move(runFrame)),

@@ -19,13 +19,12 @@ class QtFrameLoop final : public QObject {
 
  public:
   struct Demand {
-    bool nextFrame = false;               // run the next frame at the display rate
-    std::optional<core::Micros> due;      // otherwise, the earliest time one is needed
+    bool nextFrame = false;           // run the next frame at the display rate
+    std::optional<core::Micros> due;  // otherwise, the earliest time one is needed
   };
 
-  QtFrameLoop(core::Clock& clock, std::function<void()> runFrame,
-              std::function<Demand()> demand, double framesPerSecond = 60.0,
-              QObject* parent = nullptr);
+  QtFrameLoop(core::Clock& clock, std::function<void()> runFrame, std::function<Demand()> demand,
+              double framesPerSecond = 60.0, QObject* parent = nullptr);
 
   // Something happened outside a frame (input, page message, finished I/O):
   // run a frame soon, without running frames faster than the display rate.

@@ -18,8 +18,8 @@ namespace {
 bool validScreenName(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -114,9 +114,13 @@ void QtScreenHost::dropBackground() {
   background_.reset();
 }
 
-bool QtScreenHost::busy() const { return pendingOpen_.has_value() || background_ != nullptr; }
+bool QtScreenHost::busy() const {
+  return pendingOpen_.has_value() || background_ != nullptr;
+}
 
-QQuickItem* QtScreenHost::currentRoot() const { return root_.data(); }
+QQuickItem* QtScreenHost::currentRoot() const {
+  return root_.data();
+}
 
 void QtScreenHost::logErrors(const std::string& name, const QList<QQmlError>& errors) {
   log_.warning("Screen " + name + " could not be made");

@@ -61,9 +61,13 @@ bool QtVideoPlayer::isPlaying() const {
   return player_.playbackState() == QMediaPlayer::PlayingState;
 }
 
-void QtVideoPlayer::play() { player_.play(); }
+void QtVideoPlayer::play() {
+  player_.play();
+}
 
-void QtVideoPlayer::pause() { player_.pause(); }
+void QtVideoPlayer::pause() {
+  player_.pause();
+}
 
 double QtVideoPlayer::frameRate() const {
   const double rate = player_.metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
@@ -71,8 +75,8 @@ double QtVideoPlayer::frameRate() const {
 }
 
 std::int64_t QtVideoPlayer::frame() const {
-  return static_cast<std::int64_t>(std::floor(static_cast<double>(player_.position()) *
-                                              frameRate() / 1000.0));
+  return static_cast<std::int64_t>(
+      std::floor(static_cast<double>(player_.position()) * frameRate() / 1000.0));
 }
 
 std::int64_t QtVideoPlayer::frameCount() const {

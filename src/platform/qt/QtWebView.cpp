@@ -35,9 +35,13 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
       assetsFolder_(std::move(assetsFolder)),
       pageComponent_(std::move(pageComponent)),
       log_(log),
-      bridge_([this](const QString& message) { queue(Event{false, message.toStdString()}); }) {}
+      bridge_([this](const QString& message) {
+        queue(Event{false, message.toStdString()});
+      }) {}
 
-QtWebView::~QtWebView() { close(); }
+QtWebView::~QtWebView() {
+  close();
+}
 
 void QtWebView::queue(Event event) {
   if (view_ == nullptr) return;  // a closed page has nothing more to say

@@ -14,7 +14,14 @@ const SecretSchema* schema() {
       "org.zaviro.AccountPassword",
       SECRET_SCHEMA_NONE,
       {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &value;
 }
 
@@ -46,16 +53,15 @@ std::unique_ptr<SecretServiceCredentialStore> SecretServiceCredentialStore::conn
     return nullptr;
   }
   GError* error = nullptr;
-  SecretService* service =
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (service == nullptr) {
     log.line("No Secret Service (" + take(error) + "): passwords go to the file store");
     return nullptr;
   }
   // A lookup that cannot fail for want of an entry shows whether the
   // service really answers on this bus.
-  gchar* probe = secret_password_lookup_sync(schema(), nullptr, &error, "key",
-                                             "zaviro-probe", nullptr);
+  gchar* probe =
+      secret_password_lookup_sync(schema(), nullptr, &error, "key", "zaviro-probe", nullptr);
   secret_password_free(probe);
   g_object_unref(service);
   if (error != nullptr) {
@@ -83,8 +89,8 @@ bool SecretServiceCredentialStore::set(const std::string& key, const std::string
   GError* error = nullptr;
   const std::string label = "Zaviro account password (" + key + ")";
   const gboolean ok =
-      secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                 secret.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
+      secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                 nullptr, &error, "key", key.c_str(), nullptr);
   if (!ok || error != nullptr) {
     log_.warning("Keyring write failed: " + take(error));
     return false;

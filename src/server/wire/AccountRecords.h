@@ -141,19 +141,19 @@ BOOST_DESCRIBE_STRUCT(UserData, (), (UserProfileId, AuthenticationType, SocialTy
 
 // The user's state on one level, as the server keeps it.
 struct UserAttempts {
-  std::int64_t Id = 0;                      // server row id
-  std::int64_t ExamAttemptId = 0;           // current attempt; 0 when none
-  std::int64_t ExamScopeMainId = 0;         // generated exam; 0 when none
+  std::int64_t Id = 0;                        // server row id
+  std::int64_t ExamAttemptId = 0;             // current attempt; 0 when none
+  std::int64_t ExamScopeMainId = 0;           // generated exam; 0 when none
   std::int64_t RelationGamelevelStageId = 0;  // level id (lower-case "l" on the wire)
-  double Score = 0;                         // the user's score on the level
-  std::int32_t Status = 0;                  // 0 not started, 1 in progress, 2 completed
-  std::int32_t ConsumedTimeMinutePart = 0;  // time used in the current attempt, minutes
-  std::int32_t ConsumedTimeSecondPart = 0;  // seconds part
-  std::int32_t AttemptedSection = 0;        // last section reached
+  double Score = 0;                           // the user's score on the level
+  std::int32_t Status = 0;                    // 0 not started, 1 in progress, 2 completed
+  std::int32_t ConsumedTimeMinutePart = 0;    // time used in the current attempt, minutes
+  std::int32_t ConsumedTimeSecondPart = 0;    // seconds part
+  std::int32_t AttemptedSection = 0;          // last section reached
 };
 BOOST_DESCRIBE_STRUCT(UserAttempts, (),
-                      (Id, ExamAttemptId, ExamScopeMainId, RelationGamelevelStageId, Score,
-                       Status, ConsumedTimeMinutePart, ConsumedTimeSecondPart, AttemptedSection))
+                      (Id, ExamAttemptId, ExamScopeMainId, RelationGamelevelStageId, Score, Status,
+                       ConsumedTimeMinutePart, ConsumedTimeSecondPart, AttemptedSection))
 
 // Answer of the synchronisation check.
 struct SyncDataResponse {

@@ -50,28 +50,27 @@ BOOST_DESCRIBE_STRUCT(UnLockLevelRequest, (),
 
 // One question of an exam; the last fields are state of the exam engine.
 struct ExamQuestion {
-  std::int32_t SrNo = 0;                      // serial number
-  std::int64_t nAssessmentItemId = 0;         // question id
-  std::int32_t ItemOrder = 0;                 // order in the exam
-  bool IsPairedItem = false;                  // shares a passage with others
+  std::int32_t SrNo = 0;                       // serial number
+  std::int64_t nAssessmentItemId = 0;          // question id
+  std::int32_t ItemOrder = 0;                  // order in the exam
+  bool IsPairedItem = false;                   // shares a passage with others
   std::int64_t nAssessmentItemVignetteId = 0;  // shared passage id
-  bool isFirstPairedItem = false;             // first question of its passage group
-  bool isSkipped = false;                     // skipped by the user
-  std::int64_t ReplyOptionId = 0;             // chosen option; 0 when unanswered
-  bool IsCorrect = false;                     // answer correct (results)
-  bool isFirst = false;                       // first question of the exam
-  bool isLast = false;                        // last question of the exam
-  bool isAttempted = false;                   // answered
-  std::int32_t sectionNo = 0;                 // section number
-  std::int32_t questionNo = 0;                // number within the section
-  bool sectionLastItem = false;               // first question of a later section
-  std::int32_t CourseExpertyId = 0;           // skill the question tests
+  bool isFirstPairedItem = false;              // first question of its passage group
+  bool isSkipped = false;                      // skipped by the user
+  std::int64_t ReplyOptionId = 0;              // chosen option; 0 when unanswered
+  bool IsCorrect = false;                      // answer correct (results)
+  bool isFirst = false;                        // first question of the exam
+  bool isLast = false;                         // last question of the exam
+  bool isAttempted = false;                    // answered
+  std::int32_t sectionNo = 0;                  // section number
+  std::int32_t questionNo = 0;                 // number within the section
+  bool sectionLastItem = false;                // first question of a later section
+  std::int32_t CourseExpertyId = 0;            // skill the question tests
 };
 BOOST_DESCRIBE_STRUCT(ExamQuestion, (),
-                      (SrNo, nAssessmentItemId, ItemOrder, IsPairedItem,
-                       nAssessmentItemVignetteId, isFirstPairedItem, isSkipped, ReplyOptionId,
-                       IsCorrect, isFirst, isLast, isAttempted, sectionNo, questionNo,
-                       sectionLastItem, CourseExpertyId))
+                      (SrNo, nAssessmentItemId, ItemOrder, IsPairedItem, nAssessmentItemVignetteId,
+                       isFirstPairedItem, isSkipped, ReplyOptionId, IsCorrect, isFirst, isLast,
+                       isAttempted, sectionNo, questionNo, sectionLastItem, CourseExpertyId))
 
 // Timing state of an attempt.
 struct ExamAttempt {
@@ -95,24 +94,24 @@ BOOST_DESCRIBE_STRUCT(ExamAttemptDetails, (), (nAssessmentItemId, IsCorrect, Rep
 
 // A skill (course expertise) an exam covers.
 struct CourseExperty {
-  std::int64_t Id = 0;     // skill id
-  std::string TileSlang;   // the skill's title
+  std::int64_t Id = 0;    // skill id
+  std::string TileSlang;  // the skill's title
 };
 BOOST_DESCRIBE_STRUCT(CourseExperty, (), (Id, TileSlang))
 
 // The generated exam of a level.
 struct UnlockLevelResponse {
-  std::int64_t UserProfileId = 0;                                    // owner
-  std::int64_t RelationGameLevelandStageId = 0;                      // level
-  std::int64_t ExamScopeMainId = 0;                                  // generated exam id
-  std::int64_t ExamAttemptId = 0;                                    // attempt, once started
-  std::optional<std::vector<ExamQuestion>> ExamQuestions;            // questions in order
-  std::optional<wire::ExamAttempt> ExamAttempt;                      // timing of the attempt
+  std::int64_t UserProfileId = 0;                                           // owner
+  std::int64_t RelationGameLevelandStageId = 0;                             // level
+  std::int64_t ExamScopeMainId = 0;                                         // generated exam id
+  std::int64_t ExamAttemptId = 0;                                           // attempt, once started
+  std::optional<std::vector<ExamQuestion>> ExamQuestions;                   // questions in order
+  std::optional<wire::ExamAttempt> ExamAttempt;                             // timing of the attempt
   std::optional<std::vector<wire::ExamAttemptDetails>> ExamAttemptDetails;  // answers given
-  std::int32_t Status = 0;                                           // WebRequestStatusList
-  std::int32_t Reason = 0;                                           // WebRequestReasonList
-  std::optional<RelationGameLevelandStage> RelationGameLevelandStageData;  // the level
-  std::optional<std::vector<wire::CourseExperty>> CourseExperty;     // skills covered
+  std::int32_t Status = 0;                                                  // WebRequestStatusList
+  std::int32_t Reason = 0;                                                  // WebRequestReasonList
+  std::optional<RelationGameLevelandStage> RelationGameLevelandStageData;   // the level
+  std::optional<std::vector<wire::CourseExperty>> CourseExperty;            // skills covered
 };
 BOOST_DESCRIBE_STRUCT(UnlockLevelResponse, (),
                       (UserProfileId, RelationGameLevelandStageId, ExamScopeMainId, ExamAttemptId,
@@ -154,10 +153,10 @@ struct nAssessmentQuestion {
 BOOST_DESCRIBE_STRUCT(nAssessmentQuestion, (), (Id, RtfQuestion))
 
 struct nAssessmentItemOption {
-  std::int64_t Id = 0;          // option id
-  std::string OptionRtfText;    // formatted option text
+  std::int64_t Id = 0;           // option id
+  std::string OptionRtfText;     // formatted option text
   std::int32_t OptionOrder = 0;  // order of the option
-  bool IsAnswer = false;        // the correct option
+  bool IsAnswer = false;         // the correct option
 };
 BOOST_DESCRIBE_STRUCT(nAssessmentItemOption, (), (Id, OptionRtfText, OptionOrder, IsAnswer))
 
@@ -173,20 +172,20 @@ struct QuestionSummary {
   std::int32_t QueastionNo = 0;        // position in the list, from 1
 };
 BOOST_DESCRIBE_STRUCT(QuestionSummary, (),
-                      (nAssessmentItemId, IsCorrect, ReplyOptionId, IsPairedItem,
-                       CourseTitleSLang, EnableFirstButton, EnableLastButton, QueastionNo))
+                      (nAssessmentItemId, IsCorrect, ReplyOptionId, IsPairedItem, CourseTitleSLang,
+                       EnableFirstButton, EnableLastButton, QueastionNo))
 
 // One question with its texts.
 struct ExamAssessmentItemResponse {
   std::int64_t nAssessmentItemId = 0;   // question id; 0 when there is none
   std::int64_t QuestionOfTheDayId = 0;  // question-of-the-day id
-  std::optional<wire::nAssessmentItemStem> nAssessmentItemStem;            // stem
-  std::optional<wire::nAssessmentItemVigenette> nAssessmentItemVigenette;  // shared passage
-  std::optional<wire::nAssessmentQuestion> nAssessmentQuestion;            // question text
+  std::optional<wire::nAssessmentItemStem> nAssessmentItemStem;                   // stem
+  std::optional<wire::nAssessmentItemVigenette> nAssessmentItemVigenette;         // shared passage
+  std::optional<wire::nAssessmentQuestion> nAssessmentQuestion;                   // question text
   std::optional<std::vector<wire::nAssessmentItemOption>> nAssessmentItemOption;  // options
-  std::optional<wire::QuestionSummary> QuestionSummary;  // review data
-  std::int32_t Status = 0;                                // WebRequestStatusList
-  std::int32_t Reason = 0;                                // WebRequestReasonList
+  std::optional<wire::QuestionSummary> QuestionSummary;                           // review data
+  std::int32_t Status = 0;                                    // WebRequestStatusList
+  std::int32_t Reason = 0;                                    // WebRequestReasonList
   std::optional<std::vector<ExamQuestion>> listExamQuestion;  // questions of the attempt
   std::int32_t ReplyId = 0;  // option already chosen (question of the day); 0 when none
 };
@@ -217,13 +216,13 @@ BOOST_DESCRIBE_STRUCT(FinishExamRequest, (), (ExamAttemptId, CatExamModuleId, Us
 
 // Outcome of an attempt in one course.
 struct ResultDetails {
-  std::int64_t ExamAttemptId = 0;      // attempt
-  std::int64_t ExamScopeCourseId = 0;  // course scope id (filters summary, recommendations)
-  std::string CourseTitleSlang;        // course title
-  std::int64_t TotalQuestions = 0;     // questions of the course
-  std::int32_t CorrectQuestions = 0;   // correct answers
-  std::int32_t CourseId = 0;           // LafziKamiCourseIds in Qudrat results
-  std::int32_t CourseExpertyId = 0;    // skill id
+  std::int64_t ExamAttemptId = 0;       // attempt
+  std::int64_t ExamScopeCourseId = 0;   // course scope id (filters summary, recommendations)
+  std::string CourseTitleSlang;         // course title
+  std::int64_t TotalQuestions = 0;      // questions of the course
+  std::int32_t CorrectQuestions = 0;    // correct answers
+  std::int32_t CourseId = 0;            // LafziKamiCourseIds in Qudrat results
+  std::int32_t CourseExpertyId = 0;     // skill id
   std::string CourseExpertyTitleSlang;  // skill title
 };
 BOOST_DESCRIBE_STRUCT(ResultDetails, (),
@@ -231,23 +230,23 @@ BOOST_DESCRIBE_STRUCT(ResultDetails, (),
                        CorrectQuestions, CourseId, CourseExpertyId, CourseExpertyTitleSlang))
 
 struct ExamResultResponse {
-  std::int32_t TotalQuestions = 0;    // questions in the attempt
-  std::int32_t CorrectQuestions = 0;  // correct answers
-  std::int64_t ExamAttemptId = 0;     // attempt
-  std::int64_t ExamScopeMainId = 0;   // exam
-  std::string TitleSLang;             // exam title
-  std::string AttemptDateString;      // attempt date as display text
-  std::int64_t HighestScorer = 0;     // top scorer of the level
-  std::int32_t HighestScore = 0;      // top score of the level
-  std::int32_t Status = 0;            // WebRequestStatusList
-  std::int32_t Reason = 0;            // WebRequestReasonList
-  std::optional<std::vector<ExamQuestion>> QuestionsSummary;       // per-question outcome
-  std::optional<std::vector<wire::ResultDetails>> ResultDetails;   // per-course outcome
+  std::int32_t TotalQuestions = 0;                                // questions in the attempt
+  std::int32_t CorrectQuestions = 0;                              // correct answers
+  std::int64_t ExamAttemptId = 0;                                 // attempt
+  std::int64_t ExamScopeMainId = 0;                               // exam
+  std::string TitleSLang;                                         // exam title
+  std::string AttemptDateString;                                  // attempt date as display text
+  std::int64_t HighestScorer = 0;                                 // top scorer of the level
+  std::int32_t HighestScore = 0;                                  // top score of the level
+  std::int32_t Status = 0;                                        // WebRequestStatusList
+  std::int32_t Reason = 0;                                        // WebRequestReasonList
+  std::optional<std::vector<ExamQuestion>> QuestionsSummary;      // per-question outcome
+  std::optional<std::vector<wire::ResultDetails>> ResultDetails;  // per-course outcome
 };
 BOOST_DESCRIBE_STRUCT(ExamResultResponse, (),
-                      (TotalQuestions, CorrectQuestions, ExamAttemptId, ExamScopeMainId,
-                       TitleSLang, AttemptDateString, HighestScorer, HighestScore, Status,
-                       Reason, QuestionsSummary, ResultDetails))
+                      (TotalQuestions, CorrectQuestions, ExamAttemptId, ExamScopeMainId, TitleSLang,
+                       AttemptDateString, HighestScorer, HighestScore, Status, Reason,
+                       QuestionsSummary, ResultDetails))
 
 struct AttemptList {
   std::int32_t AttemptNumber = 0;     // attempt number
@@ -258,8 +257,8 @@ struct AttemptList {
   std::int32_t CorrectQuestions = 0;  // correct answers
 };
 BOOST_DESCRIBE_STRUCT(AttemptList, (),
-                      (AttemptNumber, ExamAttemptId, TitleSLang, AttemptDateString,
-                       TotalQuestions, CorrectQuestions))
+                      (AttemptNumber, ExamAttemptId, TitleSLang, AttemptDateString, TotalQuestions,
+                       CorrectQuestions))
 
 struct AllExamAttemptsResponse {
   std::optional<std::vector<wire::AttemptList>> AttemptList;  // the attempts
@@ -279,20 +278,20 @@ BOOST_DESCRIBE_STRUCT(nAssessmentItem, (), (nAssessmentItemId, QuestionNo, Reply
 
 // Lesson material of a recommendation.
 struct Content {
-  std::string ContentPath;               // path of the file on the content server
-  std::string FileType;                  // file type, e.g. ".mp4"
+  std::string ContentPath;                // path of the file on the content server
+  std::string FileType;                   // file type, e.g. ".mp4"
   std::int32_t ContentSectionMainId = 0;  // ContentSectionMainTypes
 };
 BOOST_DESCRIBE_STRUCT(Content, (), (ContentPath, FileType, ContentSectionMainId))
 
 struct Recommendation {
-  std::int64_t nAssessmentItemId = 0;                               // question
+  std::int64_t nAssessmentItemId = 0;                                     // question
   std::optional<std::vector<wire::nAssessmentItem>> nAssessmentItemList;  // its questions
-  std::int64_t ObjectiveId = 0;                                     // learning objective
-  std::string TitleSLang;                                           // objective title
-  std::int64_t PageNo = 0;                                          // page in the book
-  std::string BookReference;                                        // book reference
-  std::optional<std::vector<wire::Content>> Content;                // lesson material
+  std::int64_t ObjectiveId = 0;                                           // learning objective
+  std::string TitleSLang;                                                 // objective title
+  std::int64_t PageNo = 0;                                                // page in the book
+  std::string BookReference;                                              // book reference
+  std::optional<std::vector<wire::Content>> Content;                      // lesson material
 };
 BOOST_DESCRIBE_STRUCT(Recommendation, (),
                       (nAssessmentItemId, nAssessmentItemList, ObjectiveId, TitleSLang, PageNo,
@@ -335,16 +334,16 @@ BOOST_DESCRIBE_STRUCT(QuestionOfTheDayAttemptResponse, (),
 
 // The stored question of the day, as written to the database.
 struct ItemForQuestionOfTheDayRequest {
-  std::int64_t Id = 0;        // row id
-  std::string Question;       // question text
-  std::string Stem;           // stem text
-  std::string Option1Text;    // first option
+  std::int64_t Id = 0;      // row id
+  std::string Question;     // question text
+  std::string Stem;         // stem text
+  std::string Option1Text;  // first option
   std::int64_t Option1Id = 0;
-  std::string Option2Text;    // second option
+  std::string Option2Text;  // second option
   std::int64_t Option2Id = 0;
-  std::string Option3Text;    // third option
+  std::string Option3Text;  // third option
   std::int64_t Option3Id = 0;
-  std::string Option4Text;    // fourth option
+  std::string Option4Text;  // fourth option
   std::int64_t Option4Id = 0;
 };
 BOOST_DESCRIBE_STRUCT(ItemForQuestionOfTheDayRequest, (),
@@ -353,16 +352,16 @@ BOOST_DESCRIBE_STRUCT(ItemForQuestionOfTheDayRequest, (),
 
 // The stored question of the day, as read back and handed to the page.
 struct ItemForQuestionOfTheDayResponse {
-  std::int64_t Id = 0;        // always 0 when read back
-  std::string Question;       // question text
-  std::string Stem;           // stem text
-  std::string Option1Text;    // first option
+  std::int64_t Id = 0;      // always 0 when read back
+  std::string Question;     // question text
+  std::string Stem;         // stem text
+  std::string Option1Text;  // first option
   std::int32_t Option1Id = 0;
-  std::string Option2Text;    // second option
+  std::string Option2Text;  // second option
   std::int32_t Option2Id = 0;
-  std::string Option3Text;    // third option
+  std::string Option3Text;  // third option
   std::int32_t Option3Id = 0;
-  std::string Option4Text;    // fourth option
+  std::string Option4Text;  // fourth option
   std::int32_t Option4Id = 0;
 };
 BOOST_DESCRIBE_STRUCT(ItemForQuestionOfTheDayResponse, (),

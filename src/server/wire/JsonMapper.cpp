@@ -96,7 +96,8 @@ bool readDouble(const boost::json::value& v, const ReadOptions& options, double&
 
 std::optional<boost::json::value> parseObject(std::string_view text) {
   boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
+  boost::json::value value =
+      boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
   if (ec || !value.is_object()) return std::nullopt;
   return value;
 }

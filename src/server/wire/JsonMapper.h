@@ -142,8 +142,7 @@ bool readValue(const boost::json::value& v, T& out, const ReadOptions& options) 
       return true;
     } else if constexpr (std::is_integral_v<T>) {
       std::int64_t n = 0;
-      if (!readInteger(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), options,
-                       n))
+      if (!readInteger(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), options, n))
         return false;
       out = static_cast<T>(n);
       return true;

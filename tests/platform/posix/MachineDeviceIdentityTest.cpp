@@ -31,7 +31,7 @@ TEST(MachineDeviceIdentity, DerivesAStableApplicationIdFromTheMachineId) {
   const std::string machine = "0123456789abcdef0123456789abcdef\n";
   const std::string id = a.idFor(machine);
   EXPECT_TRUE(std::regex_match(id, kUuid)) << id;
-  EXPECT_EQ(b.idFor(machine), id);  // same machine, another data folder: same id
+  EXPECT_EQ(b.idFor(machine), id);                    // same machine, another data folder: same id
   EXPECT_EQ(id.find("01234567"), std::string::npos);  // not the machine id itself
   EXPECT_NE(b.idFor("fedcba9876543210fedcba9876543210\n"), id);
   EXPECT_FALSE(std::filesystem::exists(a.data / "device-id"));
