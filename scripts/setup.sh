@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   build-essential g++ cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # client and server libraries
   libsqlite3-dev sqlite3
