@@ -25,6 +25,9 @@ User_Controller::User_Controller(core::Context& context) : Controller(context) {
   bind("NavigateToZaviroLoginOptionPage", [this] { NavigateToZaviroLoginOptionPage(); });
   bind("NavigateToZaviroExam", [this] { NavigateToZaviroExam(); });
   bind("NavigateToForgotPassword", [this] { NavigateToForgotPassword(); });
+  bind("NavigateToRegisterUser", [this] { NavigateToRegisterUser(); });
+  bind("NavigateToRegisterPage",
+       [this](const Args& a) { NavigateToRegisterPage(core::argAsString(a, 0)); });
 }
 
 std::string User_Controller::screenNameLower() const {
@@ -264,6 +267,15 @@ void User_Controller::NavigateToZaviroLoginOptionPage() {
 
 void User_Controller::NavigateToZaviroExam() {
   core::CommonFunctions::openScreen(ctx, screens::ZaviroExams);
+}
+
+void User_Controller::NavigateToRegisterUser() {
+  if (InternetAvailable()) core::CommonFunctions::openScreen(ctx, screens::RegisterUser);
+}
+
+void User_Controller::NavigateToRegisterPage(const std::string& RegisterSceneReferralScene) {
+  global().RegisterSceneReferralScene = RegisterSceneReferralScene;
+  core::CommonFunctions::openScreen(ctx, screens::RegisterUser);
 }
 
 void User_Controller::NavigateToForgotPassword() {

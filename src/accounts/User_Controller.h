@@ -32,6 +32,8 @@ class User_Controller final : public core::Controller {
   void NavigateToZaviroLoginOptionPage();
   void NavigateToZaviroExam();
   void NavigateToForgotPassword();
+  void NavigateToRegisterUser();
+  void NavigateToRegisterPage(const std::string& RegisterSceneReferralScene);
 
  private:
   server::WebRequests::Screen requestScreen();

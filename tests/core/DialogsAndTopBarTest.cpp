@@ -40,6 +40,11 @@ Item { Dialogs {}
   Button { objectName: "btnProfile"; action: "DisplayUserProfile"; actionArgs: ["ZaviroExams"] }
   Button { objectName: "btnLogout"; action: "confirmLogout" }
 })";
+    // The screens the top bar leads to.
+    for (const char* target : {"QuestionOfTheDay", "ChangeProfilePassword", "QudratSubjectLevels",
+                               "Previous"}) {
+      std::ofstream(*ui_ / "screens" / (std::string(target) + ".qml")) << "Item {}";
+    }
     std::ofstream(*ui_ / "screens" / "NoButton.qml") << R"(
 Item { Item { objectName: "MessageDialoge"; visible: false
     Text { objectName: "txtAlertHeading" } Text { objectName: "txtUserMessage" } } })";

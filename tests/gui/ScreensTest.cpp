@@ -71,6 +71,20 @@ const std::vector<ScreenExpectation>& expectations() {
         {"btnUserProfile", "DisplayUserProfile", {"ZaviroExams"}},
         {"btnLogout", "confirmLogout", {}},
         {"btnBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      // Screens of later versions: they say so and lead back.
+      {"VerifyUser", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"zaviroLogin"}}}},
+      {"ForgotPassword", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"zaviroLogin"}}}},
+      {"RegisterUser",
+       {},
+       {},
+       {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroLoginOptions"}}}},
+      {"QudratStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      {"TehsiliStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      {"QuestionOfTheDay", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      {"ChangeProfilePassword",
+       {},
+       {},
+       {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
   };
   return table;
 }

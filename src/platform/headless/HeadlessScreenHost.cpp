@@ -44,6 +44,13 @@ void HeadlessScreenHost::open(const std::string& name) {
 std::shared_ptr<ScreenLoad> HeadlessScreenHost::loadInBackground(const std::string& name) {
   if (load_) load_->finish();  // a newer load replaces an older one
   load_ = std::make_shared<Load>(name);
+  if (!hasScreen(name)) {
+    // As in the program: nothing to load, the current screen stays.
+    log_.warning("There is no screen named " + name);
+    auto refused = std::move(load_);
+    refused->finish();
+    return refused;
+  }
   return load_;
 }
 
@@ -73,20 +80,21 @@ void HeadlessScreenHost::update() {
 }
 
 void HeadlessScreenHost::activate(const std::string& name) {
-  if (listener_ != nullptr && !current_.empty()) listener_->screenClosing(current_);
-  elements_.clear();
   const ScreenSpec* spec = catalog_.find(name);
   if (spec == nullptr) {
-    log_.warning("Screen \"" + name + "\" has no layout; it opens without elements");
-  } else {
-    for (const auto& es : spec->elements) {
-      auto element = std::make_unique<HeadlessElement>(es.name, es.action, es.args);
-      element->set(prop::visible, es.visible.value_or(true));
-      if (es.text) element->set(prop::text, *es.text);
-      if (es.image) element->set(prop::image, *es.image);
-      if (es.key && labelProvider_) element->set(prop::text, labelProvider_(*es.key));
-      elements_.push_back(std::move(element));
-    }
+    // As in the program: a screen without a layout is not opened.
+    log_.warning("There is no screen named " + name);
+    return;
+  }
+  if (listener_ != nullptr && !current_.empty()) listener_->screenClosing(current_);
+  elements_.clear();
+  for (const auto& es : spec->elements) {
+    auto element = std::make_unique<HeadlessElement>(es.name, es.action, es.args);
+    element->set(prop::visible, es.visible.value_or(true));
+    if (es.text) element->set(prop::text, *es.text);
+    if (es.image) element->set(prop::image, *es.image);
+    if (es.key && labelProvider_) element->set(prop::text, labelProvider_(*es.key));
+    elements_.push_back(std::move(element));
   }
   current_ = name;
   if (listener_ != nullptr) listener_->screenOpened(name);
