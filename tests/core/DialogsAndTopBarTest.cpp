@@ -41,8 +41,8 @@ Item { Dialogs {}
   Button { objectName: "btnLogout"; action: "confirmLogout" }
 })";
     // The screens the top bar leads to.
-    for (const char* target : {"QuestionOfTheDay", "ChangeProfilePassword", "QudratSubjectLevels",
-                               "Previous"}) {
+    for (const char* target :
+         {"QuestionOfTheDay", "ChangeProfilePassword", "QudratSubjectLevels", "Previous"}) {
       std::ofstream(*ui_ / "screens" / (std::string(target) + ".qml")) << "Item {}";
     }
     std::ofstream(*ui_ / "screens" / "NoButton.qml") << R"(
