@@ -22,30 +22,39 @@ std::string courseTitle(std::int32_t courseId) {
 
 }  // namespace
 
+std::variant<std::int32_t, ResultService::Finished> ResultService::finishedAttempt(
+    Transaction& tx, std::int64_t examAttemptId, std::int64_t examScopeCourseId) {
+  auto attempt = store_.attempt(tx, examAttemptId);
+  if (!tx.ok()) return reasons::SQLException;
+  if (!attempt) return reasons::Error;
+  if (!attempt->finishedAt) return reasons::ExamAttemptInProgress;
+  auto plan = store_.plan(tx, attempt->scopeId);
+  if (!plan) return reasons::SQLException;
+  if (examScopeCourseId != 0 && !plan->hasCourseScope(examScopeCourseId)) return reasons::Error;
+  return Finished{std::move(*attempt), std::move(plan)};
+}
+
 wire::ExamResultResponse ResultService::result(const AttemptScopeBody& body) {
   using Answer = wire::ExamResultResponse;
   if (body.ExamAttemptId <= 0) return Answers::with<Answer>(reasons::EmptyParameters);
   if (!moduleOk(body.CatExamModuleId)) return Answers::with<Answer>(reasons::InvalidExamModuleId);
   Transaction tx(db_);
-  auto attempt = store_.attempt(tx, body.ExamAttemptId);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!attempt) return Answers::with<Answer>(reasons::Error);
-  if (!attempt->finishedAt) return Answers::with<Answer>(reasons::ExamAttemptInProgress);
-  auto plan = store_.plan(tx, attempt->scopeId);
-  if (!plan) return Answers::with<Answer>(reasons::SQLException);
-  const auto given = store_.answers(tx, attempt->id);
+  auto found = finishedAttempt(tx, body.ExamAttemptId);
+  if (auto* reason = std::get_if<std::int32_t>(&found)) return Answers::with<Answer>(*reason);
+  auto& [attempt, plan] = std::get<Finished>(found);
+  const auto given = store_.answers(tx, attempt.id);
   const auto level = store_.catalogue().level(plan->levelId);
 
   Answer answer = Answers::success<Answer>();
   answer.TotalQuestions = static_cast<std::int32_t>(plan->items.size());
-  answer.CorrectQuestions = attempt->correct;
-  answer.ExamAttemptId = attempt->id;
+  answer.CorrectQuestions = attempt.correct;
+  answer.ExamAttemptId = attempt.id;
   answer.ExamScopeMainId = plan->scopeId;
   answer.TitleSLang = level ? Catalogue::title(*level) : std::string();
-  answer.AttemptDateString = ExamStore::date(attempt->startedAt);
-  const auto [highest, ownerIsTop] = store_.highestScore(tx, plan->levelId, attempt->ownerId);
+  answer.AttemptDateString = ExamStore::date(attempt.startedAt);
+  const auto [highest, ownerIsTop] = store_.highestScore(tx, plan->levelId, attempt.ownerId);
   answer.HighestScore = highest;
-  answer.HighestScorer = ownerIsTop ? attempt->ownerId : 0;
+  answer.HighestScorer = ownerIsTop ? attempt.ownerId : 0;
   std::vector<wire::ExamQuestion> questions;
   for (std::size_t i = 0; i < plan->items.size(); ++i)
     questions.push_back(store_.question(*plan, i, given, true));
@@ -53,7 +62,7 @@ wire::ExamResultResponse ResultService::result(const AttemptScopeBody& body) {
   std::vector<wire::ResultDetails> details;
   for (const auto& course : plan->courses) {
     wire::ResultDetails row;
-    row.ExamAttemptId = attempt->id;
+    row.ExamAttemptId = attempt.id;
     row.ExamScopeCourseId = course.courseScopeId;
     row.CourseTitleSlang = courseTitle(course.courseId);
     row.CourseId = course.courseId;
@@ -75,22 +84,17 @@ wire::ExamResultResponse ResultService::summary(const AttemptScopeBody& body) {
   if (body.ExamAttemptId <= 0) return Answers::with<Answer>(reasons::EmptyParameters);
   if (!moduleOk(body.CatExamModuleId)) return Answers::with<Answer>(reasons::InvalidExamModuleId);
   Transaction tx(db_);
-  auto attempt = store_.attempt(tx, body.ExamAttemptId);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!attempt) return Answers::with<Answer>(reasons::Error);
-  if (!attempt->finishedAt) return Answers::with<Answer>(reasons::ExamAttemptInProgress);
-  auto plan = store_.plan(tx, attempt->scopeId);
-  if (!plan) return Answers::with<Answer>(reasons::SQLException);
-  if (body.ExamScopeCourseId != 0 && !plan->hasCourseScope(body.ExamScopeCourseId))
-    return Answers::with<Answer>(reasons::Error);
-  const auto given = store_.answers(tx, attempt->id);
+  auto found = finishedAttempt(tx, body.ExamAttemptId, body.ExamScopeCourseId);
+  if (auto* reason = std::get_if<std::int32_t>(&found)) return Answers::with<Answer>(*reason);
+  auto& [attempt, plan] = std::get<Finished>(found);
+  const auto given = store_.answers(tx, attempt.id);
   const auto level = store_.catalogue().level(plan->levelId);
 
   Answer answer = Answers::success<Answer>();
-  answer.ExamAttemptId = attempt->id;
+  answer.ExamAttemptId = attempt.id;
   answer.ExamScopeMainId = plan->scopeId;
   answer.TitleSLang = level ? Catalogue::title(*level) : std::string();
-  answer.AttemptDateString = ExamStore::date(attempt->startedAt);
+  answer.AttemptDateString = ExamStore::date(attempt.startedAt);
   std::vector<wire::ExamQuestion> questions;
   for (std::size_t i = 0; i < plan->items.size(); ++i) {
     if (body.ExamScopeCourseId != 0 && plan->items[i].courseScopeId != body.ExamScopeCourseId)
@@ -111,16 +115,13 @@ wire::ExamAssessmentItemResponse ResultService::questionDetail(const QuestionDet
     return Answers::with<Answer>(reasons::EmptyParameters);
   if (!moduleOk(body.CatExamModuleId)) return Answers::with<Answer>(reasons::InvalidExamModuleId);
   Transaction tx(db_);
-  auto attempt = store_.attempt(tx, body.ExamAttemptId);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!attempt) return Answers::with<Answer>(reasons::Error);
-  if (!attempt->finishedAt) return Answers::with<Answer>(reasons::ExamAttemptInProgress);
-  auto plan = store_.plan(tx, attempt->scopeId);
-  if (!plan) return Answers::with<Answer>(reasons::SQLException);
+  auto found = finishedAttempt(tx, body.ExamAttemptId);
+  if (auto* reason = std::get_if<std::int32_t>(&found)) return Answers::with<Answer>(*reason);
+  auto& [attempt, plan] = std::get<Finished>(found);
   const int index = plan->indexOf(body.nAssessmentItemId);
   const BankItem* item = store_.bank().item(body.nAssessmentItemId);
   if (index < 0 || item == nullptr) return Answers::with<Answer>(reasons::Error);
-  const auto given = store_.answers(tx, attempt->id);
+  const auto given = store_.answers(tx, attempt.id);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
 
   Answer answer = store_.content(*item, true);
@@ -180,15 +181,10 @@ wire::RecommendationResponse ResultService::recommendations(const AttemptScopeBo
   if (body.ExamAttemptId <= 0) return Answers::with<Answer>(reasons::EmptyParameters);
   if (!moduleOk(body.CatExamModuleId)) return Answers::with<Answer>(reasons::InvalidExamModuleId);
   Transaction tx(db_);
-  auto attempt = store_.attempt(tx, body.ExamAttemptId);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!attempt) return Answers::with<Answer>(reasons::Error);
-  if (!attempt->finishedAt) return Answers::with<Answer>(reasons::ExamAttemptInProgress);
-  auto plan = store_.plan(tx, attempt->scopeId);
-  if (!plan) return Answers::with<Answer>(reasons::SQLException);
-  if (body.ExamScopeCourseId != 0 && !plan->hasCourseScope(body.ExamScopeCourseId))
-    return Answers::with<Answer>(reasons::Error);
-  const auto given = store_.answers(tx, attempt->id);
+  auto found = finishedAttempt(tx, body.ExamAttemptId, body.ExamScopeCourseId);
+  if (auto* reason = std::get_if<std::int32_t>(&found)) return Answers::with<Answer>(*reason);
+  auto& [attempt, plan] = std::get<Finished>(found);
+  const auto given = store_.answers(tx, attempt.id);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
 
   std::vector<wire::Recommendation> list;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <variant>
+
 #include "AccountService.h"
 #include "ExamStore.h"
 #include "HandBuiltBodies.h"
@@ -26,6 +29,17 @@ class ResultService {
   static constexpr std::string_view kContentPath = "/ContentAuthorization/UpLoadFile/";
 
  private:
+  // A finished attempt with its exam plan, read in `tx`.
+  struct Finished {
+    ExamStore::Attempt attempt;
+    std::shared_ptr<const ExamPlan> plan;
+  };
+  // The finished attempt `examAttemptId`, or the reason code to answer with:
+  // Error for an unknown attempt (or a course scope its exam does not have),
+  // ExamAttemptInProgress before the finish, SQLException when the store fails.
+  std::variant<std::int32_t, Finished> finishedAttempt(Transaction& tx, std::int64_t examAttemptId,
+                                                       std::int64_t examScopeCourseId = 0);
+
   Database& db_;
   ExamStore& store_;
   AccountService& accounts_;
