@@ -1,8 +1,10 @@
 // The GUI tests run against real Qt: under the display they are given, or,
 // with none, under a private Xvfb started here (its number chosen by Xvfb,
 // so parallel test processes never collide).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,15 @@ bool startXvfb() {
   if (pipe(fds) != 0) return false;
   xvfb = fork();
   if (xvfb == 0) {
+    // The server goes with this process however it ends, and never holds the
+    // test's output open (the test runner waits for that output to close).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devNull = open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+      dup2(devNull, STDIN_FILENO);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+    }
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
