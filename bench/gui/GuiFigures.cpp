@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "gui/PrivateXvfb.h"
 #include "platform/Log.h"
 #include "platform/qt/QtDesktop.h"
 
@@ -42,27 +43,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-pid_t xvfbPid = -1;
+// A display for the program and the window when there is none.
+zaviro::testsupport::PrivateXvfb xvfb;
 
 void ensureDisplay() {
   const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') return;
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  xvfbPid = fork();
-  if (xvfbPid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  close(fds[0]);
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  if (display == nullptr || *display == '\0') xvfb.start();
 }
 
 // A temporary home for the spawned program: its own settings and data.
@@ -325,9 +311,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  if (xvfbPid > 0) {
-    kill(xvfbPid, SIGTERM);
-    waitpid(xvfbPid, nullptr, 0);
-  }
+  xvfb.stop();
   return 0;
 }

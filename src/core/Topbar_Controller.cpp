@@ -25,10 +25,13 @@ void Topbar_Controller::guarded(const char* operation, const std::function<void(
 }
 
 void Topbar_Controller::showMessage(const std::string& text, const std::string* heading) {
-  auto& screens = ctx.platform.screens;
-  platform::setText(screens.find("txtUserMessage"), shape(text));
-  if (heading != nullptr) platform::setText(screens.find("txtAlertHeading"), shape(*heading));
-  platform::setVisible(screens.find("MessageDialoge"), true);
+  if (heading != nullptr) {
+    DisplayUserMessage_Controller::show(ctx, shape(text), shape(*heading), false);
+    return;
+  }
+  // The login notice keeps whatever heading the dialog had.
+  platform::setText(find("txtUserMessage"), shape(text));
+  platform::setVisible(find("MessageDialoge"), true);
 }
 
 void Topbar_Controller::QueastionOfTheDay(const std::string& previous) {
