@@ -35,7 +35,7 @@ core::Task<> SyncDataVerification::ProcessSyncDataVerification(core::Context& ct
 
   WebRequests::Answer answer =
       co_await web.polledAnswer(WebRequests::get(std::move(ServerURLToProcess)), screen);
-  auto response = web.readAnswer<wire::SyncDataResponse>(answer.text, screen);
+  auto response = web.readAnswer<wire::SyncDataResponse>(answer, screen);
   if (!response) co_return;
 
   switch (response->Reason) {

@@ -501,6 +501,106 @@ TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
   EXPECT_EQ(shown[0].heading, TaggingShaper::display(MessageTexts::Alert_Dialog_Heading));
 }
 
+// One rule for HTTP error statuses in all three patterns: a readable record
+// is handed on whatever the status; an error status without one is a
+// transport error, which each pattern reports its own way.
+enum class Pattern { Polled, Awaited, Form };
+
+core::Task<> anyPattern(Pattern pattern, WebRequests web, WebRequests::Screen screen,
+                        std::string url, std::vector<Handled>& handled, const core::Clock& clock) {
+  std::optional<wire::ServerResponse> record;
+  switch (pattern) {
+    case Pattern::Polled:
+      record = co_await web.polled<wire::ServerResponse>(WebRequests::get(url), screen);
+      break;
+    case Pattern::Awaited:
+      record = co_await web.awaited<wire::ServerResponse>(WebRequests::get(url));
+      break;
+    case Pattern::Form:
+      record = co_await web.form<wire::ServerResponse>(url, "", RequestTypes::GET, screen);
+      break;
+  }
+  if (record) handled.push_back({record->Reason, clock.now()});
+}
+
+struct StatusRuleCase {
+  const char* name;
+  Pattern pattern;
+  int status;
+  const char* contentType;
+  std::string body;
+  std::optional<std::int32_t> handedReason;  // the record handed to the screen
+  const std::string* heading;                // the not-available message's, or none shown
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusRuleCase& c) {
+  return out << c.name;
+}
+
+class HttpStatusRuleTest : public WebRequestsTest,
+                           public ::testing::WithParamInterface<StatusRuleCase> {};
+
+TEST_P(HttpStatusRuleTest, OneRuleInEveryPattern) {
+  const StatusRuleCase& c = GetParam();
+  stub.on("GET", "/Game/GQOTD/7", {c.status, c.body, c.contentType});
+  spawn(anyPattern(c.pattern, web, screen(), url("Game/GQOTD/7"), handled, clock));
+  driver.advance(0.5);
+
+  EXPECT_EQ(scope->liveTasks(), 0u);
+  if (c.handedReason) {
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].reason, *c.handedReason);
+  } else {
+    EXPECT_TRUE(handled.empty());
+  }
+  if (c.heading != nullptr) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, TaggingShaper::display(*c.heading));
+    EXPECT_EQ(shown[0].text,
+              TaggingShaper::display(
+                  MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  } else {
+    EXPECT_TRUE(shown.empty());
+  }
+  if (c.pattern != Pattern::Awaited) EXPECT_FALSE(loader.visible());
+}
+
+const std::string kErrorPage =
+    "<!DOCTYPE html><html><body><h1>503 Service Unavailable</h1></body></html>";
+const std::string* const kAlert = &MessageTexts::Alert_Dialog_Heading;
+const std::string* const kError = &MessageTexts::Error_Dialog_Heading;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpStatusRuleTest,
+    ::testing::Values(
+        // A record in an error answer is read for its reason.
+        StatusRuleCase{"Polled_500WithRecord", Pattern::Polled, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Awaited_500WithRecord", Pattern::Awaited, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Form_500WithRecord", Pattern::Form, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Form_404WithRecord", Pattern::Form, 404, kJson,
+                       R"({"Status":0,"Reason":3})", Reason::Error, nullptr},
+        // An error status without a record is a transport error.
+        StatusRuleCase{"Polled_503ErrorPage", Pattern::Polled, 503, "text/html", kErrorPage,
+                       std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_503ErrorPage", Pattern::Awaited, 503, "text/html", kErrorPage,
+                       std::nullopt, nullptr},
+        StatusRuleCase{"Form_503ErrorPage", Pattern::Form, 503, "text/html", kErrorPage,
+                       std::nullopt, kError},
+        StatusRuleCase{"Polled_500Empty", Pattern::Polled, 500, kJson, "", std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_500Empty", Pattern::Awaited, 500, kJson, "", std::nullopt, nullptr},
+        StatusRuleCase{"Form_500Empty", Pattern::Form, 500, kJson, "", std::nullopt, kError},
+        // A success status without a record is an unreadable answer.
+        StatusRuleCase{"Polled_200ErrorPage", Pattern::Polled, 200, "text/html", kErrorPage,
+                       std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_200ErrorPage", Pattern::Awaited, 200, "text/html", kErrorPage,
+                       std::nullopt, nullptr},
+        StatusRuleCase{"Form_200ErrorPage", Pattern::Form, 200, "text/html", kErrorPage,
+                       std::nullopt, kAlert}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebRequestsTest, Form_UnknownRequestKind_SendsNothing) {
   core::TaskScope local(scheduler);
   local.spawn([](WebRequests web, WebRequests::Screen screen, std::vector<Handled>& handled,
