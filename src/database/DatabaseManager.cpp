@@ -758,17 +758,21 @@ void DatabaseManager::UpdateHighestScoreAndMyScoreDetail(std::int64_t RelationGa
                                                          float MyScore, bool UpdateMyScore,
                                                          std::int64_t UserProfileId) {
   run("UpdateHighestScoreAndMyScoreDetail", [&](SqliteConnection& connection, CredentialChanges&) {
-    // The scorer column holds integers: a value that is not a whole number
-    // within range would be stored as a real and could never be read back.
-    if (!std::isfinite(HighestScorer) || std::nearbyint(HighestScorer) != HighestScorer) {
-      connection.fail("HighestScorer is not a whole number");
-      return;
-    }
+    // The scorer column holds user ids, integers: a scorer that is no whole
+    // number within range is stored as unknown (NULL, read back as "N/A")
+    // rather than as a real that could never be read back. The scores are
+    // written all the same.
+    const bool wholeScorer = std::isfinite(HighestScorer) &&
+                             std::nearbyint(HighestScorer) == HighestScorer &&
+                             std::fabs(HighestScorer) < 9.0e18f;
     SqliteStatement level = connection.prepare(
         "UPDATE RelationGameLevelandStage SET HighestScorer = ?1, HighestScore = ?2 WHERE Id = ?3");
-    level.bindInt(1, static_cast<std::int64_t>(HighestScorer))
-        .bindReal(2, static_cast<double>(HighestScore))
-        .bindInt(3, RelationGameLevelandStageId);
+    if (wholeScorer) {
+      level.bindInt(1, static_cast<std::int64_t>(HighestScorer));
+    } else {
+      level.bindNull(1);
+    }
+    level.bindReal(2, static_cast<double>(HighestScore)).bindInt(3, RelationGameLevelandStageId);
     level.run();
     if (!UpdateMyScore) return;
     SqliteStatement attempt = connection.prepare(
