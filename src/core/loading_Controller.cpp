@@ -17,10 +17,12 @@ void loading_Controller::opened() {
   ctx.platform.screens.setLandscapeLeft();
   try {
     startUpSequence();
+    // The last step: an error before it stops the sequence here, and the
+    // resource file is not loaded.
+    spawn(ResourceFile::LoadApplicationData(ctx));
   } catch (const std::exception& e) {
     showError(e.what());
   }
-  spawn(ResourceFile::LoadApplicationData(ctx));
   spawn(barLoop());
 }
 
