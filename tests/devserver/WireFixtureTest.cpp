@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "HandBuiltBodies.h"
 #include "Player.h"
 #include "TestServer.h"
 #include "support/WireFixture.h"
@@ -158,6 +161,110 @@ TEST(WireFixtures, TheServerReadsARegistrationWrittenAsTheFixture) {
   const auto differences =
       fixture::shapeDifferences(*answerFixture.value, boost::json::parse(s.answers().back().body));
   EXPECT_TRUE(differences.empty()) << fixture::lines(differences);
+}
+
+// The request texts the client builds by hand (HandBuiltTexts.tsv), read as
+// the server's routes read them (numbers in quotes accepted): every value
+// arrives. A key renamed in the client's text and in the server's reader
+// alike no longer matches the fixture.
+struct HandBuiltRead {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& text)> check;
+};
+
+template <typename T>
+std::optional<T> readLeniently(const std::string& text) {
+  return wire::fromJson<T>(text, wire::ReadOptions{true});
+}
+
+// Differences between a read value and the one expected, by field name.
+template <typename V>
+void expectField(std::vector<std::string>& out, const char* field, const V& got,
+                 const V& expected) {
+  if (!(got == expected)) out.push_back(std::string(field) + " read wrongly");
+}
+
+std::vector<std::string> attemptScope(const std::string& text, std::int64_t course) {
+  std::vector<std::string> out;
+  auto b = readLeniently<AttemptScopeBody>(text);
+  if (!b) return {"not readable"};
+  expectField(out, "ExamAttemptId", b->ExamAttemptId, std::int64_t{5501});
+  expectField(out, "CatExamModuleId", b->CatExamModuleId, std::int64_t{2});
+  expectField(out, "ExamScopeCourseId", b->ExamScopeCourseId, course);
+  return out;
+}
+
+std::vector<std::string> stage(const std::string& text, std::int64_t level) {
+  std::vector<std::string> out;
+  auto b = readLeniently<wire::UnLockLevelRequest>(text);
+  if (!b) return {"not readable"};
+  expectField(out, "UserProfileId", b->UserProfileId, std::int64_t{4417});
+  expectField(out, "RelationGameLevelandStageId", b->RelationGameLevelandStageId, level);
+  expectField(out, "CatExamModuleId", b->CatExamModuleId, std::int64_t{2});
+  return out;
+}
+
+const HandBuiltRead kHandBuiltReads[] = {
+    {"SyncQuery",
+     [](const std::string& text) {
+       std::vector<std::string> out;
+       auto q = readLeniently<SyncQuery>(text);
+       if (!q) return std::vector<std::string>{"not readable"};
+       expectField(out, "UserProfileId", q->UserProfileId, std::int64_t{4417});
+       expectField(out, "DeviceId", q->DeviceId, std::string("a1b2-c3d4"));
+       return out;
+     }},
+    {"SocialQuery",
+     [](const std::string& text) {
+       std::vector<std::string> out;
+       auto q = readLeniently<SocialQuery>(text);
+       if (!q) return std::vector<std::string>{"not readable"};
+       expectField(out, "SocialUserId", q->SocialUserId, std::string("1098765432"));
+       expectField(out, "SocialType", q->SocialType, std::int32_t{1});
+       return out;
+     }},
+    {"StartStageBody", [](const std::string& text) { return stage(text, 1); }},
+    {"EndStageBody", [](const std::string& text) { return stage(text, 902); }},
+    {"ResultBody", [](const std::string& text) { return attemptScope(text, 0); }},
+    {"SummaryBody", [](const std::string& text) { return attemptScope(text, 66); }},
+    {"RecommendationBody", [](const std::string& text) { return attemptScope(text, 66); }},
+    {"QuestionDetailBody",
+     [](const std::string& text) {
+       std::vector<std::string> out;
+       auto b = readLeniently<QuestionDetailBody>(text);
+       if (!b) return std::vector<std::string>{"not readable"};
+       expectField(out, "ExamAttemptId", b->ExamAttemptId, std::int64_t{5501});
+       expectField(out, "nAssessmentItemId", b->nAssessmentItemId, std::int64_t{88012});
+       expectField(out, "CatExamModuleId", b->CatExamModuleId, std::int64_t{2});
+       return out;
+     }},
+    {"AttemptsBody",
+     [](const std::string& text) {
+       std::vector<std::string> out;
+       auto b = readLeniently<AttemptsBody>(text);
+       if (!b) return std::vector<std::string>{"not readable"};
+       expectField(out, "RelationGameLevelandStageId", b->RelationGameLevelandStageId,
+                   std::int64_t{131});
+       expectField(out, "CatExamModuleId", b->CatExamModuleId, std::int64_t{2});
+       expectField(out, "UserProfileId", b->UserProfileId, std::int64_t{4417});
+       return out;
+     }},
+};
+
+TEST(WireFixtures, TheServerReadsEveryHandBuiltTextOfTheFixtures) {
+  const fixture::TextTable table = fixture::loadTextTable("HandBuiltTexts.tsv");
+  ASSERT_EQ(table.errors, std::vector<std::string>{});
+  ASSERT_FALSE(table.rows.empty());
+  for (const auto& [name, text] : table.rows) {
+    const HandBuiltRead* read = nullptr;
+    for (const auto& candidate : kHandBuiltReads)
+      if (name == candidate.name) read = &candidate;
+    if (read == nullptr) {
+      ADD_FAILURE() << name << " has no row in kHandBuiltReads";
+      continue;
+    }
+    EXPECT_EQ(read->check(text), std::vector<std::string>{}) << name << ": " << text;
+  }
 }
 
 }  // namespace

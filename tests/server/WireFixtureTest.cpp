@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Endpoints.h"
 #include "server/wire/AccountRecords.h"
 #include "server/wire/GameRecords.h"
 #include "server/wire/JsonMapper.h"
@@ -110,6 +111,54 @@ TEST(WireFixtureFolder, EveryFixtureFileHasItsRow) {
     if (entry.path().extension() != ".json") continue;
     EXPECT_EQ(listed.count(entry.path().filename().string()), 1u)
         << entry.path().filename() << " has no row in kWireCases";
+  }
+}
+
+// The request texts built by hand, against HandBuiltTexts.tsv (the values
+// are those its header lists).
+struct HandBuiltCase {
+  const char* name;
+  std::function<std::string()> build;
+};
+
+std::ostream& operator<<(std::ostream& out, const HandBuiltCase& c) {
+  return out << c.name;
+}
+
+using server::Endpoints;
+
+const HandBuiltCase kHandBuiltCases[] = {
+    {"SyncQuery", [] { return Endpoints::syncDataJson(4417, "a1b2-c3d4"); }},
+    {"SocialQuery", [] { return Endpoints::socialSignInJson("1098765432", 1); }},
+    {"StartStageBody", [] { return Endpoints::startEndStageJson(4417, 1, 2); }},
+    {"EndStageBody", [] { return Endpoints::startEndStageJson(4417, 902, 2); }},
+    {"ResultBody", [] { return Endpoints::examResultJson(5501, 2); }},
+    {"SummaryBody", [] { return Endpoints::resultSummaryJson(5501, 2, 66); }},
+    {"RecommendationBody", [] { return Endpoints::recommendationJson(5501, 2, 66); }},
+    {"QuestionDetailBody", [] { return Endpoints::questionDetailJson(5501, 88012, 2); }},
+    {"AttemptsBody", [] { return Endpoints::allAttemptsJson(131, 2, 4417); }},
+};
+
+class HandBuiltTextTest : public ::testing::TestWithParam<HandBuiltCase> {};
+
+TEST_P(HandBuiltTextTest, IsTheFixturesTextCharacterForCharacter) {
+  const fixture::TextTable table = fixture::loadTextTable("HandBuiltTexts.tsv");
+  ASSERT_EQ(table.errors, std::vector<std::string>{});
+  const std::string* expected = table.find(GetParam().name);
+  ASSERT_NE(expected, nullptr) << GetParam().name << " has no line in HandBuiltTexts.tsv";
+  EXPECT_EQ(GetParam().build(), *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HandBuiltTextTest, ::testing::ValuesIn(kHandBuiltCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandBuiltTextTable, EveryLineHasItsRow) {
+  const fixture::TextTable table = fixture::loadTextTable("HandBuiltTexts.tsv");
+  ASSERT_FALSE(table.rows.empty());
+  for (const auto& [name, text] : table.rows) {
+    bool listed = false;
+    for (const auto& c : kHandBuiltCases) listed = listed || name == c.name;
+    EXPECT_TRUE(listed) << name << " has no row in kHandBuiltCases";
   }
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zaviro::testsupport::wirefixture {
@@ -286,6 +287,46 @@ inline std::vector<std::string> defaultValues(const boost::json::value& fixture)
   std::vector<std::string> out;
   detail::defaults(fixture, "", out);
   return out;
+}
+
+// A table of texts: "Name<TAB>"text"" per line, "#" starting a comment line.
+// The outer quotes are not part of the text; everything between them is.
+struct TextTable {
+  std::vector<std::pair<std::string, std::string>> rows;  // in file order
+  std::vector<std::string> errors;                        // each names the file and line
+  const std::string* find(const std::string& name) const {
+    for (const auto& row : rows)
+      if (row.first == name) return &row.second;
+    return nullptr;
+  }
+};
+
+inline TextTable loadTextTable(const std::string& file) {
+  TextTable table;
+  const std::filesystem::path path = folder() / file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    table.errors.push_back(path.string() + ": cannot be opened");
+    return table;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = file + ":" + std::to_string(number);
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos || line.size() < tab + 3 || line[tab + 1] != '"' ||
+        line.back() != '"') {
+      table.errors.push_back(where + ": not Name<TAB>\"text\"");
+      continue;
+    }
+    std::string name = line.substr(0, tab);
+    if (table.find(name) != nullptr)
+      table.errors.push_back(where + ": " + name + " is listed twice");
+    table.rows.emplace_back(std::move(name), line.substr(tab + 2, line.size() - tab - 3));
+  }
+  return table;
 }
 
 inline std::string lines(const std::vector<std::string>& items) {
