@@ -49,8 +49,8 @@ std::ostream& operator<<(std::ostream& out, const WireCase& c) {
   return out << c.file;
 }
 
-// One row per fixture file. A record that travels only inside another one is
-// checked inside it (ExamQuestion in UnlockLevelResponse, ...).
+// One row per fixture file. A record that travels inside another one has its
+// own file too, and is checked again inside its parent.
 const WireCase kWireCases[] = {
     // Session state and account records
     {"ServerResponse.json", roundTrip<ServerResponse>},
@@ -67,17 +67,34 @@ const WireCase kWireCases[] = {
     {"UpdateModuleRequest.json", roundTrip<UpdateModuleRequest>},
     {"UpdateModuleResponse.json", roundTrip<UpdateModuleResponse>},
     {"SyncDataResponse.json", roundTrip<SyncDataResponse>},
+    {"UserData.json", roundTrip<UserData>},
+    {"UserAttempts.json", roundTrip<UserAttempts>},
+    {"LocalizationItem.json", roundTrip<LocalizationItem>},
     // Game records
     {"RelationGameLevelandStage.json", roundTrip<RelationGameLevelandStage>},
     {"UnLockLevelRequest.json", roundTrip<UnLockLevelRequest>},
     {"UnlockLevelResponse.json", roundTrip<UnlockLevelResponse>},
+    {"ExamQuestion.json", roundTrip<ExamQuestion>},
+    {"ExamAttempt.json", roundTrip<ExamAttempt>},
+    {"ExamAttemptDetails.json", roundTrip<ExamAttemptDetails>},
+    {"CourseExperty.json", roundTrip<CourseExperty>},
     {"ExamAssessmentItemRequest.json", roundTrip<ExamAssessmentItemRequest>},
     {"ExamAssessmentItemResponse.json", roundTrip<ExamAssessmentItemResponse>},
+    {"nAssessmentItemStem.json", roundTrip<nAssessmentItemStem>},
+    {"nAssessmentItemVigenette.json", roundTrip<nAssessmentItemVigenette>},
+    {"nAssessmentQuestion.json", roundTrip<nAssessmentQuestion>},
+    {"nAssessmentItemOption.json", roundTrip<nAssessmentItemOption>},
+    {"QuestionSummary.json", roundTrip<QuestionSummary>},
     {"ExamAttemptTimeResponse.json", roundTrip<ExamAttemptTimeResponse>},
     {"FinishExamRequest.json", roundTrip<FinishExamRequest>},
     {"ExamResultResponse.json", roundTrip<ExamResultResponse>},
+    {"ResultDetails.json", roundTrip<ResultDetails>},
     {"AllExamAttemptsResponse.json", roundTrip<AllExamAttemptsResponse>},
+    {"AttemptList.json", roundTrip<AttemptList>},
     {"RecommendationResponse.json", roundTrip<RecommendationResponse>},
+    {"Recommendation.json", roundTrip<Recommendation>},
+    {"nAssessmentItem.json", roundTrip<nAssessmentItem>},
+    {"Content.json", roundTrip<Content>},
     {"QuestionOfTheDayAttemptRequest.json", roundTrip<QuestionOfTheDayAttemptRequest>},
     {"QuestionOfTheDayAttemptResponse.json", roundTrip<QuestionOfTheDayAttemptResponse>},
     {"ItemForQuestionOfTheDayRequest.json", roundTrip<ItemForQuestionOfTheDayRequest>},
