@@ -214,6 +214,98 @@ bool DatabaseManager::replaceWithNewerPackage(const fs::path& source) {
   return true;
 }
 
+bool DatabaseManager::copyPackaged(const fs::path& source, const fs::path& target,
+                                   std::string& error) {
+  if (source.string().find("://") == std::string::npos) {
+    return platform_.files.copy(source, target, error);
+  }
+  auto bytes = platform_.files.readFile(source);
+  if (!bytes) {
+    error = "the packaged database file cannot be read";
+    return false;
+  }
+  return platform_.files.writeFile(target, *bytes, error);
+}
+
+bool DatabaseManager::verifyWorkingCopy() {
+  try {
+    if (!BuildSqlDB(DatabaseName)) return true;  // nothing there to judge
+    std::string reason;
+    if (WorkingCopy::isSound(pathDB, reason)) return true;
+
+    const fs::path source = platform_.files.assetsFolder() / DatabaseName;
+    const fs::path fresh = pathDB.string() + ".new";
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    fs::remove(WorkingCopy::journalOf(fresh), ec);
+    std::string error;
+    if (!copyPackaged(source, fresh, error)) {
+      platform_.log.warning("The database working copy is damaged (" + reason +
+                            ") and no fresh copy can be made: " + error);
+      fs::remove(fresh, ec);
+      return false;
+    }
+    WorkingCopy::Salvage salvage;
+    if (!WorkingCopy::salvageUserRows(fresh, pathDB, salvage, error)) {
+      // The fresh copy stays as packaged: better than a damaged one.
+      platform_.log.warning("The user's rows cannot be written into a fresh database copy: " +
+                            error);
+    }
+    auto backup = WorkingCopy::moveAside(pathDB, error);
+    if (!backup) {
+      platform_.log.warning("The database working copy is damaged (" + reason + "); " + error);
+      fs::remove(fresh, ec);
+      return false;
+    }
+    fs::rename(fresh, pathDB, ec);
+    if (ec) {
+      platform_.log.warning("A fresh database copy cannot take the damaged one's place: " +
+                            ec.message());
+      fs::remove(fresh, ec);
+      return false;
+    }
+    keepNotOlderThan(source);
+    platform_.log.warning("The database working copy is damaged (" + reason + "); kept as " +
+                          backup->filename().string() + ", " + std::to_string(salvage.carried) +
+                          " of the user's rows carried into a fresh copy, " +
+                          std::to_string(salvage.lost) + " could not be read");
+    return false;
+  } catch (const std::exception& e) {
+    logError("verifyWorkingCopy", e.what());
+  } catch (...) {
+    logError("verifyWorkingCopy", "unknown error");
+  }
+  return true;
+}
+
+std::string DatabaseManager::installationId() {
+  std::string id;
+  const bool stored = run("installationId", [&](SqliteConnection& connection, CredentialChanges&) {
+    // A copy from before the table existed gets it now.
+    connection.execute(std::string("CREATE TABLE IF NOT EXISTS ") + WorkingCopy::InstallationTable +
+                       " (Id INTEGER PRIMARY KEY NOT NULL, InstallationId TEXT NOT NULL)");
+    {
+      SqliteStatement read =
+          connection.prepare(std::string("SELECT InstallationId FROM ") +
+                             WorkingCopy::InstallationTable + " ORDER BY Id LIMIT 1");
+      if (read.step()) id = read.text("InstallationId");
+    }
+    if (!connection.ok() || !id.empty()) return;
+    static const bool initialised = sodium_init() >= 0;
+    (void)initialised;
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    SqliteStatement insert =
+        connection.prepare(std::string("INSERT INTO ") + WorkingCopy::InstallationTable +
+                           " (Id, InstallationId) VALUES (1, ?1)");
+    insert.bindText(1, hex);
+    if (insert.run()) id = hex;
+  });
+  return stored ? id : std::string();
+}
+
 void DatabaseManager::keepNotOlderThan(const fs::path& source) {
   // A packaged file dated in the future (a build machine's clock) would
   // otherwise replace the working copy on every operation.
