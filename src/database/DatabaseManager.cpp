@@ -1195,6 +1195,60 @@ std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemFor
 
 // --- Synchronisation ---
 
+std::vector<wire::UserAttempts> DatabaseManager::storableEntries(
+    SqliteConnection& connection, const std::vector<wire::UserAttempts>& entries) {
+  // The catalogue's levels and their question counts.
+  std::unordered_map<std::int64_t, std::int64_t> questions;
+  {
+    SqliteStatement levels =
+        connection.prepare("SELECT Id, TotalNoofQuestion FROM RelationGameLevelandStage");
+    while (levels.step()) questions[levels.integer("Id")] = levels.integer("TotalNoofQuestion");
+  }
+  std::vector<wire::UserAttempts> kept;
+  for (wire::UserAttempts entry : entries) {
+    auto level = questions.find(entry.RelationGamelevelStageId);
+    if (level == questions.end()) {
+      platform_.log.warning("SyncUserExamInformation: the entry for level " +
+                            std::to_string(entry.RelationGamelevelStageId) +
+                            " is skipped: the catalogue has no such level");
+      continue;
+    }
+    // A score counts correct answers (or a percentage): never below 0, never
+    // above the larger of the level's question count and 100.
+    const double highest = static_cast<double>(std::max<std::int64_t>(level->second, 100));
+    std::string clamped;
+    auto note = [&clamped](const std::string& what) {
+      clamped += (clamped.empty() ? "" : ", ") + what;
+    };
+    if (!std::isfinite(entry.Score) || entry.Score < 0 || entry.Score > highest) {
+      const double score = std::isnan(entry.Score) ? 0.0 : std::clamp(entry.Score, 0.0, highest);
+      note("score " + std::to_string(entry.Score) + " to " + std::to_string(score));
+      entry.Score = score;
+    }
+    if (entry.ConsumedTimeMinutePart < 0) {
+      note("minutes " + std::to_string(entry.ConsumedTimeMinutePart) + " to 0");
+      entry.ConsumedTimeMinutePart = 0;
+    }
+    if (entry.ConsumedTimeSecondPart < 0 || entry.ConsumedTimeSecondPart > 59) {
+      const std::int32_t seconds = std::clamp(entry.ConsumedTimeSecondPart, 0, 59);
+      note("seconds " + std::to_string(entry.ConsumedTimeSecondPart) + " to " +
+           std::to_string(seconds));
+      entry.ConsumedTimeSecondPart = seconds;
+    }
+    if (entry.AttemptedSection < 0) {
+      note("section " + std::to_string(entry.AttemptedSection) + " to 0");
+      entry.AttemptedSection = 0;
+    }
+    if (!clamped.empty()) {
+      platform_.log.warning("SyncUserExamInformation: impossible values of level " +
+                            std::to_string(entry.RelationGamelevelStageId) +
+                            " are clamped: " + clamped);
+    }
+    kept.push_back(entry);
+  }
+  return kept;
+}
+
 void DatabaseManager::SyncUserExamInformation(
     const std::optional<wire::SyncDataResponse>& oSyncDataResponse) {
   bool signedIn = false;
@@ -1230,8 +1284,10 @@ void DatabaseManager::SyncUserExamInformation(
       preferences.run();
     }
 
-    const auto& entries = oSyncDataResponse->UserAttempts;
-    if (!entries || entries->empty() || !connection.ok()) return;
+    if (!oSyncDataResponse->UserAttempts || !connection.ok()) return;
+    const std::vector<wire::UserAttempts> entries =
+        storableEntries(connection, *oSyncDataResponse->UserAttempts);
+    if (entries.empty() || !connection.ok()) return;
     for (const char* sql : {"DELETE FROM UserAttempts WHERE UserProfileId = ?1",
                             "DELETE FROM ExamAttempt WHERE UserProfileId = ?1"}) {
       SqliteStatement clear = connection.prepare(sql);
@@ -1242,7 +1298,7 @@ void DatabaseManager::SyncUserExamInformation(
         "INSERT INTO UserAttempts (UserProfileId, MyScore, LevelStatus, ConsumedTimeMinutePart, "
         "ConsumedTimeSecondPart, AttemptedSection, ExamAttemptId, ExamScopeMainId, "
         "RelationGameLevelandStageId) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    for (const wire::UserAttempts& entry : *entries) {
+    for (const wire::UserAttempts& entry : entries) {
       insert.reset();
       insert.bindInt(1, user.UserProfileId)
           .bindReal(2, entry.Score)

@@ -153,6 +153,10 @@ class DatabaseManager {
   void keepNotOlderThan(const std::filesystem::path& source);
   bool copyPackaged(const std::filesystem::path& source, const std::filesystem::path& target,
                     std::string& error);
+  // The synchronised entries worth storing: those of levels the catalogue
+  // has, with impossible values clamped; each change logged.
+  std::vector<wire::UserAttempts> storableEntries(SqliteConnection& connection,
+                                                  const std::vector<wire::UserAttempts>& entries);
   std::optional<wire::UserLoginInfo> readLoginInfo(SqliteConnection& connection,
                                                    SqliteStatement& statement);
 
