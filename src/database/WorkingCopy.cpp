@@ -186,6 +186,7 @@ std::vector<std::int64_t> reachableRowids(RawDb& db, const std::string& table, i
     while ((rc = scan.step()) == SQLITE_ROW) ids.push_back(scan.integer(0));
     if (rc == SQLITE_DONE) return ids;
     ++lost;  // at least one row of the damaged part
+    if (!ids.empty() && ids.back() == std::numeric_limits<std::int64_t>::max()) return ids;
     const std::int64_t base = ids.empty() ? 0 : ids.back() + 1;
     std::optional<std::int64_t> next;
     for (std::int64_t distance = 0; distance < (std::int64_t{1} << 40);

@@ -195,6 +195,17 @@ TEST_P(DamagedWorkingCopy, IsReplacedAtStartUpAndTheNextSignInBringsTheProgressB
   EXPECT_EQ(next.screen(), screens::QudratStages);
   expectWholeProgress(next);
   EXPECT_EQ(backupsIn(next.data.path()).size(), 1u);
+
+  // What the sign-in stored is kept: the start after signs in by itself.
+  testsupport::TestApp later;
+  fs::copy_file(next.data / "ZAVIRO.s3db", later.data / "ZAVIRO.s3db");
+  carryCredentials(next, later);
+  prepare(later);
+  later.start(screens::Loading);
+  later.advance(5);
+  EXPECT_EQ(later.screen(), screens::QudratStages);
+  EXPECT_TRUE(backupsIn(later.data.path()).empty());
+  expectWholeProgress(later);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DamagedWorkingCopy,

@@ -169,6 +169,25 @@ TEST_F(WorkingCopyTest, ANewerPackagedFileKeepsTheUsersRowsAndBringsItsCatalogue
   EXPECT_TRUE(backupsIn(tp.dataFolder()).empty());
 }
 
+TEST_F(WorkingCopyTest, ANewerPackagedFileKeepsTheInstallation) {
+  storeUserRows();
+  const std::string installation = freshManager().installationId();
+  ASSERT_EQ(installation.size(), 32u);
+  EXPECT_EQ(freshManager().installationId(), installation);
+  shipNewerPackage();
+  EXPECT_EQ(freshManager().GetRelationGameLevelandStageById(1001, 501).TotalNoofQuestion, 99);
+  EXPECT_EQ(freshManager().installationId(), installation);
+}
+
+TEST_F(WorkingCopyTest, ACopyMadeAfreshIsANewInstallation) {
+  const std::string first = dm.installationId();
+  ASSERT_EQ(first.size(), 32u);
+  fs::remove(workingCopy());
+  const std::string second = freshManager().installationId();
+  EXPECT_EQ(second.size(), 32u);
+  EXPECT_NE(second, first);
+}
+
 TEST_F(WorkingCopyTest, RowsAreCarriedByColumnNameIntoANewerSchema) {
   storeUserRows();
   shipNewerPackage("ALTER TABLE UserProfile ADD COLUMN Nickname TEXT;");
