@@ -250,6 +250,7 @@ bool DatabaseManager::verifyWorkingCopy() {
       // The fresh copy stays as packaged: better than a damaged one.
       platform_.log.warning("The user's rows cannot be written into a fresh database copy: " +
                             error);
+      salvage.carried = 0;
     }
     auto backup = WorkingCopy::moveAside(pathDB, error);
     if (!backup) {

@@ -45,7 +45,7 @@ class DatabaseManager {
   // Run once at start-up: a working copy that opens but is damaged (SQLite's
   // quick check, the expected tables) is moved aside as a backup and replaced
   // by a fresh copy of the packaged file holding what could still be read of
-  // the user's rows; the log says so. False when it had to be replaced.
+  // the user's rows; the log says so. False when the copy was found damaged.
   bool verifyWorkingCopy();
 
   // This copy's installation id, made on first use; "" when the database

@@ -139,7 +139,6 @@ class RawStatement {
   RawStatement& operator=(const RawStatement&) = delete;
 
   bool prepared() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-  int prepareCode() const { return rc_; }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return prepared() ? sqlite3_step(stmt_) : rc_; }
   void restart() {
