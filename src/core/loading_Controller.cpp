@@ -37,6 +37,7 @@ void loading_Controller::showError(const std::string& text) {
 void loading_Controller::startUpSequence() {
   GlobalData& g = global();
   db::DatabaseManager dm(ctx.platform, g);
+  dm.verifyWorkingCopy();
   auto autoLogin = dm.getUserPreference(Enumerations::CatUserPreference::AUTOLOGIN);
   // Without a readable row nothing is restored, and the login options open.
   NextSceneNavigationDecided = true;

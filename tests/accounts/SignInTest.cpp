@@ -366,6 +366,42 @@ TEST_F(SignInTimeoutTest, SyncThatNeverAnswersShowsTheMessageAfterItsPollsAndSta
   EXPECT_FALSE(app.element("AsyncLoader")->visible());
 }
 
+TEST_F(SignInTimeoutTest, SignInThatNeverAnswersEndsAtTheWaitLimitAndTheBackKeyLeaves) {
+  stub.on("GET", "/user/?u", {200, kSameDevice, "application/json", StubServer::Delivery::Never});
+  openSignIn();
+  signIn("sara@zaviro.test", "pw-8");
+  app.advance(44.5);
+  EXPECT_EQ(dialog(), "");
+  EXPECT_TRUE(app.element("AsyncLoader")->visible());
+  app.advance(1);
+  EXPECT_EQ(dialog(), app.headless.shaper.display(GlobalData::Error_Dialog_Heading) + " | " +
+                          app.headless.shaper.display(
+                              GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  EXPECT_FALSE(app.element("AsyncLoader")->visible());
+  EXPECT_EQ(app.screen(), screens::zaviroLogin);
+  EXPECT_EQ(app.http.inFlight(), 0u);
+  // The person is not stuck: the back key leads back to the ways to sign in.
+  app.headless.screens.pressBack();
+  app.advance(0.5);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(signInRequests(), 1u);
+}
+
+TEST_F(SignInTimeoutTest, TheBackKeyLeavesWhileASignInIsWaited) {
+  stub.on("GET", "/user/?u", {200, kSameDevice, "application/json", StubServer::Delivery::Never});
+  openSignIn();
+  signIn("sara@zaviro.test", "pw-9");
+  app.advance(3);
+  EXPECT_TRUE(app.element("AsyncLoader")->visible());
+  app.headless.screens.pressBack();
+  app.advance(0.5);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(app.http.inFlight(), 0u) << "the request did not end with its screen";
+  app.advance(60);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(dialog(), "");
+}
+
 TEST_F(SignInTest, FillLoginFillsTheFormFromTheLastAccount) {
   storeLocal(account(4, "sara@zaviro.test", "pw-7", true, 2));
   {

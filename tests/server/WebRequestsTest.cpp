@@ -483,6 +483,53 @@ TEST_F(WebRequestsTest, Form_RefusedConnection_ShowsNotAvailableUnderTheErrorHea
   EXPECT_GT(log.entries()[0].text.size(), prefix.size());
 }
 
+// A server that takes the request and never finishes the answer: the form
+// request gives up at the polled request's limit, like a failed request.
+struct StalledAnswerCase {
+  const char* name;
+  StubServer::Delivery delivery;
+  std::size_t sendFirst;  // bytes of the answer that do arrive
+};
+void PrintTo(const StalledAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FormStalledAnswerTest : public WebRequestsTest,
+                              public ::testing::WithParamInterface<StalledAnswerCase> {};
+
+TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
+  StubServer::Reply reply{200, R"({"Status":1,"Reason":2,"Pad":")" + std::string(200, 'x') + "\"}"};
+  reply.delivery = GetParam().delivery;
+  reply.sendFirst = GetParam().sendFirst;
+  stub.on("GET", "/user/", reply);
+  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
+
+  impatient.advance(44.9);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(loader.visible());
+  EXPECT_FALSE(global.WWWWRequestCompleated);
+  impatient.advance(0.2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], notAvailable(shown[0].at, MessageTexts::Error_Dialog_Heading));
+  EXPECT_GE(shown[0].at, core::secondsToMicros(45));
+  EXPECT_LE(shown[0].at, core::secondsToMicros(45) + kFrame);
+  EXPECT_TRUE(handled.empty());
+  EXPECT_FALSE(loader.visible());
+  EXPECT_TRUE(global.WWWWRequestCompleated);
+  EXPECT_TRUE(log.contains("There was an error sending request: no answer within 45 seconds"));
+  EXPECT_EQ(scope->liveTasks(), 0u);
+  EXPECT_EQ(http.inFlight(), 0u) << "the abandoned request was not cancelled";
+  EXPECT_EQ(stub.requestCount(), 1u) << "a request is never retried";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, FormStalledAnswerTest,
+    ::testing::Values(StalledAnswerCase{"NothingComes", StubServer::Delivery::Never, 0},
+                      StalledAnswerCase{"PartOfTheAnswerComes", StubServer::Delivery::WhenReleased,
+                                        60}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
   stub.on("GET", "/user/", {200, R"({"Status":1,"Reason":6})"});
   spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
