@@ -1175,6 +1175,19 @@ std::optional<wire::QuestionOfTheDayAttemptResponse> DatabaseManager::getQuestio
   return result;
 }
 
+std::optional<std::string> DatabaseManager::getQuestionOfTheDayReplyDate(
+    std::int64_t UserProfileId) {
+  std::optional<std::string> result;
+  run("getQuestionOfTheDayReplyDate", [&](SqliteConnection& connection, CredentialChanges&) {
+    SqliteStatement statement = connection.prepare(
+        "SELECT ReplyDate FROM QuestionOfTheDayAttempt WHERE UserProfileId = ?1 "
+        "ORDER BY Id DESC LIMIT 1");
+    statement.bindInt(1, UserProfileId);
+    if (statement.step()) result = statement.text("ReplyDate");
+  });
+  return result;
+}
+
 std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemForQuestionOfTheDay() {
   std::optional<wire::ItemForQuestionOfTheDayResponse> result;
   run("getItemForQuestionOfTheDay", [&](SqliteConnection& connection, CredentialChanges&) {

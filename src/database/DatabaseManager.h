@@ -137,6 +137,8 @@ class DatabaseManager {
   std::optional<wire::QuestionOfTheDayAttemptResponse> getQuestionOfTheDayAttempt(
       std::int64_t UserProfileId);
   std::optional<wire::ItemForQuestionOfTheDayResponse> getItemForQuestionOfTheDay();
+  // The "yyyy-MM-dd" of the user's stored attempt; nullopt without one.
+  std::optional<std::string> getQuestionOfTheDayReplyDate(std::int64_t UserProfileId);
 
   // --- Synchronisation ---
   void SyncUserExamInformation(const std::optional<wire::SyncDataResponse>& oSyncDataResponse);

@@ -9,6 +9,7 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+#include "qotd/QuestionOfTheDay.h"
 
 namespace zaviro::game {
 
@@ -39,6 +40,9 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+
+  // Question of the day.
+  registry.addScreen(screens::QuestionOfTheDay, make<qotd::QuestionOfTheDay>());
 }
 
 }  // namespace zaviro::game

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace zaviro::platform {
@@ -11,6 +12,15 @@ class Device {
   virtual std::string uniqueId() = 0;
   // True when any network can reach the internet (or the configured server).
   virtual bool internetReachable() = 0;
+  // Today's date on the device's own calendar, "yyyy-MM-dd".
+  virtual std::string localDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+  }
 };
 
 }  // namespace zaviro::platform

@@ -80,7 +80,11 @@ const std::vector<ScreenExpectation>& expectations() {
        {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroLoginOptions"}}}},
       {"QudratStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
       {"TehsiliStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
-      {"QuestionOfTheDay", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      // Its page covers it once loaded; meanwhile it waits and keeps a way back.
+      {"QuestionOfTheDay",
+       {"QuestionOfTheDayWaiting"},
+       {},
+       {{"btnQuestionOfTheDayBack", "backButton", {}}}},
       {"ChangeProfilePassword",
        {},
        {},

@@ -16,6 +16,9 @@ class HeadlessDevice final : public Device {
   }
   bool internetReachable() override { return online_; }
   void setOnline(bool online) { online_ = online; }
+  // A fixed calendar day for tests; "" follows the system's.
+  std::string localDate() override { return date_.empty() ? Device::localDate() : date_; }
+  void setLocalDate(std::string date) { date_ = std::move(date); }
   void setId(std::string id) { id_ = std::move(id); }
   // A device whose identifier cannot be read: uniqueId() throws this message
   // ("" reads it again).
@@ -24,6 +27,7 @@ class HeadlessDevice final : public Device {
  private:
   std::string id_;
   std::string idError_;
+  std::string date_;
   bool online_ = true;
 };
 
