@@ -121,6 +121,11 @@ class GlobalData : public MessageTexts {
   platform::Element* BottomBar = nullptr;
   bool PlayLoadingAnimation = true;
   std::int32_t SpinnerCounter = 0;
+  // Which start of the loading animation is the current one: an earlier
+  // start's task ends at its next turn instead of turning the spinner too.
+  std::int32_t SpinnerRun = 0;
+  // True from a seek until the first frame at the new place is drawn.
+  bool VideoFrameNotificationOn = false;
 
   // The signed-in login record, or nullptr when nobody is signed in.
   const wire::UserLoginInfo* signedInLogin() const {

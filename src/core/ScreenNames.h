@@ -18,4 +18,10 @@ inline constexpr const char* CreateNewPassword = "CreateNewPassword";
 inline constexpr const char* ChangeProfilePassword = "ChangeProfilePassword";
 inline constexpr const char* QuestionOfTheDay = "QuestionOfTheDay";
 
+// Recommendations and lesson videos.
+inline constexpr const char* ExamRecommendations = "ExamRecommendations";
+inline constexpr const char* RecommendationDetail = "RecommendationDetail";
+inline constexpr const char* PlayRecommendationVideo = "PlayRecommendationVideo";
+inline constexpr const char* Attempted_Queastion_Detail = "Attempted_Queastion_Detail";
+
 }  // namespace zaviro::core::screens

@@ -10,6 +10,10 @@
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
 #include "qotd/QuestionOfTheDay.h"
+#include "recommendations/Recomendation_Controller.h"
+#include "recommendations/Recomendation_Detail_Controller.h"
+#include "recommendations/RecommendationVideo_Controller.h"
+#include "recommendations/VideoProgressBar_Controller.h"
 
 namespace zaviro::game {
 
@@ -43,6 +47,16 @@ void registerGameScreens(core::ScreenRegistry& registry) {
 
   // Question of the day.
   registry.addScreen(screens::QuestionOfTheDay, make<qotd::QuestionOfTheDay>());
+
+  // Recommendations and their lesson videos.
+  registry.addScreen(screens::ExamRecommendations,
+                     make<recommendations::Recomendation_Controller>());
+  registry.addScreen(screens::RecommendationDetail,
+                     make<recommendations::Recomendation_Detail_Controller>());
+  registry.addScreen(screens::PlayRecommendationVideo,
+                     make<recommendations::RecommendationVideo_Controller>());
+  registry.addScreen(screens::PlayRecommendationVideo,
+                     make<recommendations::VideoProgressBar_Controller>());
 }
 
 }  // namespace zaviro::game

@@ -30,6 +30,9 @@ class VideoPlayer {
   // Per-frame notice of a new frame; delivered between frames.
   virtual void setFrameReadyNotification(bool enabled) = 0;
   virtual void setFrameReadyHandler(std::function<void(std::int64_t frame)> handler) = 0;
+  // Why the video cannot play (no answer, refused, not a video); "" while
+  // nothing went wrong.
+  virtual std::string error() const { return {}; }
 };
 
 class VideoPlayerFactory {

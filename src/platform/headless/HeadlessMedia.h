@@ -38,7 +38,10 @@ class ScriptedVideoPlayer final : public VideoPlayer {
   void play() override { playing_ = prepared_; }
   void pause() override { playing_ = false; }
   std::int64_t frame() const override { return frame_; }
-  void setFrame(std::int64_t frame) override { frame_ = frame; }
+  void setFrame(std::int64_t frame) override {
+    frame_ = frame;
+    ++seeks_;
+  }
   std::int64_t frameCount() const override { return prepared_ ? frameCount_ : 0; }
   void showPicture(bool show) override { showing_ = show; }
   void setFrameReadyNotification(bool enabled) override { notify_ = enabled; }
@@ -46,7 +49,10 @@ class ScriptedVideoPlayer final : public VideoPlayer {
     frameReady_ = std::move(handler);
   }
 
+  std::string error() const override { return error_; }
+
   // The test's side.
+  void fail(std::string why) { error_ = std::move(why); }
   void becomePrepared(std::int64_t frameCount) {
     prepared_ = preparing_;
     frameCount_ = frameCount;
@@ -58,12 +64,15 @@ class ScriptedVideoPlayer final : public VideoPlayer {
   bool looping() const { return looping_; }
   bool showing() const { return showing_; }
   bool notifying() const { return notify_; }
+  int seeks() const { return seeks_; }
 
  private:
   std::string url_;
+  std::string error_;
   bool looping_ = false, preparing_ = false, prepared_ = false, playing_ = false;
   bool showing_ = false, notify_ = false;
   double volume_ = 1.0;
+  int seeks_ = 0;
   std::int64_t frame_ = 0, frameCount_ = 0;
   std::function<void(std::int64_t)> frameReady_;
 };

@@ -1,12 +1,22 @@
 #include "platform/qt/QtVideoPlayer.h"
 
 #include <QMediaMetaData>
+#include <QRegularExpression>
 #include <QVideoFrame>
 #include <cmath>
 
 #include "platform/qt/QtVideoPlayerFactory.h"
 
 namespace zaviro::platform {
+
+namespace {
+// Player errors may quote the address; its access code never reaches a log.
+QString masked(QString text) {
+  static const QRegularExpression code(QStringLiteral("(accesscode=)[^&\\s\"']*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return text.replace(code, QStringLiteral("\\1***"));
+}
+}  // namespace
 
 QtVideoPlayer::QtVideoPlayer(QtVideoPlayerFactory& factory, QVideoSink* surface)
     : factory_(factory), surface_(surface) {
@@ -15,7 +25,7 @@ QtVideoPlayer::QtVideoPlayer(QtVideoPlayerFactory& factory, QVideoSink* surface)
   connect(&sink_, &QVideoSink::videoFrameChanged, this, &QtVideoPlayer::onFrame);
   connect(&player_, &QMediaPlayer::errorOccurred, this,
           [this](QMediaPlayer::Error, const QString& text) {
-            factory_.log().warning("Video: " + text.toStdString());
+            factory_.log().warning("Video: " + masked(text).toStdString());
           });
   factory_.attach(this);
 }
@@ -112,6 +122,15 @@ void QtVideoPlayer::deliver() {
   const std::int64_t frame = *pendingFrame_;
   pendingFrame_.reset();
   if (notify_ && handler_) handler_(frame);
+}
+
+std::string QtVideoPlayer::error() const {
+  if (player_.error() == QMediaPlayer::NoError &&
+      player_.mediaStatus() != QMediaPlayer::InvalidMedia) {
+    return {};
+  }
+  QString text = masked(player_.errorString());
+  return text.isEmpty() ? std::string("invalid media") : text.toStdString();
 }
 
 }  // namespace zaviro::platform

@@ -45,6 +45,8 @@ class QtVideoPlayer final : public QObject, public VideoPlayer {
     handler_ = std::move(handler);
   }
 
+  std::string error() const override;
+
   double frameRate() const;
   // Hands a waiting frame-ready notice to its handler.
   void deliver();
