@@ -1,12 +1,9 @@
 #include "DevServer.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <system_error>
 
 #include "AccountService.h"
@@ -16,6 +13,7 @@
 #include "Database.h"
 #include "ExamService.h"
 #include "ExamStore.h"
+#include "HttpServer.h"
 #include "LessonVideos.h"
 #include "Outbox.h"
 #include "PasswordHasher.h"
@@ -110,78 +108,31 @@ bool DevServer::start(std::string& error) {
       log_);
   log_.setRequestLines(options_.requestLog);
 
-  http_ = std::make_unique<httplib::Server>();
-  const int threads = options_.threads;
-  http_->new_task_queue = [threads] {
-    return new httplib::ThreadPool(static_cast<size_t>(threads));
-  };
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(1'000'000);
-  http_->set_keep_alive_timeout(5);
-  http_->set_read_timeout(10);
-  http_->set_write_timeout(10);
-  http_->set_payload_max_length(256 * 1024);
-  auto entry = [this](const httplib::Request& req, httplib::Response& res) {
-    routes_->handle(req, res);
-  };
-  http_->Get(".*", entry);
-  http_->Post(".*", entry);
-  http_->Put(".*", entry);
-  http_->Delete(".*", entry);
-  http_->Patch(".*", entry);
-  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    routes_->logUnhandled(req, res);
-  });
-  http_->set_exception_handler(
-      [this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        log_.line("failure while answering a request");
-        res.status = 500;
-        res.set_content(R"({"Status":0,"Reason":3})", "application/json; charset=utf-8");
-      });
-
-  // The library's own socket options would add SO_REUSEPORT, which lets
-  // another program bind the same port beside this one: only SO_REUSEADDR.
-  int listening = -1;
-  http_->set_socket_options([&listening](int sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listening = sock;
-  });
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
-  }
-  // The library listens with a backlog of 5: hundreds of clients connecting
-  // at once would wait for retransmitted handshakes. Listening again on the
-  // bound socket raises the backlog.
-  if (port_ > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
+  HttpLimits limits;
+  limits.threads = options_.threads;
+  limits.readTimeoutMs = options_.readTimeoutMs;
+  limits.keepAliveTimeoutMs = options_.keepAliveTimeoutMs;
+  limits.maxConnections = options_.maxConnections;
+  limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+  http_ = std::make_unique<HttpServer>(
+      limits,
+      [this](const httplib::Request& req, httplib::Response& res) { routes_->handle(req, res); },
+      log_);
+  std::string bindError;
+  port_ = http_->bind(options_.port, bindError);
   if (port_ <= 0) {
-    error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
+    error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + bindError;
     port_ = 0;
+    http_.reset();
     return false;
   }
-  serving_ = std::thread([this] {
-    http_->listen_after_bind();
-    servingEnded_ = true;
-  });
-  // The library ignores a stop() that comes before its loop runs: wait for
-  // the loop, so that a stop right after the start is never lost.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!http_->is_running() && !servingEnded_ && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!http_->is_running()) {
-    error = "the HTTP server did not start";
-    stop();
-    return false;
-  }
+  http_->start();
   if (options_.pregenerateVideos) videos_->startBackground();
   return true;
 }
 
 void DevServer::stop() {
   if (http_) http_->stop();
-  if (serving_.joinable()) serving_.join();
   if (videos_) videos_->stopBackground();
   if (writer_) writer_->stop();
   if (checkpointer_) checkpointer_->stop();
