@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "AccountService.h"
@@ -35,6 +38,26 @@ DevServer::~DevServer() {
   stop();
 }
 
+namespace {
+
+// Makes `path` if missing and leaves it readable by its owner only.
+bool ownerOnly(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    error = "cannot restrict " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+long DevServer::passwordChecks() const {
+  return hasher_ ? hasher_->checks() : 0;
+}
+
 std::string DevServer::baseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
@@ -50,6 +73,14 @@ bool DevServer::start(std::string& error) {
     error = "cannot make the data folder " + options_.dataDir.string() + ": " + ec.message();
     return false;
   }
+  // The folder holds e-mails, password hashes and the code key: for this
+  // user only, also when an older server made it open to others.
+  std::filesystem::permissions(options_.dataDir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) {
+    error = "cannot restrict the data folder " + options_.dataDir.string() + ": " + ec.message();
+    return false;
+  }
   // One server per data folder: its caches assume nobody else writes.
   const auto lockPath = options_.dataDir / "devserver.lock";
   lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -61,6 +92,13 @@ bool DevServer::start(std::string& error) {
   }
 
   const std::string dbPath = (options_.dataDir / "devserver.sqlite").string();
+  // SQLite gives its -wal and -shm files the mode of the database file.
+  if (!ownerOnly(dbPath, error)) return false;
+  for (const char* suffix : {"-wal", "-shm"})
+    if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+      return false;
+  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
+  if (!codeKey) return false;
   db_ = Database::open(dbPath, error);
   if (!db_) {
     error = "database: " + error;
@@ -91,6 +129,7 @@ bool DevServer::start(std::string& error) {
   if (!outbox_->prepare(error)) return false;
   accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_,
                                                AccountService::Policy{});
+  accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
   store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
