@@ -46,6 +46,7 @@ class DevServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
   const ContentBank& bank() const { return *bank_; }
   const ServerOptions& options() const { return options_; }
+  AccountService& accounts() { return *accounts_; }
   // Password hashes checked since the start (sign-in, password change).
   long passwordChecks() const;
 
