@@ -165,7 +165,6 @@ void QuestionEndpoint(benchmark::State& state) {
     options.reducedPasswordCost = true;  // only the set-up signs in
     options.requestLog = false;
     options.pregenerateVideos = false;
-    options.threads = 256;
     devserver::SystemClock clock;
     devserver::ServerLog log([](std::string_view) {});
     devserver::DevServer server(options, clock, log);

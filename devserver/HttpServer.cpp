@@ -25,6 +25,8 @@ constexpr std::size_t kMaxTargetBytes = 8192;
 constexpr std::size_t kMaxChunkLineBytes = 1024;
 constexpr std::int64_t kDrainMs = 1000;
 constexpr std::size_t kMaxDraining = 1024;
+constexpr std::uint64_t kListenTag = ~std::uint64_t{0};
+constexpr std::uint64_t kWakeTag = ~std::uint64_t{0} - 1;
 
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -174,17 +176,23 @@ std::optional<httplib::Range> oneRange(std::string_view header) {
 }  // namespace
 
 struct HttpServer::Connection {
-  enum class State { Reading, Busy, Closing };
+  enum class State { Reading, Closing };
   int fd = -1;
+  std::uint32_t generation = 0;
   std::string address;
   int port = 0;
   bool counted = true;  // held against the caps
-  State state = State::Reading;
-  std::string in;
-  bool started = false;  // the first byte of a request has come
-  bool peerClosed = false;
-  std::int64_t deadlineMs = 0;
 
+  // Under the server's mutex: whether a thread holds the connection, and
+  // what the sweep reads when none does.
+  bool inHand = false;
+  State state = State::Reading;
+  std::int64_t deadlineMs = 0;
+  bool started = false;  // the first byte of a request has come
+
+  // Only the thread that holds the connection touches the rest.
+  std::string in;
+  bool peerClosed = false;
   bool headDone = false;
   std::size_t scanFrom = 0;
   std::size_t pos = 0;
@@ -196,6 +204,10 @@ struct HttpServer::Connection {
   std::size_t trailerBytes = 0;
   bool keepAlive = true;
   bool head = false;
+
+  std::uint64_t tag() const {
+    return (std::uint64_t{generation} << 32) | static_cast<std::uint32_t>(fd);
+  }
 
   void resetRequest() {
     headDone = false;
@@ -248,18 +260,28 @@ int HttpServer::bind(int port, std::string& error) {
     error = std::strerror(errno);
     return -1;
   }
+  // Every registration fires once and is armed again by the thread that
+  // took it: one thread at a time per connection. The wake-up stays armed,
+  // so that every thread sees it.
   epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = listenFd_;
+  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.data.u64 = kListenTag;
   ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
-  ev.data.fd = wakeFd_;
+  ev.events = EPOLLIN;
+  ev.data.u64 = kWakeTag;
   ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
   return ntohs(addr.sin_port);
 }
 
 void HttpServer::start() {
-  for (int i = 0; i < limits_.threads; ++i) workers_.emplace_back([this] { work(); });
-  loop_ = std::thread([this] { loop(); });
+  for (int i = 0; i < limits_.threads; ++i) threads_.emplace_back([this] { serve(); });
+  sweeper_ = std::thread([this] {
+    std::unique_lock lock(sweepMutex_);
+    while (!stopping_) {
+      sweepWake_.wait_for(lock, std::chrono::milliseconds(25), [this] { return stopping_.load(); });
+      if (!stopping_) sweep(nowMs());
+    }
+  });
 }
 
 void HttpServer::stop() {
@@ -268,12 +290,16 @@ void HttpServer::stop() {
     const std::uint64_t one = 1;
     [[maybe_unused]] auto w = ::write(wakeFd_, &one, sizeof one);
   }
-  if (loop_.joinable()) loop_.join();
-  jobsReady_.notify_all();
-  // Answers being written end at once instead of at their write timeout.
-  for (auto& [fd, c] : connections_) ::shutdown(fd, SHUT_RDWR);
-  for (auto& w : workers_)
-    if (w.joinable()) w.join();
+  { std::lock_guard lock(sweepMutex_); }
+  sweepWake_.notify_all();
+  if (sweeper_.joinable()) sweeper_.join();
+  {
+    // Answers being written end at once instead of at their write timeout.
+    std::lock_guard lock(mutex_);
+    for (auto& [fd, c] : connections_) ::shutdown(fd, SHUT_RDWR);
+  }
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
   for (auto& [fd, c] : connections_) ::close(fd);
   connections_.clear();
   open_ = 0;
@@ -284,24 +310,30 @@ void HttpServer::stop() {
     }
 }
 
-void HttpServer::loop() {
-  epoll_event events[256];
+void HttpServer::serve() {
+  epoll_event event{};
   while (!stopping_) {
-    const int n = ::epoll_wait(epollFd_, events, 256, 50);
-    for (int i = 0; i < n; ++i) {
-      const int fd = events[i].data.fd;
-      if (fd == listenFd_) {
-        acceptAll();
-      } else if (fd == wakeFd_) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] auto r = ::read(wakeFd_, &count, sizeof count);
-      } else if (auto it = connections_.find(fd); it != connections_.end()) {
-        readFrom(*it->second);
-      }
+    if (::epoll_wait(epollFd_, &event, 1, -1) != 1) continue;
+    const std::uint64_t tag = event.data.u64;
+    if (tag == kWakeTag) continue;
+    if (tag == kListenTag) {
+      acceptAll();
+      epoll_event again{};
+      again.events = EPOLLIN | EPOLLONESHOT;
+      again.data.u64 = kListenTag;
+      ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &again);
+      continue;
     }
-    takeBack();
-    const std::int64_t now = nowMs();
-    if (now - lastSweepMs_ >= 25) sweep(now);
+    Connection* c = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = connections_.find(static_cast<int>(tag & 0xFFFFFFFFu));
+      // A connection closed meanwhile (its number perhaps given to a new one).
+      if (it == connections_.end() || it->second->tag() != tag || it->second->inHand) continue;
+      c = it->second.get();
+      c->inHand = true;
+    }
+    handle(*c);
   }
 }
 
@@ -319,26 +351,28 @@ void HttpServer::acceptAll() {
     char text[INET_ADDRSTRLEN] = "";
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     const std::string address = text;
-    int& mine = perAddress_[address];
-    if (open_.load() >= limits_.maxConnections || mine >= limits_.maxConnectionsPerAddress) {
-      if (mine == 0) perAddress_.erase(address);
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    std::lock_guard lock(mutex_);
+    auto mine = perAddress_.find(address);
+    const int held = mine == perAddress_.end() ? 0 : mine->second;
+    if (open_.load() >= limits_.maxConnections || held >= limits_.maxConnectionsPerAddress) {
       refuseAtCap(fd, address);
       continue;
     }
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    ++mine;
+    ++perAddress_[address];
     ++open_;
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->generation = ++generation_;
     c->address = address;
     c->port = ntohs(addr.sin_port);
     c->deadlineMs = nowMs() + limits_.keepAliveTimeoutMs;
     epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.u64 = c->tag();
     connections_[fd] = std::move(c);
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
   }
 }
 
@@ -354,27 +388,26 @@ void HttpServer::refuseAtCap(int fd, const std::string& address) {
                  std::to_string(refusedAtCap_) + " so far)");
     lastCapLineMs_ = now;
   }
-  std::size_t draining = 0;
-  for (const auto& [other, c] : connections_)
-    if (c->state == Connection::State::Closing) ++draining;
-  if (draining >= kMaxDraining) {
+  if (draining_ >= kMaxDraining) {
     ::close(fd);
     return;
   }
+  ++draining_;
   auto c = std::make_unique<Connection>();
   c->fd = fd;
+  c->generation = ++generation_;
   c->address = address;
   c->counted = false;
   c->state = Connection::State::Closing;
   c->deadlineMs = now + kDrainMs;
   epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = fd;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.data.u64 = c->tag();
   connections_[fd] = std::move(c);
+  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
 }
 
-void HttpServer::readFrom(Connection& c) {
+void HttpServer::handle(Connection& c) {
   char buffer[16384];
   const int fd = c.fd;
   if (c.state == Connection::State::Closing) {
@@ -384,12 +417,10 @@ void HttpServer::readFrom(Connection& c) {
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n > 0) continue;
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      closeConnection(fd);
-      return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return release(c);
+      return closeConnection(c);
     }
   }
-  if (c.state != Connection::State::Reading) return;
   const std::size_t cap = limits_.maxHeadBytes + limits_.maxBodyBytes + sizeof buffer;
   while (c.in.size() < cap) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -399,6 +430,7 @@ void HttpServer::readFrom(Connection& c) {
         c.deadlineMs = nowMs() + limits_.readTimeoutMs;
       }
       c.in.append(buffer, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof buffer) break;  // the rest comes as an event
       continue;
     }
     if (n == 0) {
@@ -407,14 +439,39 @@ void HttpServer::readFrom(Connection& c) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    closeConnection(fd);
-    return;
+    return closeConnection(c);
   }
-  const bool peerClosed = c.peerClosed;
-  if (!advance(c) && peerClosed) closeConnection(fd);
+  for (;;) {
+    const Step step = advance(c);
+    if (step == Step::Refused) return release(c);
+    if (step == Step::Need) break;
+    Job job;
+    job.fd = fd;
+    job.keepAlive = c.keepAlive && !c.peerClosed;
+    job.head = c.head;
+    job.rangeHeader = c.request.get_header_value("Range");
+    job.request = std::move(c.request);
+    c.resetRequest();
+    answer(job);
+    if (!job.keepAlive) return closeConnection(c);
+    // The next request may have come with this one.
+    c.started = !c.in.empty();
+    c.deadlineMs = nowMs() + (c.started ? limits_.readTimeoutMs : limits_.keepAliveTimeoutMs);
+  }
+  if (c.peerClosed) return closeConnection(c);
+  release(c);
 }
 
-bool HttpServer::advance(Connection& c) {
+void HttpServer::release(Connection& c) {
+  std::lock_guard lock(mutex_);
+  c.inHand = false;
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.data.u64 = c.tag();
+  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+}
+
+HttpServer::Step HttpServer::advance(Connection& c) {
   if (!c.headDone) {
     std::size_t skip = 0;  // empty lines before a request are allowed
     while (c.in.compare(skip, 2, "\r\n") == 0) skip += 2;
@@ -423,14 +480,14 @@ bool HttpServer::advance(Connection& c) {
     if (end == std::string::npos) {
       if (c.in.size() > limits_.maxHeadBytes) {
         refuse(c, 431, "request head too large");
-        return true;
+        return Step::Refused;
       }
       c.scanFrom = c.in.size() >= 3 ? c.in.size() - 3 : 0;
-      return false;
+      return Step::Need;
     }
     if (end > limits_.maxHeadBytes) {
       refuse(c, 431, "request head too large");
-      return true;
+      return Step::Refused;
     }
     const std::string_view head(c.in.data(), end);
     std::size_t lineEnd = head.find("\r\n");
@@ -439,7 +496,7 @@ bool HttpServer::advance(Connection& c) {
     const auto sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
     if (sp2 == std::string_view::npos || requestLine.find(' ', sp2 + 1) != std::string_view::npos) {
       refuse(c, 400, "malformed request line");
-      return true;
+      return Step::Refused;
     }
     const auto method = requestLine.substr(0, sp1);
     const auto target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -448,11 +505,11 @@ bool HttpServer::advance(Connection& c) {
     for (char ch : method) methodOk = methodOk && ch >= 'A' && ch <= 'Z';
     if (!methodOk) {
       refuse(c, 400, "malformed method");
-      return true;
+      return Step::Refused;
     }
     if (target.size() > kMaxTargetBytes) {
       refuse(c, 414, "request target too long");
-      return true;
+      return Step::Refused;
     }
     bool targetOk = !target.empty();
     for (char ch : target) {
@@ -461,11 +518,11 @@ bool HttpServer::advance(Connection& c) {
     }
     if (!targetOk) {
       refuse(c, 400, "malformed request target");
-      return true;
+      return Step::Refused;
     }
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
       refuse(c, version.substr(0, 5) == "HTTP/" ? 505 : 400, "unsupported HTTP version");
-      return true;
+      return Step::Refused;
     }
     httplib::Request& r = c.request;
     r.method = std::string(method);
@@ -483,7 +540,7 @@ bool HttpServer::advance(Connection& c) {
           from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from);
       if (++count > kMaxHeaders) {
         refuse(c, 431, "too many header fields");
-        return true;
+        return Step::Refused;
       }
       const auto colon = line.find(':');
       bool ok = colon != std::string_view::npos && colon > 0;
@@ -495,7 +552,7 @@ bool HttpServer::advance(Connection& c) {
       }
       if (!ok) {
         refuse(c, 400, "malformed header field");
-        return true;
+        return Step::Refused;
       }
       r.headers.emplace(std::string(line.substr(0, colon)), std::string(value));
     }
@@ -504,27 +561,27 @@ bool HttpServer::advance(Connection& c) {
     // Two ways of framing one body would let two readers see two requests.
     if (lengths > 1 || (lengths > 0 && codings > 0)) {
       refuse(c, 400, "ambiguous request length");
-      return true;
+      return Step::Refused;
     }
     if (codings > 0) {
       if (codings > 1 || lower(r.get_header_value("Transfer-Encoding")) != "chunked") {
         refuse(c, 501, "transfer coding not supported");
-        return true;
+        return Step::Refused;
       }
       if (r.version == "HTTP/1.0") {
         refuse(c, 400, "chunked body in HTTP/1.0");
-        return true;
+        return Step::Refused;
       }
       c.chunked = true;
     } else if (lengths == 1) {
       auto length = digits(r.get_header_value("Content-Length"), 18);
       if (!length) {
         refuse(c, 400, "malformed Content-Length");
-        return true;
+        return Step::Refused;
       }
       if (*length > limits_.maxBodyBytes) {
         refuse(c, 413, "request body too large");
-        return true;
+        return Step::Refused;
       }
       c.contentLength = static_cast<std::size_t>(*length);
     }
@@ -550,11 +607,11 @@ bool HttpServer::advance(Connection& c) {
           if (c.in.size() - c.pos >
               (c.chunkState == 0 ? kMaxChunkLineBytes : limits_.maxHeadBytes)) {
             refuse(c, 400, "malformed chunked body");
-            return true;
+            return Step::Refused;
           }
           c.in.erase(0, c.pos);
           c.pos = 0;
-          return false;
+          return Step::Need;
         }
         const std::string_view line(c.in.data() + c.pos, eol - c.pos);
         c.pos = eol + 2;
@@ -562,7 +619,7 @@ bool HttpServer::advance(Connection& c) {
           c.trailerBytes += line.size() + 2;
           if (c.trailerBytes > limits_.maxHeadBytes) {
             refuse(c, 431, "trailer too large");
-            return true;
+            return Step::Refused;
           }
           if (line.empty()) break;  // the body is whole
           continue;
@@ -580,7 +637,7 @@ bool HttpServer::advance(Connection& c) {
         }
         if (i == 0 || (i < line.size() && line[i] != ';' && line[i] != ' ' && line[i] != '\t')) {
           refuse(c, 400, "malformed chunk size");
-          return true;
+          return Step::Refused;
         }
         if (size == 0) {
           c.chunkState = 2;
@@ -589,7 +646,7 @@ bool HttpServer::advance(Connection& c) {
         // Refused as soon as the announced chunk would pass the limit.
         if (size > limits_.maxBodyBytes || r.body.size() + size > limits_.maxBodyBytes) {
           refuse(c, 413, "request body too large");
-          return true;
+          return Step::Refused;
         }
         c.chunkLeft = size;
         c.chunkState = 1;
@@ -601,45 +658,32 @@ bool HttpServer::advance(Connection& c) {
         if (c.chunkLeft > 0) {
           c.in.erase(0, c.pos);
           c.pos = 0;
-          return false;
+          return Step::Need;
         }
         c.chunkState = 3;
       } else {
         if (c.in.size() - c.pos < 2) {
           c.in.erase(0, c.pos);
           c.pos = 0;
-          return false;
+          return Step::Need;
         }
         if (c.in.compare(c.pos, 2, "\r\n") != 0) {
           refuse(c, 400, "malformed chunked body");
-          return true;
+          return Step::Refused;
         }
         c.pos += 2;
         c.chunkState = 0;
       }
     }
   } else {
-    if (c.in.size() - c.pos < c.contentLength) return false;
+    if (c.in.size() - c.pos < c.contentLength) return Step::Need;
     r.body.assign(c.in, c.pos, c.contentLength);
     c.pos += c.contentLength;
   }
 
-  Job job;
-  job.fd = c.fd;
-  job.keepAlive = c.keepAlive && !c.peerClosed;
-  job.head = c.head;
-  job.rangeHeader = r.get_header_value("Range");
-  job.request = std::move(c.request);
   c.in.erase(0, c.pos);
-  c.resetRequest();
-  c.state = Connection::State::Busy;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
-  {
-    std::lock_guard lock(jobsMutex_);
-    jobs_.push_back(std::move(job));
-  }
-  jobsReady_.notify_one();
-  return true;
+  c.pos = 0;
+  return Step::Ready;
 }
 
 void HttpServer::refuse(Connection& c, int status, const char* why) {
@@ -653,79 +697,48 @@ void HttpServer::refuse(Connection& c, int status, const char* why) {
   c.deadlineMs = nowMs() + kDrainMs;
 }
 
-void HttpServer::closeConnection(int fd) {
+void HttpServer::closeConnection(Connection& c) {
+  std::lock_guard lock(mutex_);
+  eraseLocked(c.fd);
+}
+
+void HttpServer::eraseLocked(int fd) {
   auto it = connections_.find(fd);
   if (it == connections_.end()) return;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
-  ::close(fd);
-  if (it->second->counted) {
+  ::close(fd);  // also ends its registration
+  Connection& c = *it->second;
+  if (c.counted) {
     --open_;
-    auto a = perAddress_.find(it->second->address);
+    auto a = perAddress_.find(c.address);
     if (a != perAddress_.end() && --a->second <= 0) perAddress_.erase(a);
+  } else if (draining_ > 0) {
+    --draining_;
   }
   connections_.erase(it);
 }
 
 void HttpServer::sweep(std::int64_t now) {
-  lastSweepMs_ = now;
-  std::vector<int> late;
-  for (const auto& [fd, c] : connections_)
-    if (c->state != Connection::State::Busy && c->deadlineMs <= now) late.push_back(fd);
-  for (int fd : late) {
-    auto it = connections_.find(fd);
-    if (it == connections_.end()) continue;
-    Connection& c = *it->second;
-    if (c.state == Connection::State::Reading && c.started)
-      refuse(c, 408, "request not received in time");
-    else
-      closeConnection(fd);
-  }
-}
-
-void HttpServer::takeBack() {
-  std::vector<Done> done;
+  std::vector<std::pair<std::string, int>> timedOut;
   {
-    std::lock_guard lock(doneMutex_);
-    done.swap(done_);
-  }
-  const std::int64_t now = nowMs();
-  for (const Done& d : done) {
-    auto it = connections_.find(d.fd);
-    if (it == connections_.end()) continue;
-    Connection& c = *it->second;
-    if (!d.keepAlive) {
-      closeConnection(d.fd);
-      continue;
+    std::lock_guard lock(mutex_);
+    std::vector<int> late;
+    for (const auto& [fd, c] : connections_)
+      if (!c->inHand && c->deadlineMs <= now) late.push_back(fd);
+    for (int fd : late) {
+      Connection& c = *connections_.at(fd);
+      if (c.state == Connection::State::Reading && c.started) {
+        sendNow(fd, plainAnswer(408, "request not received in time"));
+        ::shutdown(fd, SHUT_WR);
+        timedOut.emplace_back(c.address, fd);
+        c.state = Connection::State::Closing;
+        c.deadlineMs = now + kDrainMs;
+      } else {
+        eraseLocked(fd);
+      }
     }
-    c.state = Connection::State::Reading;
-    c.started = !c.in.empty();
-    c.deadlineMs = now + (c.started ? limits_.readTimeoutMs : limits_.keepAliveTimeoutMs);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = d.fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, d.fd, &ev);
-    if (!c.in.empty()) advance(c);  // a request sent before the answer came
   }
-}
-
-void HttpServer::work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(jobsMutex_);
-      jobsReady_.wait(lock, [this] { return stopping_.load() || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    answer(job);
-    {
-      std::lock_guard lock(doneMutex_);
-      done_.push_back(Done{job.fd, job.keepAlive});
-    }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto w = ::write(wakeFd_, &one, sizeof one);
-  }
+  for (const auto& [address, fd] : timedOut)
+    log_.request(address + " (refused by the HTTP layer) 408 request not received in time");
 }
 
 void HttpServer::answer(Job& job) {

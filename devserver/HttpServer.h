@@ -5,9 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,10 +18,10 @@
 namespace zaviro::devserver {
 
 // The limits of the HTTP layer. Idle and slow connections cost a socket and
-// a buffer, never a request thread: requests are read whole by one event
-// thread and only then handed to the threads.
+// a buffer, never a request thread: the threads wait on one poll and each
+// takes a connection only while bytes are there to read.
 struct HttpLimits {
-  int threads = 256;
+  int threads = 64;
   std::size_t maxBodyBytes = 256 * 1024;
   std::size_t maxHeadBytes = 16 * 1024;
   int readTimeoutMs = 10'000;      // a whole request, from its first byte
@@ -64,23 +62,22 @@ class HttpServer {
     bool head = false;
     std::string rangeHeader;
   };
-  struct Done {
-    int fd = -1;
-    bool keepAlive = false;
-  };
+  enum class Step { Need, Ready, Refused };
 
-  void loop();
+  void serve();
   void acceptAll();
-  void refuseAtCap(int fd, const std::string& address);
-  void readFrom(Connection& c);
-  // Parses what `c` holds; true when a whole request went to the threads or
-  // the connection was ended.
-  bool advance(Connection& c);
+  void refuseAtCap(int fd, const std::string& address);  // under mutex_
+  // Reads what came, answers every whole request, then gives the connection
+  // back to the poll (or ends it).
+  void handle(Connection& c);
+  // Parses what `c` holds: a whole request in c.request, more to wait for,
+  // or refused (answered, and the connection set to close).
+  Step advance(Connection& c);
   void refuse(Connection& c, int status, const char* why);
-  void closeConnection(int fd);
+  void release(Connection& c);
+  void closeConnection(Connection& c);
+  void eraseLocked(int fd);
   void sweep(std::int64_t nowMs);
-  void takeBack();
-  void work();
   void answer(Job& job);
 
   HttpLimits limits_;
@@ -91,21 +88,18 @@ class HttpServer {
   int wakeFd_ = -1;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
-  std::thread loop_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> threads_;
+  std::thread sweeper_;
+  std::mutex sweepMutex_;
+  std::condition_variable sweepWake_;
 
-  // Owned by the event thread.
+  std::mutex mutex_;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<std::string, int> perAddress_;
-  std::int64_t lastSweepMs_ = 0;
+  std::uint32_t generation_ = 0;
+  std::size_t draining_ = 0;
   std::int64_t lastCapLineMs_ = -1'000'000;
   long refusedAtCap_ = 0;
-
-  std::mutex jobsMutex_;
-  std::condition_variable jobsReady_;
-  std::deque<Job> jobs_;
-  std::mutex doneMutex_;
-  std::vector<Done> done_;
 };
 
 }  // namespace zaviro::devserver

@@ -27,7 +27,7 @@ std::string ServerOptions::usage() {
          "  --demo-email EMAIL       e-mail of the demo account (default demo@zaviro.test)\n"
          "  --demo-password TEXT     password of the demo account (default zaviro-demo)\n"
          "  --no-demo                make no demo account\n"
-         "  --threads N              request threads (default 256)\n"
+         "  --threads N              request threads (default 64)\n"
          "  --read-timeout S         seconds a request may take to arrive whole (default 10)\n"
          "  --keep-alive-timeout S   seconds an idle connection is kept (default 5)\n"
          "  --max-connections N      connections held at once (default 1024)\n"

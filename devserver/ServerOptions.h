@@ -18,7 +18,9 @@ struct ServerOptions {
   // Argon2id at its minimum cost instead of the interactive one: for tests and
   // load runs only, never for a server people use.
   bool reducedPasswordCost = false;
-  int threads = 256;  // requests answered at once; idle connections hold none
+  // Requests answered at once; idle connections hold none. More threads than
+  // requests under way only cost wake-ups.
+  int threads = 64;
   // Connection limits: a whole request must arrive within the read timeout
   // of its first byte; a connection without a request goes after the
   // keep-alive timeout; beyond the caps a connection is answered 503.
