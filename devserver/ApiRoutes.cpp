@@ -15,7 +15,6 @@ namespace {
 
 // What the log line of the request on this thread says about its answer.
 thread_local int tlReason = 0;
-thread_local bool tlHandled = false;
 
 constexpr wire::ReadOptions kLenient{true};
 constexpr std::string_view kDeviceCookie = "zaviro-device";
@@ -236,7 +235,6 @@ void ApiRoutes::addGameRoutes() {
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
   const auto started = std::chrono::steady_clock::now();
   tlReason = 0;
-  tlHandled = true;
   Router::Request r;
   r.method = request.method;
   r.target = RequestTarget::parse(request.target);
@@ -270,13 +268,6 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   log_.request(request.remote_addr + " " + request.method + " " + logPath(route, r.target) + " " +
                std::to_string(status) +
                (tlReason != 0 ? " reason " + std::to_string(tlReason) : "") + " " + timing);
-}
-
-void ApiRoutes::logUnhandled(const httplib::Request& request, const httplib::Response& response) {
-  if (!tlHandled)
-    log_.request(request.remote_addr + " " + request.method + " (refused by the HTTP layer) " +
-                 std::to_string(response.status));
-  tlHandled = false;
 }
 
 }  // namespace zaviro::devserver

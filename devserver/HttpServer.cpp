@@ -110,7 +110,9 @@ void sendNow(int fd, std::string_view data) {
   }
 }
 
-bool sendAll(int fd, std::string_view data, int timeoutMs) {
+// Blocks until `data` is written or the deadline passes: a client that reads
+// slowly holds a thread only until then.
+bool sendAll(int fd, std::string_view data, std::int64_t deadlineMs) {
   while (!data.empty()) {
     const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (n > 0) {
@@ -119,8 +121,10 @@ bool sendAll(int fd, std::string_view data, int timeoutMs) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const std::int64_t left = deadlineMs - nowMs();
+      if (left <= 0) return false;
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return false;
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
       if ((p.revents & (POLLERR | POLLHUP)) != 0) return false;
       continue;
     }
@@ -442,7 +446,11 @@ void HttpServer::handle(Connection& c) {
     return closeConnection(c);
   }
   for (;;) {
-    const Step step = advance(c);
+    Step step = advance(c);
+    if (step == Step::Need && c.in.size() >= cap) {
+      refuse(c, 413, "request too large");
+      step = Step::Refused;
+    }
     if (step == Step::Refused) return release(c);
     if (step == Step::Need) break;
     Job job;
@@ -792,12 +800,13 @@ void HttpServer::answer(Job& job) {
   if (!job.keepAlive) head += "Connection: close\r\n";
   head += "\r\n";
   const bool withBody = !job.head && status != 204 && status != 304;
+  const std::int64_t deadline = nowMs() + limits_.writeTimeoutMs;
   if (withBody && body.size() <= 64 * 1024) {
     head.append(body);
-    job.keepAlive = sendAll(job.fd, head, limits_.writeTimeoutMs) && job.keepAlive;
+    job.keepAlive = sendAll(job.fd, head, deadline) && job.keepAlive;
   } else {
-    job.keepAlive = sendAll(job.fd, head, limits_.writeTimeoutMs) &&
-                    (!withBody || sendAll(job.fd, body, limits_.writeTimeoutMs)) && job.keepAlive;
+    job.keepAlive = sendAll(job.fd, head, deadline) &&
+                    (!withBody || sendAll(job.fd, body, deadline)) && job.keepAlive;
   }
 }
 

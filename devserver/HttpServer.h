@@ -26,7 +26,7 @@ struct HttpLimits {
   std::size_t maxHeadBytes = 16 * 1024;
   int readTimeoutMs = 10'000;      // a whole request, from its first byte
   int keepAliveTimeoutMs = 5'000;  // a connection with no request under way
-  int writeTimeoutMs = 10'000;     // one stalled write of an answer
+  int writeTimeoutMs = 10'000;     // writing one answer
   int maxConnections = 1024;
   int maxConnectionsPerAddress = 512;
 };
