@@ -283,7 +283,14 @@ void HttpServer::start() {
     std::unique_lock lock(sweepMutex_);
     while (!stopping_) {
       sweepWake_.wait_for(lock, std::chrono::milliseconds(25), [this] { return stopping_.load(); });
-      if (!stopping_) sweep(nowMs());
+      if (stopping_) break;
+      sweep(nowMs());
+      if (listenPaused_.exchange(false)) {
+        epoll_event again{};
+        again.events = EPOLLIN | EPOLLONESHOT;
+        again.data.u64 = kListenTag;
+        ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &again);
+      }
     }
   });
 }
@@ -321,7 +328,12 @@ void HttpServer::serve() {
     const std::uint64_t tag = event.data.u64;
     if (tag == kWakeTag) continue;
     if (tag == kListenTag) {
-      acceptAll();
+      if (!acceptAll()) {
+        // Out of files: accepting again at once would spin; the sweep
+        // arms the listening socket again on its next round.
+        listenPaused_ = true;
+        continue;
+      }
       epoll_event again{};
       again.events = EPOLLIN | EPOLLONESHOT;
       again.data.u64 = kListenTag;
@@ -341,7 +353,7 @@ void HttpServer::serve() {
   }
 }
 
-void HttpServer::acceptAll() {
+bool HttpServer::acceptAll() {
   for (;;) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
@@ -349,8 +361,13 @@ void HttpServer::acceptAll() {
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno == EMFILE || errno == ENFILE) log_.line("cannot take a connection: no file left");
-      return;
+      if (errno == EMFILE || errno == ENFILE) {
+        const std::int64_t now = nowMs();
+        if (now - lastFilesLineMs_.exchange(now) >= 1000)
+          log_.line("cannot take a connection: no file left");
+        return false;
+      }
+      return true;
     }
     char text[INET_ADDRSTRLEN] = "";
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);

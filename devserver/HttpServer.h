@@ -65,7 +65,7 @@ class HttpServer {
   enum class Step { Need, Ready, Refused };
 
   void serve();
-  void acceptAll();
+  bool acceptAll();                                      // false when out of files
   void refuseAtCap(int fd, const std::string& address);  // under mutex_
   // Reads what came, answers every whole request, then gives the connection
   // back to the poll (or ends it).
@@ -88,6 +88,8 @@ class HttpServer {
   int wakeFd_ = -1;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
+  std::atomic<bool> listenPaused_{false};
+  std::atomic<std::int64_t> lastFilesLineMs_{-1'000'000};
   std::vector<std::thread> threads_;
   std::thread sweeper_;
   std::mutex sweepMutex_;
