@@ -814,7 +814,10 @@ void HttpServer::answer(Job& job) {
   }
   if (!contentRange.empty()) head += "Content-Range: " + contentRange + "\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  if (!job.keepAlive) head += "Connection: close\r\n";
+  if (!job.keepAlive)
+    head += "Connection: close\r\n";
+  else if (job.request.version == "HTTP/1.0")
+    head += "Connection: keep-alive\r\n";  // an HTTP/1.0 client closes otherwise
   head += "\r\n";
   const bool withBody = !job.head && status != 204 && status != 304;
   const std::int64_t deadline = nowMs() + limits_.writeTimeoutMs;

@@ -307,6 +307,45 @@ TEST(HttpLimits, ControlCharactersNeverReachTheLogRaw) {
   EXPECT_EQ(written[0], "mail to a\\x0Aforged line\\x0D\\x1B[2J\\x7F بريد");
 }
 
+TEST(HttpLimits, KeepAliveFollowsTheClientsVersion) {
+  TestServer s;
+  struct Case {
+    const char* request;
+    const char* connection;  // the answer's Connection field, "" when none
+    bool kept;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", "", true},
+      {"GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "close", false},
+      {"GET / HTTP/1.0\r\n\r\n", "close", false},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    RawSocket socket(s.server().port());
+    socket.send(c.request);
+    const std::string answer = socket.readAnswer();
+    EXPECT_EQ(statusOf(answer), 200);
+    const auto at = answer.find("Connection: ");
+    const std::string field =
+        at == std::string::npos ? "" : answer.substr(at + 12, answer.find("\r\n", at) - at - 12);
+    EXPECT_EQ(field, c.connection);
+    if (c.kept) {
+      // A second request on the same connection is answered too.
+      socket.send(c.request);
+      EXPECT_EQ(statusOf(socket.readAnswer()), 200);
+    } else {
+      EXPECT_TRUE(socket.closedByPeer());
+    }
+  }
+
+  // Requests sent together are answered in order.
+  RawSocket together(s.server().port());
+  together.send(kPost + "Content-Length: 2\r\n\r\n{}GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  EXPECT_NE(bodyOf(together.readAnswer()).find("\"Reason\":1"), std::string::npos);
+  EXPECT_EQ(bodyOf(together.readAnswer()), "zaviro-devserver\n");
+}
+
 TEST(HttpLimits, AHalfClosedClientIsStillAnswered) {
   TestServer s;
   RawSocket get(s.server().port());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace zaviro::devserver::test {
 
@@ -34,7 +35,8 @@ RawSocket::~RawSocket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-RawSocket::RawSocket(RawSocket&& other) noexcept : fd_(other.fd_) {
+RawSocket::RawSocket(RawSocket&& other) noexcept
+    : fd_(other.fd_), pending_(std::move(other.pending_)) {
   other.fd_ = -1;
 }
 
@@ -53,7 +55,7 @@ void RawSocket::halfClose() {
 }
 
 std::string RawSocket::readAll() {
-  std::string out;
+  std::string out = std::exchange(pending_, std::string());
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -64,7 +66,7 @@ std::string RawSocket::readAll() {
 }
 
 std::string RawSocket::readAnswer() {
-  std::string out;
+  std::string& out = pending_;
   char buffer[65536];
   for (;;) {
     const auto end = out.find("\r\n\r\n");
@@ -73,11 +75,15 @@ std::string RawSocket::readAnswer() {
       const auto at = out.find("Content-Length: ");
       if (at != std::string::npos && at < end)
         length = std::strtoull(out.c_str() + at + 16, nullptr, 10);
-      if (out.size() >= end + 4 + length) return out.substr(0, end + 4 + length);
+      if (out.size() >= end + 4 + length) {
+        std::string answer = out.substr(0, end + 4 + length);
+        out.erase(0, end + 4 + length);  // the next answer's bytes stay
+        return answer;
+      }
     }
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return out;
+    if (n <= 0) return std::exchange(out, std::string());
     out.append(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -31,6 +31,7 @@ class RawSocket {
 
  private:
   int fd_ = -1;
+  std::string pending_;  // read beyond the last answer
 };
 
 // "HTTP/1.1 413 ..." -> 413; 0 when there is no status line.
