@@ -400,8 +400,6 @@ bool HttpServer::acceptAll() {
 void HttpServer::refuseAtCap(int fd, const std::string& address) {
   // An answer at once, then the connection goes: a client at the cap learns
   // to come back instead of waiting in silence.
-  sendNow(fd, plainAnswer(503, "too many connections"));
-  ::shutdown(fd, SHUT_WR);
   ++refusedAtCap_;
   const std::int64_t now = nowMs();
   if (now - lastCapLineMs_ >= 1000) {
@@ -409,6 +407,8 @@ void HttpServer::refuseAtCap(int fd, const std::string& address) {
                  std::to_string(refusedAtCap_) + " so far)");
     lastCapLineMs_ = now;
   }
+  sendNow(fd, plainAnswer(503, "too many connections"));
+  ::shutdown(fd, SHUT_WR);
   if (draining_ >= kMaxDraining) {
     ::close(fd);
     return;
@@ -712,9 +712,10 @@ HttpServer::Step HttpServer::advance(Connection& c) {
 }
 
 void HttpServer::refuse(Connection& c, int status, const char* why) {
+  // The line goes out before the answer: whoever reads the answer finds it.
+  log_.request(c.address + " (refused by the HTTP layer) " + std::to_string(status) + " " + why);
   sendNow(c.fd, plainAnswer(status, why));
   ::shutdown(c.fd, SHUT_WR);
-  log_.request(c.address + " (refused by the HTTP layer) " + std::to_string(status) + " " + why);
   c.in.clear();
   c.in.shrink_to_fit();
   c.resetRequest();
