@@ -158,12 +158,12 @@ std::optional<std::uint64_t> digits(std::string_view text, std::size_t maxDigits
 std::optional<httplib::Range> oneRange(std::string_view header) {
   header = trim(header);
   if (header.substr(0, 6) != "bytes=") return std::nullopt;
-  std::string_view spec = trim(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return std::nullopt;
-  const auto dash = spec.find('-');
+  std::string_view wanted = trim(header.substr(6));
+  if (wanted.find(',') != std::string_view::npos) return std::nullopt;
+  const auto dash = wanted.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  const auto first = trim(spec.substr(0, dash));
-  const auto last = trim(spec.substr(dash + 1));
+  const auto first = trim(wanted.substr(0, dash));
+  const auto last = trim(wanted.substr(dash + 1));
   if (first.empty()) {
     auto n = digits(last, 18);
     if (!n) return std::nullopt;
