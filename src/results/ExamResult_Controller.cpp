@@ -51,7 +51,13 @@ void ExamResult_Controller::opened() {
 void ExamResult_Controller::backPressed() {
   // The device key follows the back button: none while it is hidden.
   auto* back = find("btnBackButton");
-  if (back == nullptr || back->visible()) NavigateToQudratStages();
+  if (back != nullptr && !back->visible()) return;
+  // One subject's share leads back to the subject breakdown.
+  if (ctx.platform.screens.currentScreen() == screens::ExamResultWithOutDetailButton) {
+    NavigateToExamSubjectDetail();
+  } else {
+    NavigateToQudratStages();
+  }
 }
 
 void ExamResult_Controller::CourseWiseDisplay() {
