@@ -11,6 +11,11 @@ Item {
 
     MapBackground {}
 
+    // The subject-details button is looked up only on a layout that has this.
+    Item {
+        objectName: "ShowDetailsButton"
+        visible: false
+    }
     Card {
         objectName: "ResultDetail"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -89,6 +94,13 @@ Item {
             spacing: 22
             layoutDirection: Qt.RightToLeft
 
+            ResultPanelButton {
+                objectName: "btnDetails"
+                icon: "IconSubjects"
+                labelKey: "ResultSubjectsButton"
+                color: Theme.violet
+                action: "NavigateToExamSubjectDetail"
+            }
             ResultPanelButton {
                 objectName: "btnAnswers"
                 icon: "IconAnswers"
