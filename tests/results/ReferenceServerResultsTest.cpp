@@ -2,15 +2,17 @@
 // HTTP, then the client's result screens against that server.
 #include <boost/json.hpp>
 
-#include "ExamTaker.h"
 #include "ResultsFixture.h"
 #include "database/DatabaseManager.h"
 #include "results/ExamResultSubjectDetail_Controller.h"
 #include "results/ResultFigures.h"
 #include "results/Result_Summary_Controller.h"
+#include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 
 namespace zaviro::results::test {
+using testsupport::ExamTaker;
+
 namespace {
 
 constexpr std::int64_t kAlgebraLevel = 1031;  // the first level of the algebra stage

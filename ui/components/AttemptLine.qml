@@ -25,9 +25,8 @@ Clickable {
 
         Row {
             anchors.fill: parent
-            anchors.leftMargin: 24
             anchors.rightMargin: 24
-            layoutDirection: Qt.RightToLeft
+            anchors.leftMargin: 24
             spacing: 20
 
             Text {
@@ -39,7 +38,7 @@ Clickable {
                 font.pixelSize: 24
                 font.bold: true
                 verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 width: 240
@@ -60,7 +59,7 @@ Clickable {
                 font.pixelSize: 26
                 font.bold: true
                 verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignLeft
+                horizontalAlignment: Text.AlignRight
             }
         }
     }

@@ -42,8 +42,8 @@ Item {
 
         AttemptsChart {
             objectName: "AttemptsChart"
-            anchors.left: parent.left
-            anchors.leftMargin: 30
+            anchors.right: parent.right
+            anchors.rightMargin: 30
             y: 40
             width: 380
             height: 260
@@ -53,8 +53,8 @@ Item {
         Flickable {
             id: list
             objectName: "AllAttemptParentPanel"
-            anchors.right: parent.right
-            anchors.rightMargin: 40
+            anchors.left: parent.left
+            anchors.leftMargin: 40
             y: 30
             width: 640
             height: 530
@@ -93,8 +93,8 @@ Item {
         }
         Rectangle {
             objectName: "Scrollbar"
-            anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
             y: 30
             width: 10
             height: 530
@@ -112,8 +112,8 @@ Item {
         }
         Clickable {
             objectName: "ScrollMoveUp"
-            anchors.left: parent.left
-            anchors.leftMargin: 440
+            anchors.right: parent.right
+            anchors.rightMargin: 440
             y: 360
             width: 64
             height: 64
@@ -139,8 +139,8 @@ Item {
         }
         Clickable {
             objectName: "ScrollMoveDown"
-            anchors.left: parent.left
-            anchors.leftMargin: 440
+            anchors.right: parent.right
+            anchors.rightMargin: 440
             y: 440
             width: 64
             height: 64

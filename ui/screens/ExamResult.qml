@@ -25,8 +25,8 @@ Item {
 
         ResultRing {
             objectName: "FillCircle"
-            anchors.right: parent.right
-            anchors.rightMargin: 70
+            anchors.left: parent.left
+            anchors.leftMargin: 70
             y: 50
             width: 330
             height: 330
@@ -48,8 +48,8 @@ Item {
         }
 
         Column {
-            anchors.left: parent.left
-            anchors.leftMargin: 70
+            anchors.right: parent.right
+            anchors.rightMargin: 70
             y: 70
             width: 600
             spacing: 22
@@ -62,14 +62,13 @@ Item {
                 font.pixelSize: 38
                 font.bold: true
                 wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignLeft
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
             Row {
-                anchors.right: parent.right
+                anchors.left: parent.left
                 spacing: 14
-                layoutDirection: Qt.RightToLeft
 
                 Text {
                     objectName: "ExamResultDateHeading"
@@ -89,10 +88,9 @@ Item {
 
         Row {
             anchors.left: parent.left
-            anchors.leftMargin: 60
+            anchors.leftMargin: 70
             y: 410
             spacing: 22
-            layoutDirection: Qt.RightToLeft
 
             ResultPanelButton {
                 objectName: "btnDetails"

@@ -42,7 +42,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 24
             spacing: 50
-            layoutDirection: Qt.RightToLeft
 
             Repeater {
                 model: [
@@ -52,7 +51,6 @@ Item {
                 ]
                 delegate: Row {
                     spacing: 12
-                    layoutDirection: Qt.RightToLeft
 
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
@@ -74,7 +72,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 64
             spacing: 50
-            layoutDirection: Qt.RightToLeft
 
             Text {
                 objectName: "Correct_Answers_Count"
@@ -128,7 +125,6 @@ Item {
                 objectName: "ButtonsContentPanel"
                 width: parent.width
                 spacing: 18
-                layoutDirection: Qt.RightToLeft
             }
         }
     }

@@ -31,8 +31,8 @@ Item {
 
         Clickable {
             objectName: "btnQuantitativeTab"
-            anchors.right: parent.right
-            anchors.rightMargin: 60
+            anchors.left: parent.left
+            anchors.leftMargin: 60
             y: 40
             width: 200
             height: 70
@@ -60,8 +60,8 @@ Item {
 
         Clickable {
             objectName: "btnLinguisticTab"
-            anchors.right: parent.right
-            anchors.rightMargin: 280
+            anchors.left: parent.left
+            anchors.leftMargin: 280
             y: 40
             width: 200
             height: 70
@@ -106,19 +106,19 @@ Item {
                 LocalizedText {
                     id: id_Algebra_Heading
                     objectName: "Algebra_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectAlgebra"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Algebra_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -128,8 +128,8 @@ Item {
                 Text {
                     id: id_Algebra_ResultPercentage
                     objectName: "Algebra_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -142,8 +142,8 @@ Item {
                 Text {
                     id: id_Algebra_Change
                     objectName: "Algebra_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -166,19 +166,19 @@ Item {
                 LocalizedText {
                     id: id_Math_Heading
                     objectName: "Math_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectMath"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Math_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -188,8 +188,8 @@ Item {
                 Text {
                     id: id_Math_ResultPercentage
                     objectName: "Math_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -202,8 +202,8 @@ Item {
                 Text {
                     id: id_Math_Change
                     objectName: "Math_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -226,19 +226,19 @@ Item {
                 LocalizedText {
                     id: id_Number_Heading
                     objectName: "Number_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectNumber"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Number_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -248,8 +248,8 @@ Item {
                 Text {
                     id: id_Number_ResultPercentage
                     objectName: "Number_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -262,8 +262,8 @@ Item {
                 Text {
                     id: id_Number_Change
                     objectName: "Number_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -286,19 +286,19 @@ Item {
                 LocalizedText {
                     id: id_Statistic_Heading
                     objectName: "Statistic_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectStatistic"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Statistic_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -308,8 +308,8 @@ Item {
                 Text {
                     id: id_Statistic_ResultPercentage
                     objectName: "Statistic_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -322,8 +322,8 @@ Item {
                 Text {
                     id: id_Statistic_Change
                     objectName: "Statistic_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -355,19 +355,19 @@ Item {
                 LocalizedText {
                     id: id_Verbal_Symmetry_Heading
                     objectName: "Verbal_Symmetry_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectVerbalSymmetry"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Verbal_Symmetry_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -377,8 +377,8 @@ Item {
                 Text {
                     id: id_Verbal_Symmetry_ResultPercentage
                     objectName: "Verbal_Symmetry_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -391,8 +391,8 @@ Item {
                 Text {
                     id: id_Verbal_Symmetry_Change
                     objectName: "Verbal_Symmetry_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -415,19 +415,19 @@ Item {
                 LocalizedText {
                     id: id_Complete_Sentences_Heading
                     objectName: "Complete_Sentences_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectCompleteSentences"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Complete_Sentences_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -437,8 +437,8 @@ Item {
                 Text {
                     id: id_Complete_Sentences_ResultPercentage
                     objectName: "Complete_Sentences_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -451,8 +451,8 @@ Item {
                 Text {
                     id: id_Complete_Sentences_Change
                     objectName: "Complete_Sentences_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -475,19 +475,19 @@ Item {
                 LocalizedText {
                     id: id_Contextual_error_Heading
                     objectName: "Contextual_error_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectContextualError"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Contextual_error_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -497,8 +497,8 @@ Item {
                 Text {
                     id: id_Contextual_error_ResultPercentage
                     objectName: "Contextual_error_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -511,8 +511,8 @@ Item {
                 Text {
                     id: id_Contextual_error_Change
                     objectName: "Contextual_error_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -535,19 +535,19 @@ Item {
                 LocalizedText {
                     id: id_Reading_comprehension_Heading
                     objectName: "Reading_comprehension_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectReadingComprehension"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Reading_comprehension_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -557,8 +557,8 @@ Item {
                 Text {
                     id: id_Reading_comprehension_ResultPercentage
                     objectName: "Reading_comprehension_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -571,8 +571,8 @@ Item {
                 Text {
                     id: id_Reading_comprehension_Change
                     objectName: "Reading_comprehension_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false
@@ -595,19 +595,19 @@ Item {
                 LocalizedText {
                     id: id_Link_and_difference_oddity_Heading
                     objectName: "Link_and_difference_oddity_Heading"
-                    anchors.right: parent.right
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 230
                     key: "ResultSubjectOddWord"
                     color: "#45595A"
                     font.pixelSize: 24
                     font.bold: true
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                 }
                 FillImage {
                     objectName: "Link_and_difference_oddity_ResultFillBar"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 250
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
                     anchors.verticalCenter: parent.verticalCenter
                     width: 470
                     height: 34
@@ -617,8 +617,8 @@ Item {
                 Text {
                     id: id_Link_and_difference_oddity_ResultPercentage
                     objectName: "Link_and_difference_oddity_ResultPercentage"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 740
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     text: "0 %"
@@ -631,8 +631,8 @@ Item {
                 Text {
                     id: id_Link_and_difference_oddity_Change
                     objectName: "Link_and_difference_oddity_Change"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 860
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
                     visible: false

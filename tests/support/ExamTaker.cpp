@@ -1,4 +1,4 @@
-#include "ExamTaker.h"
+#include "support/ExamTaker.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -6,7 +6,7 @@
 #include "server/Endpoints.h"
 #include "server/wire/JsonMapper.h"
 
-namespace zaviro::results::test {
+namespace zaviro::testsupport {
 
 namespace {
 
@@ -125,4 +125,4 @@ wire::ExamResultResponse ExamTaker::summary(std::int64_t attemptId, std::int64_t
       "summary");
 }
 
-}  // namespace zaviro::results::test
+}  // namespace zaviro::testsupport

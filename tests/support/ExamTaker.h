@@ -8,7 +8,7 @@
 #include "server/wire/AccountRecords.h"
 #include "server/wire/GameRecords.h"
 
-namespace zaviro::results::test {
+namespace zaviro::testsupport {
 
 // A student taking exams on the reference server over HTTP, with exactly the
 // requests and hand-built bodies the app sends: what the exam screens do
@@ -53,4 +53,4 @@ class ExamTaker {
   std::map<std::int64_t, std::int64_t> scopes_;  // level → generated exam
 };
 
-}  // namespace zaviro::results::test
+}  // namespace zaviro::testsupport
