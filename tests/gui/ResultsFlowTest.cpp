@@ -21,8 +21,10 @@
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
 #include "results/ResultFigures.h"
+#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
+#include "support/StubServer.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::testsupport {
@@ -271,6 +273,43 @@ TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   EXPECT_EQ(global.HideBackButtonFromResultPage, true);
   ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "0 %"; }, 10));  // all skipped
   EXPECT_FALSE(item("btnBackButton")->isVisible());
+}
+
+TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
+  wire::AllExamAttemptsResponse history;
+  history.Status = 1;
+  history.Reason = 2;
+  history.AttemptList.emplace();
+  for (int i = 0; i < 10000; ++i) {
+    wire::AttemptList a;
+    a.ExamAttemptId = 70000 + i;
+    a.TitleSLang = "جبر - المستوى ١";
+    a.AttemptDateString = "24/12/2026";
+    a.TotalQuestions = 10;
+    a.CorrectQuestions = (i * 7) % 11;
+    history.AttemptList->push_back(a);
+  }
+  StubServer stub;
+  stub.on("POST", "/Game/GAA/{GAAR}", {200, wire::toJson(history)});
+  global.WebApiServerURL = stub.baseUrl();
+  global.RelationGameLevelandStageId = kAlgebraLevel;
+  global.LevelResultToDisplay = true;
+
+  client.start(screens::AllAttempts);
+  ASSERT_TRUE(onScreen(screens::AllAttempts));
+  ASSERT_TRUE(framesUntil([&] { return item("ExamHeading")->isVisible(); }, 20));
+  ASSERT_TRUE(framesUntil([&] { return item("ScrollMoveDown")->isVisible(); }, 5));
+  EXPECT_EQ(item("AllAttemptContentPanel")->childItems().size(), 10000);
+  QQuickItem* list = item("AllAttemptParentPanel");
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);  // at the top
+  ASSERT_TRUE(click("ScrollMoveDown"));
+  frames_for(0.1);
+  const double range = list->property("contentHeight").toDouble() - list->height();
+  EXPECT_NEAR(list->property("contentY").toDouble(), 0.4 * range, 1.0);
+  picture("AllAttempts-10000");
+  ASSERT_TRUE(click("ScrollMoveUp"));
+  frames_for(0.1);
+  EXPECT_NEAR(list->property("contentY").toDouble(), 0, 1.0);
 }
 
 }  // namespace

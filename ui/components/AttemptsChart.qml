@@ -2,12 +2,16 @@ import QtQuick
 import "theme.js" as Theme
 
 // The percentages of a level's attempts as a small line chart, first attempt
-// at the right (the reading start). `points` is "75,12,0".
+// at the right (the reading start). `points` is "75,12,0". A long history
+// shows its latest attempts.
 Item {
     id: chart
 
     property string points
-    readonly property var values: chart.points === "" ? [] : chart.points.split(",").map(Number)
+    readonly property int latest: 30
+    readonly property var all: chart.points === "" ? [] : chart.points.split(",").map(Number)
+    readonly property var values: chart.all.slice(-chart.latest)
+    readonly property int firstNumber: chart.all.length - chart.values.length + 1
 
     function hindi(n) {
         var digits = "٠١٢٣٤٥٦٧٨٩"
@@ -17,7 +21,7 @@ Item {
     }
 
     Accessible.role: Accessible.Chart
-    Accessible.name: "نسب المحاولات: " + chart.values.map(function (v) {
+    Accessible.name: (chart.all.length > chart.latest ? "نسب آخر " + hindi(chart.latest) + " محاولة: " : "نسب المحاولات: ") + chart.values.map(function (v) {
         return hindi(v) + " %"
     }).join("، ")
 
@@ -48,7 +52,6 @@ Item {
             var n = chart.values.length
             if (n === 0)
                 return
-            // Very long histories: every attempt is drawn, labels thin out.
             var step = n > 1 ? w / (n - 1) : 0
             function px(i) { return n > 1 ? left + w - i * step : left + w / 2 }
             function py(v) { return top + h - h * Math.max(0, Math.min(100, v)) / 100 }
@@ -63,18 +66,16 @@ Item {
                     ctx.lineTo(px(i), py(chart.values[i]))
             }
             ctx.stroke()
-            var every = Math.max(1, Math.ceil(n / 12))
+            var every = Math.max(1, Math.ceil(n / 6))
             for (var j = 0; j < n; ++j) {
-                if (n <= 60) {
-                    ctx.fillStyle = chart.values[j] >= 50 ? Theme.green : Theme.red
-                    ctx.beginPath()
-                    ctx.arc(px(j), py(chart.values[j]), 7, 0, 2 * Math.PI)
-                    ctx.fill()
-                }
+                ctx.fillStyle = chart.values[j] >= 50 ? Theme.green : Theme.red
+                ctx.beginPath()
+                ctx.arc(px(j), py(chart.values[j]), n > 12 ? 4 : 7, 0, 2 * Math.PI)
+                ctx.fill()
                 if (j % every === 0 || j === n - 1) {
                     ctx.fillStyle = Theme.ink
                     ctx.textAlign = "center"
-                    ctx.fillText(hindi(j + 1), px(j), top + h + 24)
+                    ctx.fillText(hindi(chart.firstNumber + j), px(j), top + h + 24)
                     if (n <= 12)
                         ctx.fillText(hindi(chart.values[j]), px(j), py(chart.values[j]) - 14)
                 }

@@ -113,8 +113,8 @@ Item {
         Clickable {
             objectName: "ScrollMoveUp"
             anchors.right: parent.right
-            anchors.rightMargin: 440
-            y: 360
+            anchors.rightMargin: 250
+            y: 340
             width: 64
             height: 64
             accessibleName: "للأعلى"
@@ -140,8 +140,8 @@ Item {
         Clickable {
             objectName: "ScrollMoveDown"
             anchors.right: parent.right
-            anchors.rightMargin: 440
-            y: 440
+            anchors.rightMargin: 150
+            y: 340
             width: 64
             height: 64
             accessibleName: "للأسفل"
