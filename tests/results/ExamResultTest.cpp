@@ -46,9 +46,9 @@ struct FigureCase {
 
 TEST_F(ExamResultScreen, ShowsTheServersFiguresWithTheRingColourOfTheScore) {
   const FigureCase cases[] = {
-      {8, 1, "12 %", "RedSCircleprite"},    {8, 3, "38 %", "RedSCircleprite"},
-      {8, 5, "62 %", "GreenCircleSprite"},  {3, 2, "67 %", "GreenCircleSprite"},
-      {8, 4, "50 %", "GreenCircleSprite"},  {0, 0, "0 %", "RedSCircleprite"},
+      {8, 1, "12 %", "RedSCircleprite"},      {8, 3, "38 %", "RedSCircleprite"},
+      {8, 5, "62 %", "GreenCircleSprite"},    {3, 2, "67 %", "GreenCircleSprite"},
+      {8, 4, "50 %", "GreenCircleSprite"},    {0, 0, "0 %", "RedSCircleprite"},
       {10, 12, "100 %", "GreenCircleSprite"},  // more correct than asked: held at 100
       {10, -3, "0 %", "RedSCircleprite"},
   };

@@ -16,9 +16,9 @@ struct Case {
 
 TEST(ResultFigures, PercentTextRoundsHalvesToEvenAndClampsWhatCannotBe) {
   const Case cases[] = {
-      {1, 8, "12 %", false},  {3, 8, "38 %", false},  {5, 8, "62 %", false},
-      {7, 8, "88 %", false},  {2, 3, "67 %", false},  {1, 3, "33 %", false},
-      {0, 0, "0 %", false},   {4, 8, "50 %", false},  {30, 40, "75 %", false},
+      {1, 8, "12 %", false},   {3, 8, "38 %", false}, {5, 8, "62 %", false},
+      {7, 8, "88 %", false},   {2, 3, "67 %", false}, {1, 3, "33 %", false},
+      {0, 0, "0 %", false},    {4, 8, "50 %", false}, {30, 40, "75 %", false},
       {12, 10, "100 %", true}, {-3, 10, "0 %", true}, {5, -4, "0 %", true},
   };
   for (const auto& c : cases) {

@@ -49,7 +49,8 @@ TEST_F(SubjectResults, FillsEachRowFromTheFirstMatchingCourse) {
     EXPECT_EQ(text(p + "ResultPercentage"), c.percentage);
     EXPECT_EQ(app.element(p + "ResultFillBar")->image(), c.bar);
     EXPECT_DOUBLE_EQ(app.element(p + "ResultFillBar")->fillAmount(), c.fill);
-    EXPECT_EQ(colour(p + "Heading"), c.data ? Subjects::DataHeadingColor : Subjects::OpeningHeadingColor);
+    EXPECT_EQ(colour(p + "Heading"),
+              c.data ? Subjects::DataHeadingColor : Subjects::OpeningHeadingColor);
   }
   EXPECT_TRUE(logged("course 999 has no row"));
 
@@ -72,7 +73,8 @@ TEST_F(SubjectResults, FillsEachRowFromTheFirstMatchingCourse) {
 }
 
 TEST_F(SubjectResults, ASubjectWithNoQuestionsStillOpensItsZeroResult) {
-  hold(result(8, 3, {row(Courses::Algebra, 4, 3, 801, "جبر"), row(Courses::Math, 0, 0, 802, "حساب")}));
+  hold(result(8, 3,
+              {row(Courses::Algebra, 4, 3, 801, "جبر"), row(Courses::Math, 0, 0, 802, "حساب")}));
   app.global.LevelResultToDisplay = true;
   app.global.HideBackButtonFromResultPage = true;
   open(screens::ExamResultSubjectWise, 0.5);

@@ -36,9 +36,9 @@ class ResultSummary : public ResultsFixture {
 };
 
 TEST_F(ResultSummary, ColoursEachQuestionByItsOutcomeAndCountsThem) {
-  answerWith(kSummary, summaryOf({question(11, true, 3), question(12, false, 4),
-                                  question(13, false, 0), question(14, true, 9),
-                                  question(15, false, 2), question(16, true, 0)}));
+  answerWith(kSummary,
+             summaryOf({question(11, true, 3), question(12, false, 4), question(13, false, 0),
+                        question(14, true, 9), question(15, false, 2), question(16, true, 0)}));
   open(screens::ExamResultAnswers);
   const auto buttons = items(Result_Summary_Controller::ContentPanel);
   ASSERT_EQ(buttons.size(), 6u);
@@ -215,7 +215,8 @@ TEST_F(QuestionReview, NextAndPreviousStepThroughTheListAndFetchEveryTime) {
 
 TEST_F(QuestionReview, FromARecommendationItStepsThroughItsQuestions) {
   wire::Recommendation rec;
-  rec.nAssessmentItemList = std::vector<wire::nAssessmentItem>{{31, 1, 0, false}, {32, 2, 0, false}};
+  rec.nAssessmentItemList =
+      std::vector<wire::nAssessmentItem>{{31, 1, 0, false}, {32, 2, 0, false}};
   app.global.SelectedRecommendation = rec;
   app.global.FromMainSummary = false;
   app.global.AssessmentItemIdToDisplay = 31;
