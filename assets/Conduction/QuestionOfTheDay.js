@@ -7,18 +7,9 @@
 
   var MIN_OPTIONS = 4;
   var MAX_OPTIONS = 8;
-  var purifyConfig = {
-    ALLOWED_TAGS: ["b", "i", "u", "em", "strong", "sub", "sup", "br", "p", "span", "div",
-                   "ul", "ol", "li", "table", "thead", "tbody", "tr", "td", "th", "img"],
-    ALLOWED_ATTR: ["dir", "colspan", "rowspan", "src", "alt"],
-    // Pictures only as data inside the item: the page never fetches anything.
-    ALLOWED_URI_REGEXP: /^data:image\/(png|jpeg|gif|svg\+xml);base64,/i
-  };
-
+  // The item-text sanitiser the pages share (ItemText.js, on DOMPurify).
   function clean(html) {
-    if (typeof html !== "string" || html === "") return "";
-    if (typeof DOMPurify === "undefined") return "";  // nothing unsanitised, ever
-    return DOMPurify.sanitize(html, purifyConfig);
+    return typeof window.sanitizeItemText === "function" ? window.sanitizeItemText(html) : "";
   }
 
   function el(id) { return document.getElementById(id); }

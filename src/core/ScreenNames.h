@@ -18,10 +18,19 @@ inline constexpr const char* CreateNewPassword = "CreateNewPassword";
 inline constexpr const char* ChangeProfilePassword = "ChangeProfilePassword";
 inline constexpr const char* QuestionOfTheDay = "QuestionOfTheDay";
 
-// Recommendations and lesson videos.
+// Results
+inline constexpr const char* ExamResult = "ExamResult";
+inline constexpr const char* ExamResultLevel = "ExamResultLevel";
+inline constexpr const char* ExamResultWithOutDetailButton = "ExamResultWithOutDetailButton";
+inline constexpr const char* ExamResultSubjectWise = "ExamResultSubjectWise";
+inline constexpr const char* ExamResultAnswers = "ExamResultAnswers";
+inline constexpr const char* Attempted_Queastion_Detail = "Attempted_Queastion_Detail";
+inline constexpr const char* AllAttempts = "AllAttempts";
 inline constexpr const char* ExamRecommendations = "ExamRecommendations";
 inline constexpr const char* RecommendationDetail = "RecommendationDetail";
+inline constexpr const char* QudratSubjectLevels = "QudratSubjectLevels";
+
+// Recommendations and lesson videos.
 inline constexpr const char* PlayRecommendationVideo = "PlayRecommendationVideo";
-inline constexpr const char* Attempted_Queastion_Detail = "Attempted_Queastion_Detail";
 
 }  // namespace zaviro::core::screens

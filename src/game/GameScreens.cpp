@@ -9,6 +9,13 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+// Results
+#include "results/AllAttempts_Controller.h"
+#include "results/Attempted_Queastion_Detail_Controller.h"
+#include "results/ExamResultSubjectDetail_Controller.h"
+#include "results/ExamResult_Controller.h"
+#include "results/Result_Summary_Controller.h"
+// Learning
 #include "qotd/QuestionOfTheDay.h"
 #include "recommendations/Recomendation_Controller.h"
 #include "recommendations/Recomendation_Detail_Controller.h"
@@ -44,6 +51,17 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+
+  // Results
+  registry.addScreens(
+      {screens::ExamResult, screens::ExamResultLevel, screens::ExamResultWithOutDetailButton},
+      make<results::ExamResult_Controller>());
+  registry.addScreen(screens::ExamResultSubjectWise,
+                     make<results::ExamResultSubjectDetail_Controller>());
+  registry.addScreen(screens::ExamResultAnswers, make<results::Result_Summary_Controller>());
+  registry.addScreen(screens::Attempted_Queastion_Detail,
+                     make<results::Attempted_Queastion_Detail_Controller>());
+  registry.addScreen(screens::AllAttempts, make<results::AllAttempts_Controller>());
 
   // Question of the day.
   registry.addScreen(screens::QuestionOfTheDay, make<qotd::QuestionOfTheDay>());

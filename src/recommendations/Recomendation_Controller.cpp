@@ -20,6 +20,10 @@ Recomendation_Controller::Recomendation_Controller(core::Context& context) : Con
   bind("BackToExamResultPage", [this] { BackToExamResultPage(); });
 }
 
+Recomendation_Controller::~Recomendation_Controller() {
+  for (auto* item : items_) ctx.platform.listItems.giveBack(item);
+}
+
 void Recomendation_Controller::opened() {
   RecommendationScreen::hideScrollButtons(ctx);
   for (const char* name : {"AsyncLoader", "MessageDialoge", "ConfirmationMessageDialoge"}) {

@@ -13,6 +13,8 @@ namespace zaviro::recommendations {
 class Recomendation_Controller final : public core::Controller {
  public:
   explicit Recomendation_Controller(core::Context& ctx);
+  // Its items end with the screen, in every pool.
+  ~Recomendation_Controller() override;
 
   void opened() override;
   void backPressed() override { BackToExamResultPage(); }

@@ -33,6 +33,10 @@ Recomendation_Detail_Controller::Recomendation_Detail_Controller(core::Context& 
   bind("BackToExamRecommendations", [this] { BackToExamRecommendations(); });
 }
 
+Recomendation_Detail_Controller::~Recomendation_Detail_Controller() {
+  for (auto* item : buttons_) ctx.platform.listItems.giveBack(item);
+}
+
 void Recomendation_Detail_Controller::opened() {
   RecommendationScreen::hideScrollButtons(ctx);
   for (const char* name : {"AsyncLoader", "MessageDialoge", "ConfirmationMessageDialoge"}) {

@@ -16,6 +16,8 @@ class Recomendation_Detail_Controller final : public core::Controller {
   static constexpr std::int32_t WHOLELESSONVIDEO = 12;
 
   explicit Recomendation_Detail_Controller(core::Context& ctx);
+  // Its items end with the screen, in every pool.
+  ~Recomendation_Detail_Controller() override;
 
   void opened() override;
   void backPressed() override { BackToExamRecommendations(); }

@@ -1,0 +1,196 @@
+import QtQuick
+import "../components"
+import "../components/theme.js" as Theme
+
+// The lesson video: the picture, a spinner while it loads, and a bar with
+// play/pause, the steps, the jump to one tenth and the seek bar. Space plays
+// or pauses, the arrow keys step, Escape goes back.
+Item {
+    id: screen
+
+    width: 1280
+    height: 720
+    focus: true
+
+    Keys.onSpacePressed: zaviroHost.tapped("", "PlayPause", [])
+    Keys.onRightPressed: zaviroHost.tapped("", "StepForward", [])
+    Keys.onLeftPressed: zaviroHost.tapped("", "StepBackward", [])
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Home) {
+            zaviroHost.tapped("", "MoveVideoToFirst", [])
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0E1A26"
+    }
+
+    VideoSurface {
+        objectName: "DisplayVideoRawImage"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 84
+        width: 1040
+        height: 520
+        Accessible.role: Accessible.Animation
+        Accessible.name: "فيديو الدرس"
+    }
+
+    // The play symbol over the picture before playback starts.
+    VideoControl {
+        objectName: "playIcon"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 300
+        width: 110
+        height: 110
+        image: "VideoPlayIcon"
+        accessibleName: "تشغيل"
+        action: "PlayPause"
+    }
+
+    Item {
+        objectName: "VideoPreparingAnimation"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 84
+        width: 1040
+        height: 520
+        visible: false
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "جارٍ تحميل الفيديو"
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#000000"
+            opacity: 0.35
+        }
+        Image {
+            objectName: "VideoLoader"
+            property string image: "LoadingSpinner_0"
+            anchors.centerIn: parent
+            width: 96
+            height: 96
+            sourceSize: Qt.size(96, 96)
+            source: "../images/" + image + ".svg"
+        }
+    }
+
+    Row {
+        objectName: "BottomBar"
+        // Time runs from left to right on a video bar, as on a clock face.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 622
+        spacing: 18
+
+        VideoControl {
+            objectName: "btnMoveVideoToFirst"
+            image: "VideoJumpTenth"
+            accessibleName: "الانتقال إلى عُشر الفيديو"
+            action: "MoveVideoToFirst"
+        }
+        VideoControl {
+            objectName: "btnStepBackward"
+            image: "VideoStepBackward"
+            accessibleName: "رجوع قليلًا"
+            action: "StepBackward"
+        }
+        Clickable {
+            objectName: "PlayButton"
+            width: 72
+            height: 72
+            accessibleName: status.image === "VideoPauseIcon" ? "إيقاف مؤقت" : "تشغيل"
+            action: "PlayPause"
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: Theme.orange
+                border.color: Theme.white
+                border.width: 3
+            }
+            Image {
+                id: status
+                objectName: "VideoStatus"
+                property string image: "VideoPlayIcon"
+                anchors.centerIn: parent
+                width: 38
+                height: 38
+                sourceSize: Qt.size(64, 64)
+                source: "../images/" + image + ".svg"
+            }
+        }
+        VideoControl {
+            objectName: "btnStepForward"
+            image: "VideoStepForward"
+            accessibleName: "تقدم قليلًا"
+            action: "StepForward"
+        }
+
+        // The seek bar: a press or a drag seeks to that point.
+        Item {
+            objectName: "ProgressBar"
+            width: 640
+            height: 64
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Slider
+            Accessible.name: "موضع الفيديو"
+            Keys.onRightPressed: zaviroHost.tapped("", "StepForward", [])
+            Keys.onLeftPressed: zaviroHost.tapped("", "StepBackward", [])
+
+            Rectangle {
+                id: track
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                height: 14
+                radius: 7
+                color: "#3B4B5A"
+                border.color: parent.activeFocus ? Theme.orange : "transparent"
+                border.width: 2
+
+                Rectangle {
+                    objectName: "Progress"
+                    property real fillAmount: 0
+                    width: parent.width * Math.max(0, Math.min(1, fillAmount))
+                    height: parent.height
+                    radius: 7
+                    color: Theme.orange
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: function (mouse) {
+                    zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                }
+                onPositionChanged: function (mouse) {
+                    if (pressed)
+                        zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                }
+            }
+        }
+    }
+
+    GameButton {
+        objectName: "btnBackButton"
+        x: 40
+        y: 16
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamRecommendations"
+    }
+
+    MessageDialog {
+        objectName: "MessageDialoge"
+        visible: false
+    }
+    AsyncLoader {
+        objectName: "AsyncLoader"
+        visible: false
+    }
+}
