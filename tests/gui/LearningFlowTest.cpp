@@ -1,0 +1,274 @@
+// Recommendations, a lesson video and the question of the day in the real
+// window, against the reference server: the start stage taken over HTTP, then
+// the client's screens clicked and keyed the way a person does, with a
+// picture of each.
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "GuiFixture.h"
+#include "core/Application.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "core/ScreenNames.h"
+#include "database/DatabaseManager.h"
+#include "game/GameScreens.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtDevice.h"
+#include "platform/qt/QtListItemPool.h"
+#include "support/ExamTaker.h"
+#include "support/ReferenceServer.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::testsupport {
+namespace {
+
+namespace screens = core::screens;
+
+class LearningFlow : public ::testing::Test {
+ protected:
+  LearningFlow() {
+    global.WebApiServerURL = server.baseUrl();
+    global.VideoServerPath = server.baseUrl() + "ContentAuthorization/UpLoadFile/";
+    global.LoggedInUserDetail =
+        taker.signIn(server.options().demoEmail, server.options().demoPassword);
+    global.CatExamModuleId = ExamTaker::module;
+    global.localizedKeyValues = shippedLabels();
+    desktop.screens().setListener(&client);
+    game::registerGameScreens(client.registry());
+    scheduler.addFrameStartHook([this] {
+      desktop.webView().deliver();
+      desktop.video().deliver();
+    });
+    QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
+    desktop.show();
+  }
+  ~LearningFlow() override { desktop.screens().setListener(nullptr); }
+
+  // Frames on the virtual clock while real events run, until `done` or
+  // `seconds` of virtual time.
+  bool framesUntil(const std::function<bool()>& done, double seconds, int realMs = 20000) {
+    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+    return processUntil(
+               [&] {
+                 frames.frame();
+                 return done() || clock.now() >= limit;
+               },
+               realMs) &&
+           done();
+  }
+  // Real time for a decoder or a page, frames of a millisecond meanwhile.
+  bool realUntil(const std::function<bool()>& done, int realMs = 20000) {
+    return processUntil(
+        [&] {
+          frames.frame(1000);
+          return done();
+        },
+        realMs);
+  }
+  bool onScreen(const std::string& name) {
+    if (!realUntil([&] { return desktop.screens().currentScreen() == name; })) {
+      auto* dialog = desktop.screens().find("MessageDialoge");
+      ADD_FAILURE() << "on " << desktop.screens().currentScreen() << ", not " << name
+                    << (dialog != nullptr && dialog->visible()
+                            ? ", saying " + desktop.screens().find("txtUserMessage")->text()
+                            : std::string());
+      return false;
+    }
+    const int before = drawn;
+    desktop.window().update();
+    return processUntil([&] { return drawn > before; });
+  }
+  QQuickItem* item(const std::string& name) {
+    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
+    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+  }
+  bool clickAt(QQuickItem* target, double fx, double fy) {
+    if (target == nullptr || !target->isVisible()) return false;
+    QTest::mouseClick(
+        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
+        target->mapToScene(QPointF(target->width() * fx, target->height() * fy)).toPoint());
+    return true;
+  }
+  bool click(const std::string& name) { return clickAt(item(name), 0.5, 0.5); }
+  void picture(const std::string& name) {
+    realUntil([] { return false; }, 300);
+    EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Learning-" + name + ".png")));
+  }
+  static std::string spoken(QQuickItem* target) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(target);
+    return a != nullptr ? a->text(QAccessible::Name).toStdString() : "";
+  }
+
+  ReferenceServer server;
+  ExamTaker taker{server.baseUrl()};
+  TempFolder data;
+  platform::MemoryLog log;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::FileCredentialStore credentials{data.path(), log};
+  platform::CurlHttpClient http;
+  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
+  platform::QtDevice device{[this] { return global.WebApiServerURL; },
+                            [] { return std::string("gui-test-device"); }, log};
+  platform::LogicalOrderShaper shaper;
+  platform::QtListItemPool listItems{desktop.screens(), log};
+  platform::ScriptedFacebookSdk facebook;
+  platform::ScriptedGoogleSignIn google;
+  platform::Platform platform{
+      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
+      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  core::Application client{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+  int drawn = 0;
+};
+
+TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndSteps) {
+  const auto started = taker.takeLevel(1, [](std::size_t i, const auto& item) {
+    return i % 3 == 2 ? 0 : ExamTaker::firstOption(item);
+  });
+  global.FromConduction = true;
+  global.ExamAttemptId = started.ExamAttemptId;
+  global.UnlockLevelResponse = started;
+  global.RelationGameLevelandStageId = 1;
+  global.LevelResultToDisplay = false;
+  global.CoursetWiseResultDisplay = false;
+  global.ExamResultBackScene = screens::QudratStages;
+
+  client.start(screens::ExamResult);
+  ASSERT_TRUE(onScreen(screens::ExamResult));
+  ASSERT_TRUE(framesUntil([&] { return item("btnRecommendations")->isVisible(); }, 10));
+  framesUntil([] { return false; }, 2);
+  ASSERT_TRUE(click("btnRecommendations"));
+  ASSERT_TRUE(onScreen(screens::ExamRecommendations));
+  ASSERT_TRUE(
+      framesUntil([&] { return !item("RecommendationContentPanel")->childItems().isEmpty(); }, 10));
+  framesUntil([] { return false; }, 1.2);
+  const auto lines = item("RecommendationContentPanel")->childItems();
+  ASSERT_EQ(static_cast<std::size_t>(lines.size()),
+            global.RecommendationResponse->RecommendationList->size());
+  QAccessible::setActive(true);
+  EXPECT_EQ(spoken(lines[0]).rfind("الهدف: ", 0), 0u) << spoken(lines[0]);
+  picture("ExamRecommendations");
+
+  ASSERT_TRUE(clickAt(lines[0], 0.5, 0.5));
+  ASSERT_TRUE(onScreen(screens::RecommendationDetail));
+  framesUntil([] { return false; }, 1.2);
+  const auto& chosen = *global.SelectedRecommendation;
+  EXPECT_EQ(item("Attempted_QuestionsContentPanel")->childItems().size(),
+            static_cast<qsizetype>(chosen.nAssessmentItemList->size()));
+  picture("RecommendationDetail");
+
+  // Tab reaches the objective's video button; Enter presses it.
+  QQuickItem* videoButton = item("btnObjectiveVideo");
+  desktop.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop.window()));
+  for (int i = 0; i < 30 && !videoButton->hasActiveFocus(); ++i)
+    QTest::keyClick(&desktop.window(), Qt::Key_Tab);
+  ASSERT_TRUE(videoButton->hasActiveFocus());
+  QTest::keyClick(&desktop.window(), Qt::Key_Return);
+  ASSERT_TRUE(onScreen(screens::PlayRecommendationVideo));
+  EXPECT_TRUE(item("VideoPreparingAnimation")->isVisible()) << "the spinner while it loads";
+
+  // The reference server makes the lesson on its first request.
+  ASSERT_TRUE(realUntil(
+      [&] { return global.videoPlayer != nullptr && global.videoPlayer->isPlaying(); }, 60000))
+      << [&] {
+           std::string all;
+           for (const auto& e : log.entries()) all += e.text + "\n";
+           return all;
+         }();
+  auto* player = global.videoPlayer;
+  const std::int64_t count = player->frameCount();
+  ASSERT_GT(count, 100);
+  EXPECT_FALSE(item("VideoPreparingAnimation")->isVisible());
+  ASSERT_TRUE(realUntil([&] { return player->frame() > 10; }));
+  picture("PlayRecommendationVideo");
+
+  // A click in the middle of the bar seeks there and spins until the frame
+  // is drawn.
+  ASSERT_TRUE(clickAt(item("ProgressBar"), 0.5, 0.5));
+  EXPECT_NEAR(static_cast<double>(player->frame()), count / 2.0, count * 0.03);
+  ASSERT_TRUE(realUntil([&] { return !global.PlayLoadingAnimation; }));
+  ASSERT_TRUE(
+      realUntil([&] { return item("Progress")->property("fillAmount").toDouble() > 0.45; }));
+  EXPECT_LT(item("Progress")->property("fillAmount").toDouble(), 0.6);
+  picture("PlayRecommendationVideo-Middle");
+
+  // Space pauses, the arrow key then says the video is not playing; Space
+  // again, and the arrow steps forward.
+  item("DisplayVideoRawImage")->forceActiveFocus();
+  QTest::keyClick(&desktop.window(), Qt::Key_Space);
+  realUntil([] { return false; }, 200);
+  EXPECT_FALSE(player->isPlaying());
+  QTest::keyClick(&desktop.window(), Qt::Key_Right);
+  realUntil([] { return false; }, 100);
+  EXPECT_TRUE(item("MessageDialoge")->isVisible());
+  ASSERT_TRUE(click("btnAlert"));
+  item("DisplayVideoRawImage")->forceActiveFocus();
+  QTest::keyClick(&desktop.window(), Qt::Key_Space);
+  ASSERT_TRUE(realUntil([&] { return player->isPlaying(); }));
+  const std::int64_t before = player->frame();
+  QTest::keyClick(&desktop.window(), Qt::Key_Right);
+  ASSERT_TRUE(realUntil([&] { return player->isPlaying(); }));
+  EXPECT_GE(player->frame(), std::min(before + 190, count - 1));
+
+  QTest::keyClick(&desktop.window(), Qt::Key_Escape);
+  ASSERT_TRUE(onScreen(screens::RecommendationDetail));
+  EXPECT_EQ(global.videoPlayer, nullptr);
+}
+
+TEST_F(LearningFlow, QuestionOfTheDayAnsweredOnItsPageAndShownAgain) {
+  global.signedInLogin()->CatExamModuleId = ExamTaker::module;
+  const std::int64_t profile = global.signedInLogin()->UserProfileId;
+  auto pageLoaded = [&] {
+    QQuickItem* view = desktop.webView().item();
+    return view != nullptr && view->property("loadProgress").toInt() == 100;
+  };
+  auto stored = [&] {
+    return db::DatabaseManager(platform, global).getQuestionOfTheDayAttempt(profile).has_value();
+  };
+
+  client.start(screens::ZaviroExams);
+  ASSERT_TRUE(onScreen(screens::ZaviroExams));
+  ASSERT_TRUE(click("btnQueastionOfTheDay"));
+  ASSERT_TRUE(onScreen(screens::QuestionOfTheDay));
+  ASSERT_TRUE(realUntil(pageLoaded));
+  realUntil([] { return false; }, 1500);
+  picture("QuestionOfTheDay");
+
+  // A person's clicks on the page: the second option, then the submit button.
+  const char* answer =
+      "(function(){var o=document.querySelectorAll('#optionList input');"
+      "if(o.length>1&&!document.getElementById('question').hidden){o[1].click();"
+      "document.getElementById('submitButton').click();}})()";
+  ASSERT_TRUE(processUntil([&] {
+    desktop.webView().runScript(answer);
+    for (int i = 0; i < 20; ++i) frames.frame(1000);
+    return stored();
+  }));
+  realUntil([] { return false; }, 800);
+  picture("QuestionOfTheDay-Saved");
+  desktop.webView().runScript("document.getElementById('continueButton').click()");
+  ASSERT_TRUE(onScreen(screens::ZaviroExams));
+  EXPECT_FALSE(desktop.webView().isOpen());
+
+  // Again the same day: the stored answer, read-only, from the device.
+  ASSERT_TRUE(click("btnQueastionOfTheDay"));
+  ASSERT_TRUE(onScreen(screens::QuestionOfTheDay));
+  ASSERT_TRUE(realUntil(pageLoaded));
+  realUntil([] { return false; }, 1500);
+  picture("QuestionOfTheDay-ViewOnly");
+  QTest::keyClick(&desktop.window(), Qt::Key_Escape);
+  ASSERT_TRUE(onScreen(screens::ZaviroExams));
+}
+
+}  // namespace
+}  // namespace zaviro::testsupport
