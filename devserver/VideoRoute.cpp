@@ -1,5 +1,6 @@
 #include "VideoRoute.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -24,6 +25,22 @@ std::shared_ptr<const std::string> VideoRoute::bytes(const std::string& name) {
   return data;
 }
 
+std::string VideoRoute::captions(const LessonVideos::Video& video) {
+  const int third = LessonVideos::kSeconds / 3;
+  auto stamp = [](int seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "00:%02d:%02d.000", seconds / 60, seconds % 60);
+    return std::string(text);
+  };
+  std::string out = "WEBVTT\n\n";
+  const std::string lines[] = {video.title, video.subtitle, "راجع هذا الدرس ثم حاول مرة أخرى"};
+  for (int i = 0; i < 3; ++i) {
+    out += std::to_string(i + 1) + "\n" + stamp(i * third) + " --> " + stamp((i + 1) * third) +
+           "\n" + lines[i] + "\n\n";
+  }
+  return out;
+}
+
 void VideoRoute::serve(const Router::Request& request, httplib::Response& response) {
   const auto code = request.target.query("accesscode");
   if (!code || !Secrets::equalConstantTime(*code, accessCode_)) {
@@ -34,6 +51,21 @@ void VideoRoute::serve(const Router::Request& request, httplib::Response& respon
   // Only the names of the lesson videos are served: nothing else of the
   // folder (and no path) can be reached through the name.
   const std::string& name = request.values.at(0);
+  // "<video>.vtt" beside each "<video>.mp4": its captions.
+  constexpr std::string_view kCaptions = ".vtt";
+  if (name.size() > kCaptions.size() && name.ends_with(kCaptions)) {
+    const std::string stem = name.substr(0, name.size() - kCaptions.size());
+    for (const auto& v : videos_.videos()) {
+      const auto dot = v.file.rfind('.');
+      if (v.file.substr(0, dot) == stem) {
+        response.set_content(captions(v), "text/vtt; charset=utf-8");
+        return;
+      }
+    }
+    response.status = 404;
+    response.set_content("no such captions\n", "text/plain; charset=utf-8");
+    return;
+  }
   bool known = false;
   for (const auto& v : videos_.videos()) known = known || v.file == name;
   if (!known) {

@@ -22,6 +22,10 @@ class VideoRoute {
 
   void serve(const Router::Request& request, httplib::Response& response);
 
+  // The captions of a lesson video, as WebVTT: its title, its subject and a
+  // closing line, one after another over the lesson's length.
+  static std::string captions(const LessonVideos::Video& video);
+
  private:
   std::shared_ptr<const std::string> bytes(const std::string& name);
 

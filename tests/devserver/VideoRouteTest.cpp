@@ -115,3 +115,23 @@ TEST(VideoRoute, TheVideoIsAPlayableMp4WithASoundTrack) {
 
 }  // namespace
 }  // namespace zaviro::devserver::test
+
+namespace zaviro::devserver::test {
+namespace {
+
+TEST(VideoCaptions, EachLessonHasWebVttBesideItWithTheSameAccessCheck) {
+  TestServer s;
+  const std::string vtt = "/ContentAuthorization/UpLoadFile/objective-701.vtt";
+  auto answer = s.get(vtt + "?accesscode=80716");
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "text/vtt; charset=utf-8");
+  EXPECT_EQ(answer->body.rfind("WEBVTT\n\n", 0), 0u);
+  EXPECT_NE(answer->body.find("00:00:00.000 --> 00:00:10.000\n"), std::string::npos);
+  EXPECT_NE(answer->body.find("00:00:20.000 --> 00:00:30.000\n"), std::string::npos);
+  EXPECT_EQ(s.get(vtt)->status, 403);
+  EXPECT_EQ(s.get("/ContentAuthorization/UpLoadFile/x.vtt?accesscode=80716")->status, 404);
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test

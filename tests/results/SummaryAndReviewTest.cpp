@@ -226,7 +226,7 @@ TEST_F(QuestionReview, FromARecommendationItStepsThroughItsQuestions) {
   EXPECT_EQ(app.global.AssessmentItemIdToDisplay, 32);
   EXPECT_FALSE(lastShown().at("EnableLastButton").as_bool());
   fromPage("back");
-  EXPECT_TRUE(logged("There is no screen named RecommendationDetail"));
+  EXPECT_EQ(app.screen(), screens::RecommendationDetail);
 }
 
 TEST_F(QuestionReview, BackAndSignOutLeaveThePage) {
