@@ -33,6 +33,8 @@ class VideoPlayer {
   // Why the video cannot play (no answer, refused, not a video); "" while
   // nothing went wrong.
   virtual std::string error() const { return {}; }
+  // Frames per second of the stream.
+  virtual double frameRate() const { return 25.0; }
 };
 
 class VideoPlayerFactory {

@@ -7,6 +7,7 @@
 #include "recommendations/RecommendationScreen.h"
 #include "recommendations/VideoLoadingAnimation.h"
 #include "server/Endpoints.h"
+#include "server/WebRequests.h"
 
 namespace zaviro::recommendations {
 
@@ -38,8 +39,7 @@ RecommendationVideo_Controller::~RecommendationVideo_Controller() {
   g.VideoFrameNotificationOn = false;
 }
 
-std::string RecommendationVideo_Controller::videoUrl(const core::GlobalData& global,
-                                                     const std::string& contentPath) {
+std::string RecommendationVideo_Controller::fileName(const std::string& contentPath) {
   // "/ContentAuthorization/UpLoadFile/<file>": the fourth piece is the file.
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -49,9 +49,51 @@ std::string RecommendationVideo_Controller::videoUrl(const core::GlobalData& glo
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  std::string file = pieces.size() >= 4 ? pieces[3] : std::string();
+  return pieces.size() >= 4 ? pieces[3] : std::string();
+}
+
+std::string RecommendationVideo_Controller::videoUrl(const core::GlobalData& global,
+                                                     const std::string& contentPath) {
+  return global.VideoServerPath + server::Endpoints::encodeComponent(fileName(contentPath)) +
+         "?accesscode=" + global.ContentAccessCode;
+}
+
+std::string RecommendationVideo_Controller::captionsUrl(const core::GlobalData& global,
+                                                        const std::string& contentPath) {
+  std::string file = fileName(contentPath);
+  if (file.empty()) return {};
+  std::size_t dot = file.rfind('.');
+  file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".vtt";
   return global.VideoServerPath + server::Endpoints::encodeComponent(file) +
          "?accesscode=" + global.ContentAccessCode;
+}
+
+core::Task<> RecommendationVideo_Controller::loadCaptions(std::string url) {
+  if (url.empty()) co_return;
+  server::WebRequests requests(ctx);
+  auto answer = co_await requests.awaitedAnswer(server::WebRequests::get(std::move(url)));
+  // No captions (none offered, refused, unreadable): the video plays without.
+  if (!answer.error.empty()) co_return;
+  captions_ = WebVttCaptions::parse(answer.text);
+  if (!captions_.cues().empty()) spawn(showCaptions());
+}
+
+core::Task<> RecommendationVideo_Controller::showCaptions() {
+  auto* line = find("Captions");
+  if (line == nullptr) co_return;
+  std::string shown = "\x01";  // nothing yet
+  for (;;) {
+    std::string text;
+    if (player_ && player_->isPrepared() && player_->frameRate() > 0) {
+      text = captions_.textAt(static_cast<double>(player_->frame()) / player_->frameRate());
+    }
+    if (text != shown) {
+      line->setText(shape(text));
+      line->setVisible(!text.empty());
+      shown = text;
+    }
+    co_await core::nextFrame();
+  }
 }
 
 void RecommendationVideo_Controller::opened() {
@@ -93,6 +135,7 @@ core::Task<> RecommendationVideo_Controller::startPlayback() {
   // The access code stays out of the log.
   log().line("Preparing video " + url.substr(0, url.find('?')));
   VideoLoadingAnimation::Start(ctx);
+  if (captions_.cues().empty()) spawn(loadCaptions(captionsUrl(g, g.RecommendedVideoToPlay)));
 
   // Checked once a second, and at once when the player reports ready.
   while (!player->isPrepared()) {

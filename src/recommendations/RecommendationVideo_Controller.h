@@ -6,6 +6,7 @@
 
 #include "core/Controller.h"
 #include "platform/VideoPlayer.h"
+#include "recommendations/WebVttCaptions.h"
 
 namespace zaviro::recommendations {
 
@@ -26,6 +27,8 @@ class RecommendationVideo_Controller final : public core::Controller {
   // VideoServerPath + the file name (fourth piece of the content path) as a
   // URI component + "?accesscode=" + ContentAccessCode.
   static std::string videoUrl(const core::GlobalData& global, const std::string& contentPath);
+  // The WebVTT captions the content server keeps beside the video.
+  static std::string captionsUrl(const core::GlobalData& global, const std::string& contentPath);
 
   void PlayPause();
   void StepForward() { step(StepForwardFrames); }
@@ -42,6 +45,11 @@ class RecommendationVideo_Controller final : public core::Controller {
   core::Task<> startPlayback();
   core::Task<> continuePlayback();
   void step(std::int64_t frames);
+  core::Task<> loadCaptions(std::string url);
+  core::Task<> showCaptions();
+  static std::string fileName(const std::string& contentPath);
+
+  WebVttCaptions captions_;
 
   std::unique_ptr<platform::VideoPlayer> player_;
 };

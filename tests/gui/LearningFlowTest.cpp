@@ -190,6 +190,9 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   ASSERT_GT(count, 100);
   EXPECT_FALSE(item("VideoPreparingAnimation")->isVisible());
   ASSERT_TRUE(realUntil([&] { return player->frame() > 10; }));
+  // The server's captions for the lesson, over the picture.
+  ASSERT_TRUE(realUntil([&] { return item("Captions")->isVisible(); }));
+  EXPECT_EQ(item("Captions")->property("text").toString().toStdString(), chosen.TitleSLang);
   picture("PlayRecommendationVideo");
 
   // A click in the middle of the bar seeks there and spins until the frame

@@ -8,6 +8,7 @@
 #include "recommendations/Recomendation_Controller.h"
 #include "recommendations/RecommendationScreen.h"
 #include "recommendations/RecommendationVideo_Controller.h"
+#include "recommendations/WebVttCaptions.h"
 #include "server/Endpoints.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
@@ -499,6 +500,70 @@ TEST_F(VideoTest, BackLeavesForTheDetailAndForgetsThePlayer) {
   EXPECT_EQ(app.screen(), screens::RecommendationDetail);
   EXPECT_FALSE(app.global.LoadRecomendationsFromServer);
   EXPECT_EQ(app.global.videoPlayer, nullptr) << "no pointer to a player that has ended";
+}
+
+struct CaptionCase {
+  std::string name;
+  std::string file;
+  std::vector<std::pair<double, std::string>> at;  // seconds → text shown
+};
+
+class Captions : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(Captions, ShowTheCueOfTheMoment) {
+  auto captions = WebVttCaptions::parse(GetParam().file);
+  for (const auto& [seconds, text] : GetParam().at) {
+    EXPECT_EQ(captions.textAt(seconds), text) << seconds;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Captions,
+    ::testing::Values(
+        CaptionCase{
+            "TwoCues",
+            "WEBVTT\n\n1\n00:00:00.000 --> 00:00:02.500\nالكسور\n\n"
+            "00:00:02.500 --> 00:01:00.000 align:center\nسطر\nثانٍ\n",
+            {{0, "الكسور"}, {2.499, "الكسور"}, {2.5, "سطر\nثانٍ"}, {59.9, "سطر\nثانٍ"}, {60, ""}}},
+        CaptionCase{"WindowsLinesAndShortTimes",
+                    "\xEF\xBB\xBFWEBVTT\r\n\r\n00:01.000 --> 00:03.000\r\nأ\r\n",
+                    {{0.5, ""}, {1, "أ"}, {3, ""}}},
+        CaptionCase{"NotWebVtt", "1\n00:00:00,000 --> 00:00:05,000\nأ\n", {{1, ""}}},
+        CaptionCase{"BrokenCuesSkipped",
+                    "WEBVTT\n\n00:00:05.000 --> 00:00:01.000\nعكسي\n\n"
+                    "00:00:xx.000 --> 00:00:09.000\nتالف\n\n"
+                    "00:00:01.000 --> 00:00:02.000\n\n"
+                    "00:00:06.000 --> 00:00:07.000\nسليم\n",
+                    {{1.5, ""}, {3, ""}, {6.5, "سليم"}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(VideoTest, CaptionsFromBesideTheVideoFollowThePicture) {
+  stub.on("GET", "/ContentAuthorization/UpLoadFile/lesson.vtt?accesscode",
+          StubServer::Reply{.body = "WEBVTT\n\n00:00:00.000 --> 00:00:04.000\nمقدمة\n\n"
+                                    "00:00:08.000 --> 00:00:12.000\nالخلاصة\n",
+                            .contentType = "text/vtt"});
+  open();
+  player()->becomePrepared(300);
+  app.advance(1.1);
+  EXPECT_EQ(app.element("Captions")->text(), shown("مقدمة"));
+  EXPECT_TRUE(app.element("Captions")->visible());
+  player()->setFrame(125);  // 5 s at 25 frames a second: between cues
+  app.advance(0.1);
+  EXPECT_FALSE(app.element("Captions")->visible());
+  player()->setFrame(250);
+  app.advance(0.1);
+  EXPECT_EQ(app.element("Captions")->text(), shown("الخلاصة"));
+  auto requests = stub.received();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].queryValue("accesscode"), app.global.ContentAccessCode);
+}
+
+TEST_F(VideoTest, NoCaptionsOfferedLeavesTheLineHidden) {
+  open();  // the stub answers 404 for the captions
+  player()->becomePrepared(300);
+  app.advance(2);
+  EXPECT_FALSE(app.element("Captions")->visible());
+  EXPECT_TRUE(player()->isPlaying());
 }
 
 // Through the reference server: the start stage taken, its result, the

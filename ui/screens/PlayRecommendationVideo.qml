@@ -37,6 +37,31 @@ Item {
         Accessible.name: "فيديو الدرس"
     }
 
+    // The captions the content server offers beside the video.
+    Rectangle {
+        objectName: "Captions"
+        property string text
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 604 - height - 14
+        width: line.implicitWidth + 36
+        height: line.implicitHeight + 14
+        radius: 10
+        color: "#C0000000"
+        visible: false
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+
+        Text {
+            id: line
+            anchors.centerIn: parent
+            text: parent.text
+            color: "#FFFFFF"
+            font.family: Theme.bodyFont
+            font.pixelSize: 26
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
     // The play symbol over the picture before playback starts.
     VideoControl {
         objectName: "playIcon"

@@ -47,7 +47,7 @@ class QtVideoPlayer final : public QObject, public VideoPlayer {
 
   std::string error() const override;
 
-  double frameRate() const;
+  double frameRate() const override;
   // Hands a waiting frame-ready notice to its handler.
   void deliver();
   bool hasPending() const { return pendingFrame_.has_value(); }
