@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "server/wire/JsonMapper.h"
+#include "support/ExamTaker.h"
+#include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
@@ -231,6 +233,78 @@ TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs.back().at("text").as_string(),
             "لا يوجد اتصال بالإنترنت الآن يرجى المحاولة مرة أخرى في وقت لاحق");
+}
+
+}  // namespace
+}  // namespace zaviro::tools
+
+namespace zaviro::tools {
+namespace {
+
+// The question of the day through the driver against the reference server:
+// asked, answered on its page, and shown again from the device.
+TEST(HeadlessDriver, QuestionOfTheDayAnsweredAndShownAgainFromTheDevice) {
+  testsupport::ReferenceServer server;
+  testsupport::ExamTaker taker(server.baseUrl());
+  taker.signIn(server.options().demoEmail, server.options().demoPassword);  // chooses a module
+  testsupport::TempFolder data;
+  const std::string args = "--data " + data.path().string() + " --server " + server.baseUrl();
+  const std::vector<std::string> signIn = {
+      R"({"cmd":"advance","seconds":4.5})",
+      R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+      R"({"cmd":"advance","seconds":1})",
+      R"({"cmd":"type","element":"txtUserName","text":")" + server.options().demoEmail + "\"}",
+      R"({"cmd":"type","element":"Password","text":")" + server.options().demoPassword + "\"}",
+      R"({"cmd":"tap","element":"btnLogin"})",
+      R"({"cmd":"advance","seconds":3})"};
+  // With a module chosen the game opens on the stage map; its top bar's
+  // button calls this action.
+  const std::vector<std::string> openQuestion = {
+      R"({"cmd":"action","name":"QueastionOfTheDay","args":["QudratStages"]})",
+      R"({"cmd":"advance","seconds":0.5})", R"({"cmd":"pageLoaded"})",
+      R"({"cmd":"advance","seconds":1})"};
+  auto scriptsOf = [](const std::vector<json::object>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : only(events, "script")) out.emplace_back(e.at("code").as_string());
+    return out;
+  };
+
+  // First run: the day's question arrives on the page.
+  auto commands = signIn;
+  commands.insert(commands.end(), openQuestion.begin(), openQuestion.end());
+  auto firstEvents = runDriver(args, commands);
+  auto first = scriptsOf(firstEvents);
+  ASSERT_EQ(first.size(), 1u) << allOutput(firstEvents);
+  ASSERT_EQ(first[0].rfind("displayItemSingle({", 0), 0u) << first[0];
+  auto question = json::parse(first[0].substr(18, first[0].size() - 19)).as_object();
+  const auto& options = question.at("nAssessmentItemOption").as_array();
+  ASSERT_EQ(options.size(), 4u);
+  const std::int64_t pick = options[1].as_object().at("Id").as_int64();
+
+  // Second run, signed in by itself: picked, sent, stored; opened again,
+  // shown from the device.
+  commands = {R"({"cmd":"advance","seconds":4.5})"};
+  commands.insert(commands.end(), openQuestion.begin(), openQuestion.end());
+  for (std::string c : {R"({"cmd":"page","message":"option-)" + std::to_string(pick) + "\"}",
+                        std::string(R"({"cmd":"page","message":"submit"})"),
+                        std::string(R"({"cmd":"advance","seconds":1})"),
+                        std::string(R"({"cmd":"page","message":"submitSuccess"})"),
+                        std::string(R"({"cmd":"advance","seconds":1})")})
+    commands.push_back(c);
+  commands.insert(commands.end(), openQuestion.begin(), openQuestion.end());
+  auto events = runDriver(args, commands);
+  auto second = scriptsOf(events);
+  ASSERT_EQ(second.size(), 3u) << allOutput(events);
+  EXPECT_EQ(second[0].rfind("displayItemSingle({", 0), 0u);
+  EXPECT_EQ(second[1], "savedSuccessfulQOD()");
+  EXPECT_EQ(second[2].rfind("displayItemSingleViewOnly({", 0), 0u) << second[2];
+  EXPECT_EQ(second[2].substr(second[2].size() - std::to_string(pick).size() - 2),
+            "," + std::to_string(pick) + ")");
+  // The second visit asked the server nothing.
+  std::size_t asked = 0;
+  for (const auto& r : only(events, "request"))
+    asked += std::string(r.at("url").as_string()).find("GQOTD") != std::string::npos;
+  EXPECT_EQ(asked, 1u);
 }
 
 }  // namespace
