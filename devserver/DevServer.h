@@ -27,7 +27,9 @@ class LessonVideos;
 class Outbox;
 class PasswordHasher;
 class QuestionOfTheDayService;
+class Ownership;
 class ResultService;
+class SessionStore;
 class SyncService;
 class VideoRoute;
 class WalCheckpointer;
@@ -51,6 +53,8 @@ class DevServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
   const ContentBank& bank() const { return *bank_; }
   const ServerOptions& options() const { return options_; }
+  // Ends every session, as a restart does: the next signed request is refused.
+  void forgetSessions();
 
  private:
   ServerOptions options_;
@@ -73,6 +77,8 @@ class DevServer {
   std::unique_ptr<QuestionOfTheDayService> questionOfTheDay_;
   std::unique_ptr<LessonVideos> videos_;
   std::unique_ptr<VideoRoute> videoRoute_;
+  std::unique_ptr<SessionStore> sessions_;
+  std::unique_ptr<Ownership> owners_;
   std::unique_ptr<ApiRoutes> routes_;
   std::unique_ptr<httplib::Server> http_;
   std::thread serving_;

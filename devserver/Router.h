@@ -20,7 +20,8 @@ class Router {
     RequestTarget target;
     std::vector<std::string> values;  // the "*" segments, decoded
     const std::string* body = nullptr;
-    std::string client;  // remote address
+    std::string client;         // remote address
+    std::string authorization;  // the "Authorization" header, "" when none
   };
   struct Route {
     std::string method;

@@ -233,7 +233,11 @@ TEST(PasswordChange, WithoutTheOldPasswordNeedsACodeSignIn) {
   Player victim = Player::ready(s, "victim@example.com", "victim-pass");
   EXPECT_EQ(changePassword(s, victim.loginId(), false, "owned", "owned").Reason, 3);
   EXPECT_EQ(victim.signIn("victim@example.com", "victim-pass").Reason, 2);
-  EXPECT_EQ(changePassword(s, victim.loginId() + 1000, true, "x", "y").Reason, 3);
+  // Another login is not the signed-in user's to change.
+  EXPECT_EQ(s.post("/user/CP/{CPR}", wire::toJson(wire::ChangePasswordRequest{
+                                         true, "y", "x", victim.loginId() + 1000}))
+                ->status,
+            401);
 }
 
 TEST(PasswordChange, ChecksTheOldPasswordAndLimitsGuesses) {
@@ -269,30 +273,46 @@ TEST(SignIn, ValuesArriveAsTypedThroughPercentEncoding) {
   EXPECT_EQ(p.signIn(email, "p&a#s=s+word%").Reason, 6);
 }
 
-TEST(EmailChange, MovesAWaitingRegistrationToTheNewAddress) {
+TEST(EmailChange, MovesTheCallersOwnWaitingRegistration) {
   TestServer s;
   Player p(s);
   ASSERT_EQ(p.registerEmail("typo@exmaple.com", "pw-typo-1", "ريم الخالد").Reason, 2);
+  const std::string registrant = p.token;
+  ASSERT_FALSE(registrant.empty());
   const std::string oldCode = s.lastCode("typo@exmaple.com", "verify-email");
   wire::RegistrationRequest change;
   change.Email = "reem@example.com";
   change.FullName = "ريم الخالد";
-  auto moved = s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change));
-  ASSERT_EQ(moved.Reason, 2);
-  EXPECT_EQ(p.verify(oldCode).Reason, 3);
-  EXPECT_EQ(p.verify(s.lastCode("reem@example.com", "verify-email")).Reason, 2);
-  EXPECT_EQ(p.signIn("typo@exmaple.com", "pw-typo-1").Reason, 6);
-  EXPECT_TRUE(p.signIn("reem@example.com", "pw-typo-1").UserLoginInfo->IsVerified);
+  auto moveAs = [&](const std::optional<std::string>& bearer) {
+    auto answer = s.post("/user/RS/{USEL}", wire::toJson(change), bearer);
+    return answer ? std::make_pair(answer->status,
+                                   wire::fromJson<wire::RegistrationResponse>(answer->body)
+                                       .value_or(wire::RegistrationResponse{})
+                                       .Reason)
+                  : std::make_pair(0, -1);
+  };
+  // Nobody else moves it, whatever name they give.
+  EXPECT_EQ(moveAs(std::string()).first, 401);
+  Player other(s);
+  ASSERT_EQ(other.registerEmail("other@example.com", "pw-other-1", "ريم الخالد").Reason, 2);
+  EXPECT_EQ(moveAs(other.token), std::make_pair(200, 2));  // moves the other's own address
+  EXPECT_EQ(s.lastCode("typo@exmaple.com", "verify-email"), oldCode);
 
-  // An address a verified account holds is not given away.
+  change.Email = "reem2@example.com";
+  ASSERT_EQ(moveAs(registrant), std::make_pair(200, 2));
+  EXPECT_EQ(p.verify(oldCode).Reason, 3);
+  EXPECT_EQ(p.verify(s.lastCode("reem2@example.com", "verify-email")).Reason, 2);
+  EXPECT_EQ(p.signIn("typo@exmaple.com", "pw-typo-1").Reason, 6);
+  EXPECT_TRUE(p.signIn("reem2@example.com", "pw-typo-1").UserLoginInfo->IsVerified);
+
+  // A verified account's address stays where it is, and an address another
+  // account holds is not given away.
+  change.Email = "elsewhere@example.com";
+  EXPECT_EQ(moveAs(p.token), std::make_pair(200, 3));
   change.Email = "demo@zaviro.test";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
-            4);
-  // A name no registration waits under moves nothing.
-  change.Email = "free@example.com";
-  change.FullName = "لا أحد";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
-            3);
+  Player third(s);
+  ASSERT_EQ(third.registerEmail("third@example.com", "pw-third-1", "ثالث").Reason, 2);
+  EXPECT_EQ(moveAs(third.token), std::make_pair(200, 4));
 }
 
 TEST(ModuleChoice, TakesOnlyKnownModulesAndLogins) {
@@ -300,10 +320,10 @@ TEST(ModuleChoice, TakesOnlyKnownModulesAndLogins) {
   Player p(s);
   ASSERT_EQ(p.signIn("demo@zaviro.test", "zaviro-demo").Reason, 2);
   EXPECT_EQ(p.chooseModule(7).Reason, 9);
-  EXPECT_EQ(s.postAs<wire::UpdateModuleResponse>(
-                 "/user/UEP/{UEPR}", wire::toJson(wire::UpdateModuleRequest{p.loginId() + 99, 2}))
-                .Reason,
-            3);
+  EXPECT_EQ(s.post("/user/UEP/{UEPR}", wire::toJson(wire::UpdateModuleRequest{p.loginId() + 99, 2}),
+                   p.token)
+                ->status,
+            401);
   EXPECT_EQ(p.chooseModule(2).Reason, 2);
 }
 

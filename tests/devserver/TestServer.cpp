@@ -52,12 +52,33 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(dataDir_, ignored);
 }
 
-httplib::Result TestServer::get(const std::string& path) {
-  return client_->Get(path.c_str());
+httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) const {
+  const std::string& token = bearer ? *bearer : jar_;
+  if (token.empty()) return {};
+  return {{"Authorization", "Bearer " + token}};
 }
 
-httplib::Result TestServer::post(const std::string& path, const std::string& body) {
-  return client_->Post(path.c_str(), body, "application/json");
+void TestServer::keep(const httplib::Result& result) {
+  lastIssued_ = result ? result->get_header_value("X-Session-Token") : std::string();
+  if (!lastIssued_.empty()) jar_ = lastIssued_;
+}
+
+void TestServer::signInDemo() {
+  auto answer = get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  if (!answer || lastIssued_.empty()) ADD_FAILURE() << "the demo account did not sign in";
+}
+
+httplib::Result TestServer::get(const std::string& path, const std::optional<std::string>& bearer) {
+  auto result = client_->Get(path.c_str(), headersFor(bearer));
+  keep(result);
+  return result;
+}
+
+httplib::Result TestServer::post(const std::string& path, const std::string& body,
+                                 const std::optional<std::string>& bearer) {
+  auto result = client_->Post(path.c_str(), headersFor(bearer), body, "application/json");
+  keep(result);
+  return result;
 }
 
 std::vector<std::filesystem::path> TestServer::mails() const {
