@@ -25,6 +25,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
+#include "server/SignedHttpClient.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::CredentialStore> credentials =
       platform::SecretServiceCredentialStore::connect(log);
   if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
                             log);

@@ -10,6 +10,7 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "server/SecretMask.h"
+#include "server/SignedHttpClient.h"
 
 namespace zaviro::tools {
 
@@ -29,7 +30,8 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
   credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
-  http_ = std::make_unique<platform::CurlHttpClient>();
+  curl_ = std::make_unique<platform::CurlHttpClient>();
+  http_ = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);

@@ -65,6 +65,7 @@ class HeadlessDriver {
   core::GlobalData global_;
   std::unique_ptr<platform::Files> files_;
   std::unique_ptr<platform::CredentialStore> credentials_;
+  std::unique_ptr<platform::HttpClient> curl_;
   std::unique_ptr<platform::HttpClient> http_;
   std::unique_ptr<platform::HeadlessPlatform> headless_;
   std::unique_ptr<core::Application> app_;
