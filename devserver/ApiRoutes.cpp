@@ -62,6 +62,7 @@ std::string logPath(const Router::Route* route, const RequestTarget& target) {
 ApiRoutes::ApiRoutes(Services services, ServerLog& log) : services_(services), log_(log) {
   addAccountRoutes();
   addGameRoutes();
+  addProviderRoutes();
   add("GET", "ContentAuthorization/UpLoadFile/*", false,
       [this](const Router::Request& r, httplib::Response& res) { services_.videos.serve(r, res); });
   add("GET", "", false, [](const Router::Request&, httplib::Response& res) {
@@ -91,6 +92,9 @@ void ApiRoutes::addAccountRoutes() {
       auto query = wire::fromJson<SocialQuery>(*ud, kLenient);
       if (!query)
         return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::EmptyParameters));
+      // The social network vouches for the identity, or nobody signs in as it.
+      if (!services_.provider.proves(query->SocialType, query->SocialUserId, r.providerToken))
+        return refuse(res);
       auto answer = services_.accounts.socialSignIn(query->SocialUserId, query->SocialType);
       signIn(res, answer);
       return reply(res, answer);
@@ -104,6 +108,9 @@ void ApiRoutes::addAccountRoutes() {
   });
   add("POST", "user/RS/{RR}", false, [this](const Router::Request& r, httplib::Response& res) {
     if (auto b = body<wire::RegistrationRequest, Registration>(r, res)) {
+      if (b->AuthenticationType == 2 && !b->UpdateSocailAccountPrifileInfo &&
+          !services_.provider.proves(b->SocialType, b->SocialUserId, r.providerToken))
+        return refuse(res);
       auto answer = services_.accounts.registerAccount(*b);
       // A new account is signed in, so that it may move its address while it
       // waits for the mailed code.
@@ -288,11 +295,70 @@ bool ApiRoutes::signedFor(const Router::Request& request, httplib::Response& res
     }
   }
   if (allowed) return true;
+  refuse(response);
+  return false;
+}
+
+void ApiRoutes::refuse(httplib::Response& response) {
   tlReason = 0;
   response.status = 401;
   response.set_header("WWW-Authenticate", "Bearer");
   response.set_content(wire::toJson(wire::ServerResponse{}), "application/json; charset=utf-8");
-  return false;
+}
+
+void ApiRoutes::addProviderRoutes() {
+  using Network = IdentityProvider::Network;
+  auto send = [](httplib::Response& res, const IdentityProvider::Answer& a) {
+    res.status = a.status;
+    if (!a.location.empty()) res.set_header("Location", a.location);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(a.body, a.contentType);
+  };
+  auto authorization = [](const RequestTarget& t) {
+    IdentityProvider::Authorization a;
+    a.responseType = t.query("response_type").value_or("");
+    a.clientId = t.query("client_id").value_or("");
+    a.redirectUri = t.query("redirect_uri").value_or("");
+    a.state = t.query("state").value_or("");
+    a.codeChallenge = t.query("code_challenge").value_or("");
+    a.method = t.query("code_challenge_method").value_or("");
+    a.scope = t.query("scope").value_or("");
+    return a;
+  };
+  // Form bodies read as a query.
+  auto form = [](const Router::Request& r) { return RequestTarget::parse("/?" + *r.body); };
+  add("GET", "idp/*/authorize", false,
+      [this, send, authorization](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        send(res, services_.provider.authorize(*network, authorization(r.target)));
+      });
+  add("POST", "idp/*/consent", false,
+      [this, send, authorization, form](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        const RequestTarget f = form(r);
+        send(res, services_.provider.consent(*network, authorization(f),
+                                             f.query("identity").value_or("")));
+      });
+  add("POST", "idp/*/token", true,
+      [this, send, form](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        const RequestTarget f = form(r);
+        send(res, services_.provider.token(
+                      *network, f.query("grant_type").value_or(""), f.query("code").value_or(""),
+                      f.query("redirect_uri").value_or(""), f.query("client_id").value_or(""),
+                      f.query("code_verifier").value_or("")));
+      });
+  add("GET", "idp/google/userinfo", false,
+      [this, send](const Router::Request& r, httplib::Response& res) {
+        send(res, services_.provider.userInfo(Network::Google, r.authorization));
+      });
+  add("GET", "idp/facebook/me", false,
+      [this, send](const Router::Request& r, httplib::Response& res) {
+        send(res, services_.provider.userInfo(Network::Facebook, r.authorization));
+      });
 }
 
 void ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId) {
@@ -314,6 +380,7 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   r.body = &request.body;
   r.client = request.remote_addr;
   r.authorization = request.get_header_value("Authorization");
+  r.providerToken = request.get_header_value("X-Provider-Token");
   bool methodAllowed = true;
   auto match = router_.match(r.method, r.target.segments(), methodAllowed);
   const Router::Route* route = match ? match->first : nullptr;

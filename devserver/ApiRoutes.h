@@ -8,6 +8,7 @@
 #include "AccountService.h"
 #include "Clock.h"
 #include "ExamService.h"
+#include "IdentityProvider.h"
 #include "Ownership.h"
 #include "QuestionOfTheDayService.h"
 #include "ResultService.h"
@@ -41,6 +42,7 @@ class ApiRoutes {
     VideoRoute& videos;
     SessionStore& sessions;
     Ownership& owners;
+    IdentityProvider& provider;
   };
 
   ApiRoutes(Services services, ServerLog& log);
@@ -55,6 +57,7 @@ class ApiRoutes {
   void add(const char* method, std::string_view pattern, bool secretValues, Handler handler);
   void addAccountRoutes();
   void addGameRoutes();
+  void addProviderRoutes();
 
   // What a signed request may name.
   struct Claim {
@@ -66,6 +69,8 @@ class ApiRoutes {
   // answers 401 and gives false.
   bool signedFor(const Router::Request& request, httplib::Response& response,
                  std::initializer_list<Claim> claims);
+  // The 401 answer of an unsigned or foreign request.
+  static void refuse(httplib::Response& response);
   // Hands a session of the account out with the answer.
   void signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId);
   void signIn(httplib::Response& response, const wire::AuthenticationResponse& answer);

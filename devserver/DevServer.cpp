@@ -16,6 +16,7 @@
 #include "Database.h"
 #include "ExamService.h"
 #include "ExamStore.h"
+#include "IdentityProvider.h"
 #include "LessonVideos.h"
 #include "Outbox.h"
 #include "Ownership.h"
@@ -114,9 +115,11 @@ bool DevServer::start(std::string& error) {
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode);
   sessions_ = std::make_unique<SessionStore>(clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
+  provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
+  if (!provider_->prepare(error)) return false;
   routes_ = std::make_unique<ApiRoutes>(
       ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
-                          *sessions_, *owners_},
+                          *sessions_, *owners_, *provider_},
       log_);
   log_.setRequestLines(options_.requestLog);
 

@@ -27,6 +27,7 @@ class LessonVideos;
 class Outbox;
 class PasswordHasher;
 class QuestionOfTheDayService;
+class IdentityProvider;
 class Ownership;
 class ResultService;
 class SessionStore;
@@ -55,6 +56,8 @@ class DevServer {
   const ServerOptions& options() const { return options_; }
   // Ends every session, as a restart does: the next signed request is refused.
   void forgetSessions();
+  // The stand-in social sign-in services.
+  IdentityProvider& provider() { return *provider_; }
 
  private:
   ServerOptions options_;
@@ -79,6 +82,7 @@ class DevServer {
   std::unique_ptr<VideoRoute> videoRoute_;
   std::unique_ptr<SessionStore> sessions_;
   std::unique_ptr<Ownership> owners_;
+  std::unique_ptr<IdentityProvider> provider_;
   std::unique_ptr<ApiRoutes> routes_;
   std::unique_ptr<httplib::Server> http_;
   std::thread serving_;

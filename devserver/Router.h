@@ -22,6 +22,7 @@ class Router {
     const std::string* body = nullptr;
     std::string client;         // remote address
     std::string authorization;  // the "Authorization" header, "" when none
+    std::string providerToken;  // "X-Provider-Token": a social network's proof
   };
   struct Route {
     std::string method;

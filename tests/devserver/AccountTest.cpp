@@ -30,6 +30,19 @@ std::string socialQuery(const std::string& id, int type) {
                                            "\",\"SocialType\":" + std::to_string(type) + " } ");
 }
 
+// The social sign-in and registration as the app sends them after the
+// network's own sign-in, which vouches for the identity (Google here).
+wire::AuthenticationResponse socialSignIn(TestServer& s, const std::string& id, int type = 2) {
+  s.proveNext(s.proofFor(2, id));
+  return s.getAs<wire::AuthenticationResponse>(socialQuery(id, type));
+}
+wire::RegistrationResponse registerSocial(TestServer& s, const std::string& email,
+                                          const std::string& id) {
+  s.proveNext(s.proofFor(2, id));
+  return s.postAs<wire::RegistrationResponse>("/user/RS/{RR}",
+                                              wire::toJson(socialRegistration(email, id)));
+}
+
 wire::ForgotPasswordResponse changePassword(TestServer& s, std::int64_t login, bool check,
                                             const std::string& old, const std::string& fresh) {
   return s.postAs<wire::ForgotPasswordResponse>(
@@ -47,10 +60,7 @@ TEST(Registration, AnEmailTakenAnswersWhoHoldsIt) {
   EXPECT_EQ(again.UserProfileId, 0);  // nobody learns another account's id
   EXPECT_EQ(p.signIn("taken@example.com", "other-pass").Reason, 6);
 
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("g@example.com", "g-1")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "g@example.com", "g-1").Reason, 2);
   auto overSocial = p.registerEmail("g@example.com", "pass-1234", "بريد");
   EXPECT_EQ(overSocial.Reason, 4);
   EXPECT_EQ(overSocial.ExistingUserAuthenticationType, 2);
@@ -88,15 +98,14 @@ TEST(Verification, TheCodeIsSingleUseAndExpires) {
 
 TEST(SocialAccount, GetsAPasswordOfItsOwnAndSignsInByItsIdentity) {
   TestServer s;
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 2)).Reason, 6);
-  auto registered = s.postAs<wire::RegistrationResponse>(
-      "/user/RS/{RR}", wire::toJson(socialRegistration("lama@example.com", "g-42")));
+  EXPECT_EQ(socialSignIn(s, "g-42").Reason, 6);
+  auto registered = registerSocial(s, "lama@example.com", "g-42");
   ASSERT_EQ(registered.Reason, 2);
   const std::string assigned = registered.PasswordToUseForSocialLogin;
   EXPECT_GE(assigned.size(), 16u);
   EXPECT_NE(assigned, "Pl@ceh0ld7");
 
-  auto signedIn = s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 2));
+  auto signedIn = socialSignIn(s, "g-42");
   ASSERT_EQ(signedIn.Reason, 2);
   EXPECT_TRUE(signedIn.UserLoginInfo->IsVerified);
   EXPECT_EQ(signedIn.UserLoginInfo->AuthenticationType, 2);
@@ -104,22 +113,20 @@ TEST(SocialAccount, GetsAPasswordOfItsOwnAndSignsInByItsIdentity) {
   EXPECT_EQ(signedIn.UserLoginInfo->SocialUserId, "g-42");
   EXPECT_EQ(signedIn.UserLoginInfo->Password, "");  // this request carried none
   EXPECT_EQ(signedIn.UserLoginInfo->UserProfileId, registered.UserProfileId);
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 1)).Reason, 6);
+  // A Google proof does not make a Facebook identity.
+  s.proveNext(s.proofFor(2, "g-42"));
+  EXPECT_EQ(s.get(socialQuery("g-42", 1))->status, 401);
 
   Player p(s);
   EXPECT_EQ(p.signIn("lama@example.com", "Pl@ceh0ld7").Reason, 6);
   EXPECT_EQ(p.signIn("lama@example.com", assigned).Reason, 2);
-  auto again = s.postAs<wire::RegistrationResponse>(
-      "/user/RS/{RR}", wire::toJson(socialRegistration("other@example.com", "g-42")));
+  auto again = registerSocial(s, "other@example.com", "g-42");
   EXPECT_EQ(again.Reason, 4);
 }
 
 TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
   TestServer s;
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("sara@example.com", "fb-7")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "sara@example.com", "fb-7").Reason, 2);
   wire::RegistrationRequest conversion;
   conversion.Email = "sara@example.com";
   conversion.Password = "my-own-pass";
@@ -133,7 +140,7 @@ TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
 
   // Until confirmed the social sign-in is untouched, and the new password
   // leads to the verification screen.
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("fb-7", 2)).Reason, 2);
+  EXPECT_EQ(socialSignIn(s, "fb-7").Reason, 2);
   Player p(s);
   auto pending = p.signIn("sara@example.com", "my-own-pass");
   ASSERT_EQ(pending.Reason, 2);
@@ -147,7 +154,7 @@ TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
   EXPECT_TRUE(done.UserLoginInfo->IsVerified);
   EXPECT_EQ(done.UserLoginInfo->AuthenticationType, 1);
   EXPECT_EQ(done.UserLoginInfo->SocialUserId, "");
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("fb-7", 2)).Reason, 6);
+  EXPECT_EQ(socialSignIn(s, "fb-7").Reason, 6);
 }
 
 TEST(SocialAccount, AConversionOfAnEmailAccountIsRefused) {
@@ -195,10 +202,7 @@ TEST(ForgottenPassword, RefusesUnknownAndSocialAccounts) {
   TestServer s;
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/nobody%40example.com/").Reason, 6);
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/not-an-email/").Reason, 6);
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("fb@example.com", "fb-1")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "fb@example.com", "fb-1").Reason, 2);
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/fb%40example.com/").Reason, 20);
   EXPECT_TRUE(s.mails().empty());
 }

@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include "IdentityProvider.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -52,10 +54,22 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(dataDir_, ignored);
 }
 
-httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) const {
+httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) {
   const std::string& token = bearer ? *bearer : jar_;
-  if (token.empty()) return {};
-  return {{"Authorization", "Bearer " + token}};
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  if (!proof_.empty()) headers.emplace("X-Provider-Token", proof_);
+  proof_.clear();
+  return headers;
+}
+
+std::string TestServer::proofFor(std::int32_t socialType, const std::string& socialUserId,
+                                 const std::string& email, const std::string& name) {
+  using Provider = IdentityProvider;
+  Provider::Identity who{
+      "", static_cast<Provider::Network>(socialType), socialUserId, name, email, false, ""};
+  return socialType == 2 ? server_->provider().idTokenFor(who)
+                         : server_->provider().accessTokenFor(who);
 }
 
 void TestServer::keep(const httplib::Result& result) {

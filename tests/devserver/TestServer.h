@@ -61,6 +61,12 @@ class TestServer {
   // Signs the demo account in: later requests without a bearer of their own
   // are its.
   void signInDemo();
+  // The next request carries this social network's proof ("X-Provider-Token").
+  void proveNext(std::string token) { proof_ = std::move(token); }
+  // A proof of the identity as the stand-in provider's flow would give it:
+  // an ID token (Google, 2) or an access token (Facebook, 1).
+  std::string proofFor(std::int32_t socialType, const std::string& socialUserId,
+                       const std::string& email = "", const std::string& name = "");
   // The session token of the last answer ("" when it carried none).
   const std::string& lastIssuedToken() const { return lastIssued_; }
   void forgetToken() { jar_.clear(); }
@@ -104,8 +110,9 @@ class TestServer {
   std::unique_ptr<httplib::Client> client_;
   std::string jar_;
   std::string lastIssued_;
+  std::string proof_;
 
-  httplib::Headers headersFor(const std::optional<std::string>& bearer) const;
+  httplib::Headers headersFor(const std::optional<std::string>& bearer);
   void keep(const httplib::Result& result);
 };
 
