@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <chrono>
 
 #include "ConsoleLog.h"
 #include "ProcessAge.h"
@@ -18,7 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/HeadlessListItemPool.h"
-#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/oauth/DesktopSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
@@ -67,9 +68,32 @@ int main(int argc, char** argv) {
                             log);
   platform::LogicalOrderShaper shaper;
   platform::HeadlessListItemPool listItems;
-  // No vendor SDK on the desktop: the stand-ins answer as scripted.
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
+  // No vendor SDK on the desktop: social sign-in goes through the user's
+  // browser to the networks' own pages (the authorization-code flow), with
+  // addresses and client ids from the settings. Unset addresses point at the
+  // reference server's stand-in networks.
+  auto endpoint = [&](const std::string& key, const std::string& path) {
+    const std::string value = setting(key);
+    return value.empty() ? global.WebApiServerURL + path : value;
+  };
+  platform::XdgOpenBrowser browser;
+  platform::DesktopAuthorization googleFlow(curl, browser), facebookFlow(curl, browser);
+  platform::DesktopGoogleSignIn google(
+      googleFlow,
+      {endpoint("GoogleAuthorizationEndpoint", "idp/google/authorize"),
+       endpoint("GoogleTokenEndpoint", "idp/google/token"),
+       endpoint("GoogleUserInfoEndpoint", "idp/google/userinfo"), global.webClientId, ""},
+      [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      });
+  platform::DesktopFacebookSdk facebook(
+      curl, facebookFlow,
+      {endpoint("FacebookAuthorizationEndpoint", "idp/facebook/authorize"),
+       endpoint("FacebookTokenEndpoint", "idp/facebook/token"),
+       endpoint("FacebookGraphEndpoint", "idp/facebook/me?fields=email,name"),
+       setting("FacebookAppId"), ""});
 
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);

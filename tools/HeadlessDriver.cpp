@@ -143,6 +143,62 @@ void HeadlessDriver::dump() {
              {"elements", std::move(elements)}});
 }
 
+namespace {
+
+std::string textOf(const json::object& o, const char* key) {
+  const auto* v = o.if_contains(key);
+  return (v && v->is_string()) ? std::string(v->get_string()) : std::string();
+}
+
+}  // namespace
+
+void HeadlessDriver::scriptGoogle(const json::object& cmd) {
+  using Outcome = platform::GoogleSignIn::Outcome;
+  Outcome next;
+  const std::string outcome = textOf(cmd, "outcome");
+  if (outcome == "succeeded") {
+    next.kind = Outcome::Kind::Succeeded;
+    next.user = {textOf(cmd, "email"), textOf(cmd, "userId"), textOf(cmd, "displayName"),
+                 textOf(cmd, "idToken")};
+  } else if (outcome == "faulted") {
+    next.kind = Outcome::Kind::Faulted;
+    next.description = textOf(cmd, "description");
+    if (const auto* f = cmd.if_contains("failures"); f && f->is_array()) {
+      for (const auto& v : f->as_array()) {
+        if (!v.is_object()) continue;
+        platform::GoogleSignIn::Failure failure;
+        if (const auto* code = v.as_object().if_contains("status"); code && code->is_int64())
+          failure.statusCode = static_cast<int>(code->as_int64());
+        failure.message = textOf(v.as_object(), "message");
+        failure.innerDescription = textOf(v.as_object(), "inner");
+        next.failures.push_back(failure);
+      }
+    }
+  } else {
+    next.kind = Outcome::Kind::Cancelled;
+  }
+  if (const auto* a = cmd.if_contains("available"); a && a->is_bool())
+    headless_->google.available = a->get_bool();
+  headless_->google.nextOutcome = next;
+}
+
+void HeadlessDriver::scriptFacebook(const json::object& cmd) {
+  auto& script = headless_->facebook.script;
+  auto flag = [&](const char* key, bool& target) {
+    if (const auto* v = cmd.if_contains(key); v && v->is_bool()) target = v->get_bool();
+  };
+  flag("initSucceeds", script.initSucceeds);
+  flag("logInSucceeds", script.logInSucceeds);
+  if (cmd.contains("userId")) script.userId = textOf(cmd, "userId");
+  if (cmd.contains("accessToken")) script.accessToken = textOf(cmd, "accessToken");
+  if (const auto* p = cmd.if_contains("profile"); p && p->is_object()) {
+    script.profile = {};
+    for (const auto& [key, value] : p->as_object())
+      if (value.is_string()) script.profile.values[key] = std::string(value.get_string());
+  }
+  if (cmd.contains("error")) script.profile.error = textOf(cmd, "error");
+}
+
 bool HeadlessDriver::command(const std::string& line) {
   boost::system::error_code ec;
   json::value parsed = json::parse(line, ec);
@@ -191,6 +247,10 @@ bool HeadlessDriver::command(const std::string& line) {
   } else if (name == "back") {
     headless_->screens.pressBack();
     afterStep();
+  } else if (name == "google") {
+    scriptGoogle(cmd);
+  } else if (name == "facebook") {
+    scriptFacebook(cmd);
   } else if (name == "dump") {
     dump();
   } else if (name == "quit") {

@@ -49,6 +49,9 @@ class HeadlessDriver {
   void emitEvent(boost::json::object event);
   void afterStep();  // reports dialogs that appeared or changed
   void dump();
+  // What the next social sign-in ends with.
+  void scriptGoogle(const boost::json::object& cmd);
+  void scriptFacebook(const boost::json::object& cmd);
 
   // The credential store is made before the log it writes to.
   struct ForwardingLog final : platform::Log {

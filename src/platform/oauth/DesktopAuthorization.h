@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/HttpClient.h"
+#include "platform/oauth/LoopbackRedirect.h"
+#include "platform/oauth/SystemBrowser.h"
+
+namespace zaviro::platform {
+
+// Sign-in at a social network the way desktop programs do it: an OAuth 2.0
+// authorization-code flow with PKCE (S256) and a state check, through the
+// user's browser and a one-shot loopback redirect, then the code is exchanged
+// for tokens and the user's information is fetched. Everything moves on in
+// pump(), called once per frame; the outcome is delivered from there.
+class DesktopAuthorization {
+ public:
+  struct Endpoints {
+    std::string authorization, token, userInfo;
+    std::string clientId;
+    std::string scope;
+  };
+  struct Outcome {
+    enum class Kind { Succeeded, Cancelled, Faulted } kind = Kind::Faulted;
+    std::string accessToken, idToken;
+    std::string userInfo;  // the user-information answer (JSON text)
+    std::optional<int> statusCode;
+    std::string error;  // why it failed
+  };
+
+  DesktopAuthorization(HttpClient& http, SystemBrowser& browser) : http_(http), browser_(browser) {}
+
+  // Starts a sign-in (one at a time: a new one replaces a running one).
+  // `onVisibility(false)` when the browser covers the program, true when the
+  // program is back.
+  void start(const Endpoints& endpoints, std::function<void(const Outcome&)> onFinished,
+             std::function<void(bool shown)> onVisibility = {});
+  void pump();
+  bool running() const { return step_ != Step::Idle; }
+
+  // Random text of the unreserved characters (PKCE verifiers, states).
+  static std::string randomText(std::size_t bytes);
+  static std::string challengeOf(const std::string& verifier);
+  static std::string encode(const std::string& value);  // URL component
+
+ private:
+  enum class Step { Idle, Browser, Token, UserInfo };
+  void finish(Outcome outcome);
+
+  HttpClient& http_;
+  SystemBrowser& browser_;
+  Endpoints endpoints_;
+  LoopbackRedirect loopback_;
+  std::string verifier_, state_, redirectUri_;
+  Step step_ = Step::Idle;
+  bool covered_ = false;  // the browser was opened over the program
+  std::unique_ptr<HttpRequest> request_;
+  Outcome pending_;
+  std::function<void(const Outcome&)> onFinished_;
+  std::function<void(bool)> onVisibility_;
+};
+
+}  // namespace zaviro::platform
