@@ -29,6 +29,7 @@ class ReferenceServer {
   void stop() { server_->stop(); }
   // As a restart of the server does: every session ends.
   void forgetSessions() { server_->forgetSessions(); }
+  devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;
 
  private:
