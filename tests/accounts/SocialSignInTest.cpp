@@ -3,10 +3,14 @@
 // the server's stand-in network), the rest runs as in the program.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 #include "IdentityProvider.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
+#include "platform/oauth/DesktopSocialSignIn.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
 #include "support/TestApp.h"
@@ -175,6 +179,114 @@ TEST_F(SocialSignInTest, WhatEachOtherGoogleOutcomeShowsAndSends) {
     EXPECT_EQ(kinds(), c.requests);
     EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
   }
+}
+
+// The whole way, with the desktop sign-in service: the Google button opens
+// the browser at the stand-in network, the test plays the user there, and the
+// program lands signed in.
+class BrowserSignInTest : public ::testing::Test {
+ protected:
+  class Browser final : public platform::SystemBrowser {
+   public:
+    bool open(const std::string& url) override {
+      opened.push_back(url);
+      return true;
+    }
+    std::vector<std::string> opened;
+  };
+
+  BrowserSignInTest() {
+    global.WebApiServerURL = server.baseUrl();
+    headless.attach(scheduler);
+    scheduler.addFrameStartHook([this] { google.pump(); });
+    game::registerGameScreens(app.registry());
+  }
+
+  // The user picks `identity` on the consent page; the browser then returns
+  // to the program's loopback address.
+  std::thread user(const std::string& identity) {
+    const std::string url = browser.opened.back();
+    const std::string path = url.substr(server.baseUrl().size() - 1);
+    const int port = server.server().port();
+    return std::thread([this, path, identity, port] {
+      httplib::Client c("127.0.0.1", port);
+      auto page = c.Get(path.c_str());
+      if (page) consentPage = page->body;
+      const std::string consent = path.substr(0, path.find("/authorize")) + "/consent";
+      auto chosen =
+          c.Post(consent.c_str(), path.substr(path.find('?') + 1) + "&identity=" + identity,
+                 "application/x-www-form-urlencoded");
+      if (!chosen || chosen->status != 302) return;
+      const std::string back = chosen->get_header_value("Location");
+      const auto slash = back.find('/', 7);
+      httplib::Client loop("127.0.0.1", std::stoi(back.substr(back.rfind(':', slash) + 1)));
+      loop.Get(back.substr(slash).c_str());
+    });
+  }
+
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done() && std::chrono::steady_clock::now() < deadline) frames.advance(0.05);
+    return done();
+  }
+
+  testsupport::ReferenceServer server;
+  testsupport::TempFolder data;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::MemoryCredentialStore credentials;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
+  platform::HeadlessPlatform headless{platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
+                                      credentials, http};
+  Browser browser;
+  platform::DesktopAuthorization flow{curl, browser};
+  platform::DesktopGoogleSignIn google{
+      flow,
+      {server.baseUrl() + "idp/google/authorize", server.baseUrl() + "idp/google/token",
+       server.baseUrl() + "idp/google/userinfo", std::string(Provider::kGoogleClientId), ""},
+      [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      }};
+  platform::Platform platform{headless.screens,
+                              files,
+                              headless.device,
+                              credentials,
+                              headless.log,
+                              headless.shaper,
+                              headless.webView,
+                              headless.video,
+                              headless.audio,
+                              headless.listItems,
+                              headless.facebook,
+                              google,
+                              http};
+  core::Application app{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+  std::string consentPage;
+};
+
+TEST_F(BrowserSignInTest, TheGoogleButtonLeadsThroughTheBrowserToTheModuleChoice) {
+  global.webClientId = std::string(Provider::kGoogleClientId);
+  app.start(screens::Loading);
+  frames.advance(5);
+  ASSERT_EQ(headless.screens.currentScreen(), screens::ZaviroLoginOptions);
+  ASSERT_TRUE(headless.screens.tap("btnGoogle"));
+  ASSERT_EQ(browser.opened.size(), 1u);
+  std::thread person = user("sara");
+  const bool arrived =
+      runUntil([&] { return headless.screens.currentScreen() == screens::ZaviroExams; });
+  person.join();
+  ASSERT_TRUE(arrived) << headless.screens.currentScreen();
+  EXPECT_NE(consentPage.find("سارة المطيري"), std::string::npos);
+  ASSERT_NE(global.signedInLogin(), nullptr);
+  EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
+  EXPECT_EQ(global.signedInLogin()->SocialUserId, "g-31415926");
+  EXPECT_EQ(global.signedInLogin()->AuthenticationType, 2);
 }
 
 }  // namespace
