@@ -199,7 +199,9 @@ TEST_F(SocialSignInServicesTest, EveryOtherEndOfAGoogleSignIn) {
       EXPECT_NE(outcome->failures[0].message.find(c.message), std::string::npos)
           << outcome->failures[0].message;
     }
-    if (c.kind == Kind::Succeeded) EXPECT_EQ(outcome->user.Email, "");
+    if (c.kind == Kind::Succeeded) {
+      EXPECT_EQ(outcome->user.Email, "");
+    }
   }
 }
 
@@ -249,7 +251,9 @@ TEST_F(SocialSignInServicesTest, TheIdTokenAndTheUserInformationAreChecked) {
     finished.userInfo = c.userInfo;
     auto outcome = judge.judge(finished, client);
     EXPECT_EQ(outcome.kind, c.accepted ? Kind::Succeeded : Kind::Faulted);
-    if (!c.accepted) EXPECT_EQ(outcome.user.UserId, "");
+    if (!c.accepted) {
+      EXPECT_EQ(outcome.user.UserId, "");
+    }
   }
 }
 

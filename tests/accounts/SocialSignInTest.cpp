@@ -175,7 +175,9 @@ TEST_F(SocialSignInTest, WhatEachOtherGoogleOutcomeShowsAndSends) {
     app.headless.google.nextOutcome = c.outcome;
     tap("btnGoogle");
     EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
-    if (c.shown) EXPECT_EQ(dialog(), c.shown->empty() ? "" : app.headless.shaper.display(*c.shown));
+    if (c.shown) {
+      EXPECT_EQ(dialog(), c.shown->empty() ? "" : app.headless.shaper.display(*c.shown));
+    }
     EXPECT_EQ(kinds(), c.requests);
     EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
   }

@@ -77,16 +77,16 @@ bool LoopbackRedirect::listen() {
 }
 
 void LoopbackRedirect::close() {
-  dropConnection();
+  dropConnections();
   if (listener_ >= 0) ::close(listener_);
   listener_ = -1;
   port_ = 0;
 }
 
-void LoopbackRedirect::dropConnection() {
-  if (connection_ >= 0) ::close(connection_);
-  connection_ = -1;
-  received_.clear();
+void LoopbackRedirect::dropConnections() {
+  for (auto& c : connections_)
+    if (c.fd >= 0) ::close(c.fd);
+  connections_.clear();
 }
 
 std::string LoopbackRedirect::redirectUri() const {
@@ -109,47 +109,65 @@ void LoopbackRedirect::answer(int fd, int status, const std::string& body) {
 
 std::optional<std::map<std::string, std::string>> LoopbackRedirect::poll() {
   if (listener_ < 0) return std::nullopt;
-  if (connection_ < 0) {
-    connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (connection_ < 0) return std::nullopt;
+  while (connections_.size() < kMaxConnections) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    connections_.push_back({fd, {}});
   }
+  for (std::size_t i = 0; i < connections_.size();) {
+    bool finished = false;
+    auto values = take(connections_[i], finished);
+    if (values) {
+      close();  // one answer only
+      return values;
+    }
+    if (finished) {
+      ::close(connections_[i].fd);
+      connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> LoopbackRedirect::take(Connection& c,
+                                                                         bool& finished) {
   char buffer[2048];
   for (;;) {
-    const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
     if (n > 0) {
-      received_.append(buffer, static_cast<std::size_t>(n));
-      if (received_.size() > kMaxRequestBytes) {
-        dropConnection();
+      c.received.append(buffer, static_cast<std::size_t>(n));
+      if (c.received.size() > kMaxRequestBytes) {
+        finished = true;
         return std::nullopt;
       }
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    dropConnection();  // closed or failed before a whole request
+    finished = true;  // closed or failed before a whole request
     return std::nullopt;
   }
-  const auto end = received_.find("\r\n\r\n");
-  if (end == std::string::npos) return std::nullopt;  // more next frame
-  const std::string_view line = std::string_view(received_).substr(0, received_.find("\r\n"));
+  if (c.received.find("\r\n\r\n") == std::string::npos) return std::nullopt;  // more later
+  finished = true;
+  const std::string_view line = std::string_view(c.received).substr(0, c.received.find("\r\n"));
   std::string_view target;
   if (line.substr(0, 4) == "GET ") {
     target = line.substr(4);
     target = target.substr(0, target.find(' '));
   }
   const auto question = target.find('?');
-  const std::string_view path = target.substr(0, question);
-  if (path != "/callback") {
-    answer(connection_, 404, "");
-    dropConnection();
+  if (target.substr(0, question) != "/callback") {
+    answer(c.fd, 404, "");
     return std::nullopt;
   }
   auto values = parseQuery(question == std::string_view::npos ? std::string_view()
                                                               : target.substr(question + 1));
-  answer(connection_, 200,
-         "<!doctype html><html lang=\"ar\" dir=\"rtl\"><head><meta charset=\"utf-8\"><title>زافيرو"
-         "</title></head><body style=\"font-family:sans-serif;text-align:center;margin-top:3rem\">"
-         "<h1>تمّ تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى زافيرو.</h1></body></html>");
-  close();
+  answer(c.fd, 200,
+         "<!doctype html><html lang=\"ar\" dir=\"rtl\"><head><meta charset=\"utf-8\"><title>"
+         "زافيرو</title></head><body style=\"font-family:sans-serif;text-align:center;"
+         "margin-top:3rem\"><h1>تمّ تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى "
+         "زافيرو.</h1></body></html>");
   return values;
 }
 

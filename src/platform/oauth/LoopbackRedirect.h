@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zaviro::platform {
 
@@ -29,15 +30,23 @@ class LoopbackRedirect {
   std::optional<std::map<std::string, std::string>> poll();
 
   static constexpr std::size_t kMaxRequestBytes = 8 * 1024;
+  static constexpr std::size_t kMaxConnections = 8;
 
  private:
+  struct Connection {
+    int fd = -1;
+    std::string received;
+  };
   void answer(int fd, int status, const std::string& body);
-  void dropConnection();
+  void dropConnections();
+  // The callback's values once `c` holds a whole request for it.
+  std::optional<std::map<std::string, std::string>> take(Connection& c, bool& finished);
 
   int listener_ = -1;
   int port_ = 0;
-  int connection_ = -1;
-  std::string received_;
+  // Browsers open spare connections they may never use: several are watched
+  // at once, so an idle one cannot hold the real answer back.
+  std::vector<Connection> connections_;
 };
 
 }  // namespace zaviro::platform
