@@ -77,17 +77,19 @@ int main(int argc, char** argv) {
     return value.empty() ? global.WebApiServerURL + path : value;
   };
   platform::XdgOpenBrowser browser;
-  platform::DesktopAuthorization googleFlow(curl, browser), facebookFlow(curl, browser);
+  auto wallSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  platform::DesktopAuthorization googleFlow(curl, browser, wallSeconds),
+      facebookFlow(curl, browser, wallSeconds);
   platform::DesktopGoogleSignIn google(
       googleFlow,
       {endpoint("GoogleAuthorizationEndpoint", "idp/google/authorize"),
        endpoint("GoogleTokenEndpoint", "idp/google/token"),
        endpoint("GoogleUserInfoEndpoint", "idp/google/userinfo"), global.webClientId, ""},
-      [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-      });
+      wallSeconds);
   platform::DesktopFacebookSdk facebook(
       curl, facebookFlow,
       {endpoint("FacebookAuthorizationEndpoint", "idp/facebook/authorize"),

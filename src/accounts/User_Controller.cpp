@@ -303,7 +303,9 @@ void User_Controller::BtnFacebook_Login_Click() {
       return;
     }
     // Sign-in asks for the profile and the e-mail address only (the service
-    // asks for nothing more, whatever is named here).
+    // asks for nothing more, whatever is named here). The loader shows while
+    // the service's own pages are up.
+    platform::setVisible(find("AsyncLoader"), true);
     ctx.platform.facebook.logInWithPublishPermissions(
         {"public_profile", "email"}, whileAlive([this] { OnFacebookAuthenticationFinished(); }));
   } catch (const std::exception& e) {
@@ -314,13 +316,17 @@ void User_Controller::BtnFacebook_Login_Click() {
 
 void User_Controller::OnFacebookAuthenticationFinished() {
   // A cancelled or failed log-in ends here, without a message.
-  if (!ctx.platform.facebook.isLoggedIn()) return;
+  if (!ctx.platform.facebook.isLoggedIn()) {
+    platform::setVisible(find("AsyncLoader"), false);
+    return;
+  }
   ctx.platform.facebook.api(
       "me?fields=email,name",
       whileAlive([this](const platform::FacebookSdk::GraphResult& r) { APICallBack(r); }));
 }
 
 void User_Controller::APICallBack(const platform::FacebookSdk::GraphResult& result) {
+  platform::setVisible(find("AsyncLoader"), false);
   try {
     global().fbResult = result;
     // A profile query that failed leaves nothing to sign in with.
@@ -367,6 +373,7 @@ void User_Controller::BtnGoogle_SignIn_Click() {
       g.googlesignInconfiguration = configuration;
       google.setConfiguration(configuration);
     }
+    platform::setVisible(find("AsyncLoader"), true);  // while the service's pages are up
     google.signIn(std::move(finished));
   } catch (const std::exception& e) {
     log().line(std::string("BtnGoogle_SignIn_Click: ") + e.what());
@@ -390,6 +397,7 @@ std::string User_Controller::composeGoogleFault(const platform::GoogleSignIn::Ou
 
 void User_Controller::GoogleLoginHandler(const platform::GoogleSignIn::Outcome& task) {
   using Kind = platform::GoogleSignIn::Outcome::Kind;
+  platform::setVisible(find("AsyncLoader"), false);
   switch (task.kind) {
     case Kind::Faulted:
       DisplayMessage(shape(composeGoogleFault(task)), shape(GlobalData::Alert_Dialog_Heading),

@@ -288,6 +288,24 @@ TEST_F(SocialSignInServicesTest, FacebookLogInAsksOnlyForTheProfileAndAnswersThe
   EXPECT_FALSE(facebookSdk.isLoggedIn());
 }
 
+TEST(DesktopAuthorization, APersonWhoNeverComesBackFromTheBrowserHasCancelled) {
+  CurlHttpClient http;
+  RecordingBrowser browser;
+  std::int64_t now = 1'800'000'000;
+  DesktopAuthorization flow(http, browser, [&] { return now; });
+  std::optional<DesktopAuthorization::Outcome> outcome;
+  flow.start({"http://127.0.0.1:9/authorize", "", "", "c", ""},
+             [&](const DesktopAuthorization::Outcome& o) { outcome = o; });
+  now += DesktopAuthorization::kBrowserSeconds;
+  flow.pump();
+  EXPECT_FALSE(outcome);
+  now += 1;
+  flow.pump();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, DesktopAuthorization::Outcome::Kind::Cancelled);
+  EXPECT_FALSE(flow.running());
+}
+
 TEST_F(SocialSignInServicesTest, ABrowserThatCannotBeStartedEndsTheSignInAsFaulted) {
   browser.works = false;
   std::optional<GoogleSignIn::Outcome> outcome;

@@ -180,6 +180,7 @@ TEST_F(SocialSignInTest, WhatEachOtherGoogleOutcomeShowsAndSends) {
     }
     EXPECT_EQ(kinds(), c.requests);
     EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
+    EXPECT_FALSE(app.element("AsyncLoader")->visible());
   }
 }
 

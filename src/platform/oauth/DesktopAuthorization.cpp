@@ -92,6 +92,7 @@ void DesktopAuthorization::start(const Endpoints& endpoints,
                           "&code_challenge_method=S256";
   step_ = Step::Browser;
   pending_ = Outcome{};
+  startedAt_ = now_ ? now_() : 0;
   if (!browser_.open(url)) {
     loopback_.close();
     pending_.error = "The web browser could not be opened";
@@ -120,7 +121,10 @@ void DesktopAuthorization::pump() {
     case Step::Browser: {
       if (!loopback_.listening()) return finish(pending_);  // failed at the start
       auto answer = loopback_.poll();
-      if (!answer) return;
+      if (!answer) {
+        if (now_ && now_() - startedAt_ > kBrowserSeconds) finish(cancelled());
+        return;
+      }
       const std::string state = (*answer)["state"];
       // An answer that does not carry this sign-in's state is not its answer.
       if (state.empty() || state.size() != state_.size() ||

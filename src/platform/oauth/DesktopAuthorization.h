@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,13 @@ class DesktopAuthorization {
     std::string error;  // why it failed
   };
 
-  DesktopAuthorization(HttpClient& http, SystemBrowser& browser) : http_(http), browser_(browser) {}
+  // `nowSeconds` bounds the wait for the browser (none when unset).
+  DesktopAuthorization(HttpClient& http, SystemBrowser& browser,
+                       std::function<std::int64_t()> nowSeconds = {})
+      : http_(http), browser_(browser), now_(std::move(nowSeconds)) {}
+
+  // A person who leaves the browser without an answer has given up.
+  static constexpr std::int64_t kBrowserSeconds = 600;
 
   // Starts a sign-in (one at a time: a new one replaces a running one).
   // `onVisibility(false)` when the browser covers the program, true when the
@@ -52,6 +59,8 @@ class DesktopAuthorization {
 
   HttpClient& http_;
   SystemBrowser& browser_;
+  std::function<std::int64_t()> now_;
+  std::int64_t startedAt_ = 0;
   Endpoints endpoints_;
   LoopbackRedirect loopback_;
   std::string verifier_, state_, redirectUri_;
