@@ -85,13 +85,18 @@ void TestServer::signInDemo() {
 httplib::Result TestServer::get(const std::string& path, const std::optional<std::string>& bearer) {
   auto result = client_->Get(path.c_str(), headersFor(bearer));
   keep(result);
-  return result;
+  return record(path, std::move(result));
 }
 
 httplib::Result TestServer::post(const std::string& path, const std::string& body,
                                  const std::optional<std::string>& bearer) {
   auto result = client_->Post(path.c_str(), headersFor(bearer), body, "application/json");
   keep(result);
+  return record(path, std::move(result));
+}
+
+httplib::Result TestServer::record(const std::string& path, httplib::Result result) {
+  if (result) answers_.push_back({path, result->status, result->body});
   return result;
 }
 

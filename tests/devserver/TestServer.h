@@ -71,6 +71,14 @@ class TestServer {
   const std::string& lastIssuedToken() const { return lastIssued_; }
   void forgetToken() { jar_.clear(); }
 
+  // Every answer received, in order, as it came.
+  struct Answer {
+    std::string path;
+    int status = 0;
+    std::string body;
+  };
+  const std::vector<Answer>& answers() const { return answers_; }
+
   // The code of the newest mail of `purpose` to `to` ("" when none).
   std::string lastCode(const std::string& to, const std::string& purpose) const;
   std::vector<std::filesystem::path> mails() const;
@@ -100,6 +108,9 @@ class TestServer {
     return *parsed;
   }
 
+  httplib::Result record(const std::string& path, httplib::Result result);
+
+  std::vector<Answer> answers_;
   std::filesystem::path dataDir_;
   core::VirtualClock clock_;
   VirtualServerClock serverClock_{clock_};
