@@ -18,13 +18,13 @@
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
+#include "platform/qt/QtListItemPool.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
 #include "server/SignedHttpClient.h"
 
@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
                             log);
   platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   // No vendor SDK on the desktop: social sign-in goes through the user's
   // browser to the networks' own pages (the authorization-code flow), with
   // addresses and client ids from the settings. Unset addresses point at the
@@ -100,6 +99,7 @@ int main(int argc, char** argv) {
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
+  platform::QtListItemPool listItems(desktop.screens(), log);
   platform::Platform platform{desktop.screens(),
                               files,
                               device,
