@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "Database.h"
 
@@ -13,6 +15,11 @@ class Ownership {
  public:
   explicit Ownership(Database& db) : db_(db) {}
 
+  // An attempt or an exam never changes hands: once read, its owner is
+  // remembered (up to kRemembered of each), so the busiest requests do not
+  // go to the database for it.
+  static constexpr std::size_t kRemembered = 100'000;
+
   // The profile the thing belongs to; nullopt when it does not exist (the
   // service then answers its own refusal).
   std::optional<std::int64_t> profileOfAttempt(std::int64_t attemptId);
@@ -20,7 +27,12 @@ class Ownership {
   std::optional<std::int64_t> loginOfProfile(std::int64_t profileId);
 
  private:
+  std::optional<std::int64_t> remembered(std::unordered_map<std::int64_t, std::int64_t>& known,
+                                         std::int64_t id, const char* sql);
+
   Database& db_;
+  std::mutex mutex_;
+  std::unordered_map<std::int64_t, std::int64_t> attempts_, exams_;
 };
 
 }  // namespace zaviro::devserver
