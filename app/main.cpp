@@ -136,7 +136,12 @@ int main(int argc, char** argv) {
   app::TerminationSignals signals([] { QGuiApplication::quit(); });
 
   desktop.startFrames({[&] { client.frame(); },
-                       [&] { return scheduler.wantsNextFrame() || http.inFlight() > 0; },
+                       [&] {
+                         // A social sign-in waits for the browser's return
+                         // on the loopback address, which frames poll.
+                         return scheduler.wantsNextFrame() || http.inFlight() > 0 ||
+                                google.busy() || facebook.busy();
+                       },
                        [&] { return scheduler.nextDue(); }});
   client.start(core::screens::Loading);
   desktop.show();

@@ -31,6 +31,8 @@ class DesktopGoogleSignIn final : public GoogleSignIn {
   }
 
   void pump() { flow_.pump(); }
+  // A sign-in is under way: the frame loop must keep calling pump().
+  bool busy() const { return flow_.running(); }
 
   // What a finished flow gives, checked: a user, or the failure.
   Outcome judge(const DesktopAuthorization::Outcome& finished, const std::string& clientId) const;
@@ -67,6 +69,8 @@ class DesktopFacebookSdk final : public FacebookSdk {
   }
 
   void pump();
+  // Something is under way: the frame loop must keep calling pump().
+  bool busy() const { return flow_.running() || !pending_.empty() || !queries_.empty(); }
 
   static constexpr const char* kScope = "public_profile email";
 
