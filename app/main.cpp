@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
     google.pump();
   });
 
+  // While the Google pages in the browser cover the program, game time
+  // stands still (Facebook's service is told the same at its start).
+  google.setVisibilityObserver([&](bool shown) { scheduler.holdTime(!shown); });
+
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
 

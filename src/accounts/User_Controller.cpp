@@ -89,7 +89,10 @@ void User_Controller::prepareSocialSignIn() {
   if (facebook.isInitialized()) {
     facebook.activateApp();
   } else {
-    facebook.init(whileAlive([this] { InitCallbackAtPageLaod(); }), [](bool) {});
+    // While the service's own pages cover the program, game time stands still.
+    core::Scheduler& scheduler = ctx.scheduler;
+    facebook.init(whileAlive([this] { InitCallbackAtPageLaod(); }),
+                  [&scheduler](bool shown) { scheduler.holdTime(!shown); });
   }
   GlobalData& g = global();
   if (!g.googlesignInconfiguration) {
