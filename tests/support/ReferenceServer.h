@@ -27,6 +27,9 @@ class ReferenceServer {
   std::string baseUrl() const { return server_->baseUrl(); }
   const devserver::ServerOptions& options() const { return server_->options(); }
   void stop() { server_->stop(); }
+  // As a restart of the server does: every session ends.
+  void forgetSessions() { server_->forgetSessions(); }
+  devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;
 
  private:
