@@ -23,6 +23,7 @@
 #include "platform/qt/QtListItemPool.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
+#include "support/StubServer.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::testsupport {
@@ -226,6 +227,40 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   QTest::keyClick(&desktop.window(), Qt::Key_Escape);
   ASSERT_TRUE(onScreen(screens::RecommendationDetail));
   EXPECT_EQ(global.videoPlayer, nullptr);
+}
+
+// A wrong access code (403), an unknown lesson (404) and a file that is no
+// video: the screen says the video cannot play, stops the spinner and keeps
+// its play button for another try.
+TEST_F(LearningFlow, AVideoThatCannotPlaySaysSo) {
+  StubServer stub;
+  stub.on("GET", "/ContentAuthorization/UpLoadFile/notes.mp4",
+          StubServer::Reply{.body = "these are no video frames", .contentType = "video/mp4"});
+  struct Case {
+    std::string base, code, path;
+  };
+  const std::string lessons = server.baseUrl() + "ContentAuthorization/UpLoadFile/";
+  for (const Case& c :
+       {Case{lessons, "00000", "/ContentAuthorization/UpLoadFile/objective-701.mp4"},
+        Case{lessons, global.ContentAccessCode, "/ContentAuthorization/UpLoadFile/none.mp4"},
+        Case{stub.baseUrl() + "ContentAuthorization/UpLoadFile/", global.ContentAccessCode,
+             "/ContentAuthorization/UpLoadFile/notes.mp4"}}) {
+    SCOPED_TRACE(c.path);
+    global.VideoServerPath = c.base;
+    global.ContentAccessCode = c.code;
+    global.RecommendedVideoToPlay = c.path;
+    client.start(screens::PlayRecommendationVideo);
+    ASSERT_TRUE(onScreen(screens::PlayRecommendationVideo));
+    ASSERT_TRUE(realUntil([&] { return item("MessageDialoge")->isVisible(); }, 30000));
+    EXPECT_FALSE(item("VideoPreparingAnimation")->isVisible());
+    EXPECT_TRUE(item("PlayButton")->isVisible());
+    EXPECT_EQ(desktop.screens().find("txtUserMessage")->text().find("تعذر تشغيل الفيديو"), 0u);
+    picture("PlayRecommendationVideo-CannotPlay");
+    for (const auto& e : log.entries())
+      EXPECT_EQ(e.text.find("accesscode=" + c.code), std::string::npos) << e.text;
+    client.start(screens::ZaviroExams);
+    ASSERT_TRUE(onScreen(screens::ZaviroExams));
+  }
 }
 
 TEST_F(LearningFlow, QuestionOfTheDayAnsweredOnItsPageAndShownAgain) {
