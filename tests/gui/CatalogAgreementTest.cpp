@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, CatalogAgreement,
                                            "ExamResult", "ExamResultLevel",
                                            "ExamResultWithOutDetailButton", "ExamResultSubjectWise",
                                            "ExamResultAnswers", "Attempted_Queastion_Detail",
-                                           "AllAttempts"),
+                                           "AllAttempts",
+                                           // Learning
+                                           "QuestionOfTheDay", "ExamRecommendations",
+                                           "RecommendationDetail", "PlayRecommendationVideo"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -212,7 +212,6 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
 
   // Space pauses, the arrow key then says the video is not playing; Space
   // again, and the arrow steps forward.
-  item("DisplayVideoRawImage")->forceActiveFocus();
   QTest::keyClick(&desktop.window(), Qt::Key_Space);
   realUntil([] { return false; }, 200);
   EXPECT_FALSE(player->isPlaying());

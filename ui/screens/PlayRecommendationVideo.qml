@@ -11,6 +11,8 @@ Item {
     width: 1280
     height: 720
     focus: true
+    // The keys work from the moment the screen shows.
+    Component.onCompleted: screen.forceActiveFocus()
 
     Keys.onSpacePressed: zaviroHost.tapped("", "PlayPause", [])
     Keys.onRightPressed: zaviroHost.tapped("", "StepForward", [])
