@@ -17,7 +17,6 @@
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
@@ -64,7 +63,6 @@ int main(int argc, char** argv) {
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
                             log);
   platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   // No vendor SDK on the desktop: the stand-ins answer as scripted.
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
@@ -81,7 +79,7 @@ int main(int argc, char** argv) {
                               desktop.webView(),
                               desktop.video(),
                               desktop.audio(),
-                              listItems,
+                              desktop.listItems(),
                               facebook,
                               google,
                               http};

@@ -130,7 +130,10 @@ void HeadlessDriver::afterStep() {
 
 void HeadlessDriver::dump() {
   json::object elements;
-  for (const auto& e : headless_->screens.elements()) {
+  std::vector<platform::HeadlessElement*> all;
+  for (const auto& e : headless_->screens.elements()) all.push_back(e.get());
+  for (auto* e : headless_->listItems.elementsInUse()) all.push_back(e);
+  for (const auto* e : all) {
     json::object props;
     for (const auto& [k, v] : e->properties()) props[k] = propertyToJson(v);
     if (!e->action().empty()) props["action"] = e->action();

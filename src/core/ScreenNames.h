@@ -18,4 +18,13 @@ inline constexpr const char* CreateNewPassword = "CreateNewPassword";
 inline constexpr const char* ChangeProfilePassword = "ChangeProfilePassword";
 inline constexpr const char* QuestionOfTheDay = "QuestionOfTheDay";
 
+// Stage map, subject levels and the exam start.
+inline constexpr const char* Qudrat_Quantitative_Subjects = "Qudrat_Quantitative_Subjects";
+inline constexpr const char* Qudrat_Linguistics_Subjects = "Qudrat_Linguistics_Subjects";
+inline constexpr const char* QudratSubjectLevels = "QudratSubjectLevels";
+inline constexpr const char* StartExam = "StartExam";
+inline constexpr const char* ExamConduction = "ExamConduction";
+inline constexpr const char* ExamResult = "ExamResult";
+inline constexpr const char* ExamResultLevel = "ExamResultLevel";
+
 }  // namespace zaviro::core::screens

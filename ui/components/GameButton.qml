@@ -65,7 +65,7 @@ Clickable {
         LocalizedText {
             anchors.verticalCenter: parent.verticalCenter
             key: button.labelKey
-            visible: button.text === ""
+            visible: button.text === "" && button.labelKey !== ""
             color: button.textColor
             font.pixelSize: button.fontSize
             font.bold: true

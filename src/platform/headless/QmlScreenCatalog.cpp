@@ -387,6 +387,13 @@ QmlScreenCatalog QmlScreenCatalog::load(const std::filesystem::path& uiFolder) {
     if (entry.path().extension() != ".qml") continue;
     if (auto text = readWhole(entry.path())) components[entry.path().stem().string()] = *text;
   }
+  for (const auto& [name, text] : components) {
+    try {
+      catalog.components_.emplace(name, parse(name, text, components));
+    } catch (const std::exception& e) {
+      catalog.problems_.push_back("component " + name + ": " + e.what());
+    }
+  }
   for (const auto& entry : std::filesystem::directory_iterator(uiFolder / "screens", ec)) {
     if (entry.path().extension() != ".qml") continue;
     const std::string name = entry.path().stem().string();
@@ -407,6 +414,11 @@ QmlScreenCatalog QmlScreenCatalog::load(const std::filesystem::path& uiFolder) {
 const ScreenSpec* QmlScreenCatalog::find(std::string_view screen) const {
   auto it = screens_.find(screen);
   return it == screens_.end() ? nullptr : &it->second;
+}
+
+const ScreenSpec* QmlScreenCatalog::component(std::string_view name) const {
+  auto it = components_.find(name);
+  return it == components_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> QmlScreenCatalog::screenNames() const {
