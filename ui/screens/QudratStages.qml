@@ -426,7 +426,7 @@ Item {
         height: 64
         image: "LeftArrow1"
         action: "MoveContentLeft"
-        actionArgs: ["520"]
+        actionArgs: ["260"]
         accessibleName: zaviroHost.localized("MapBack", zaviroHost.revision)
     }
     GameButton {
@@ -437,7 +437,7 @@ Item {
         height: 64
         image: "RightArrow1"
         action: "MoveContentRight"
-        actionArgs: ["-520"]
+        actionArgs: ["-260"]
         accessibleName: zaviroHost.localized("MapOn", zaviroHost.revision)
     }
 

@@ -96,6 +96,7 @@ void HeadlessScreenHost::activate(const std::string& name) {
     element->set(prop::visible, es.visible.value_or(true));
     if (es.text) element->set(prop::text, *es.text);
     if (es.image) element->set(prop::image, *es.image);
+    if (es.x) element->set(prop::x, *es.x);
     if (es.key && labelProvider_) element->set(prop::text, labelProvider_(*es.key));
     elements_.push_back(std::move(element));
   }

@@ -1,6 +1,7 @@
 #include "platform/headless/QmlScreenCatalog.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -344,6 +345,9 @@ class Collector {
       if (auto* v = value("visible")) spec.visible = literalBool(*v);
       if (auto* v = value("text")) spec.text = literalString(*v);
       if (auto* v = value("image")) spec.image = literalString(*v);
+      if (auto* v = value("x"); v != nullptr && v->size() == 1 && (*v)[0].kind == Tok::Number) {
+        spec.x = std::strtod((*v)[0].text.c_str(), nullptr);
+      }
       out_.push_back(std::move(spec));
     }
     for (const auto& child : object.children) collect(child, depth + 1);
