@@ -113,9 +113,9 @@ TEST_F(ReferenceServerStagesTest, TheStartStageOpensFirstAndThenTheWorlds) {
   EXPECT_EQ(levelStatus(1), "3");
   const std::int64_t attempt = app.global.UnlockLevelResponse->ExamAttemptId;
   EXPECT_NE(attempt, 0);
-  EXPECT_EQ(stored("SELECT COUNT(*) FROM ExamAttempt WHERE ExamAttemptId = " +
-                   std::to_string(attempt)),
-            rowCount("ExamAttempt"));
+  EXPECT_EQ(
+      stored("SELECT COUNT(*) FROM ExamAttempt WHERE ExamAttemptId = " + std::to_string(attempt)),
+      rowCount("ExamAttempt"));
 
   // Finished elsewhere: the next sign-in shows the score and opens the worlds.
   otherDevice().finish(attempt);

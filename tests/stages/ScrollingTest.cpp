@@ -51,15 +51,12 @@ TEST_F(ScrollingTest, TheMapsBackArrowStepsThroughItsPicturesWhileThereIsMoreMap
   };
   // Moving on animates the back arrow while the map is short of its far end;
   // moving back leaves the picture as it is.
-  for (const Step& s : {Step{"MoveRightButton", 0, "LeftArrow2"},
-                        Step{"MoveLeftButton", 260, "LeftArrow2"},
-                        Step{"MoveRightButton", 0, "LeftArrow3"},
-                        Step{"MoveLeftButton", 260, "LeftArrow3"},
-                        Step{"MoveRightButton", 0, "LeftArrow4"},
-                        Step{"MoveLeftButton", 260, "LeftArrow4"},
-                        Step{"MoveRightButton", 0, "LeftArrow2"},
-                        Step{"MoveRightButton", -260, "LeftArrow1"},
-                        Step{"MoveRightButton", -520, "LeftArrow1"}}) {
+  for (const Step& s :
+       {Step{"MoveRightButton", 0, "LeftArrow2"}, Step{"MoveLeftButton", 260, "LeftArrow2"},
+        Step{"MoveRightButton", 0, "LeftArrow3"}, Step{"MoveLeftButton", 260, "LeftArrow3"},
+        Step{"MoveRightButton", 0, "LeftArrow4"}, Step{"MoveLeftButton", 260, "LeftArrow4"},
+        Step{"MoveRightButton", 0, "LeftArrow2"}, Step{"MoveRightButton", -260, "LeftArrow1"},
+        Step{"MoveRightButton", -520, "LeftArrow1"}}) {
     SCOPED_TRACE(std::string(s.button) + " to " + std::to_string(s.x));
     tap(s.button);
     EXPECT_EQ(x(), s.x);

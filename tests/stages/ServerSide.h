@@ -16,6 +16,11 @@
 
 namespace zaviro::stages::testing {
 
+// The catalogue's record id of level `n` (1 to 30) of the subject stage `stage` (6 to 14).
+inline std::int64_t levelId(int stage, int n) {
+  return 1001 + (stage - 6) * 30 + (n - 1);
+}
+
 class ServerSide {
  public:
   ServerSide(const std::string& baseUrl, const std::string& email, const std::string& password)
@@ -52,7 +57,8 @@ class ServerSide {
   // Opens, starts and finishes a level (a stage when `stage`).
   void play(std::int64_t id, bool stage = false, bool finished = true) {
     const auto opened = stage ? openStage(id) : openLevel(id);
-    if (opened.Reason != 2) throw std::runtime_error("open refused: " + std::to_string(opened.Reason));
+    if (opened.Reason != 2)
+      throw std::runtime_error("open refused: " + std::to_string(opened.Reason));
     const auto started = start(opened.ExamScopeMainId);
     if (started.Reason != 2) throw std::runtime_error("start refused");
     if (finished) finish(started.ExamAttemptId);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ServerSide.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "server/wire/JsonMapper.h"
@@ -17,11 +18,6 @@ namespace zaviro::stages::testing {
 
 namespace screens = core::screens;
 using core::GlobalData;
-
-// The catalogue's record id of level `n` (1 to 30) of the subject stage `stage` (6 to 14).
-inline std::int64_t levelId(int stage, int n) {
-  return 1001 + (stage - 6) * 30 + (n - 1);
-}
 
 class StageFixture : public ::testing::Test {
  protected:

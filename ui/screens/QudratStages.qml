@@ -85,6 +85,9 @@ Item {
                 x: -260
                 width: 1800
                 height: 500
+                // Placed as written inside the mirrored view.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
 
                 // The trail between the four places.
                 Canvas {

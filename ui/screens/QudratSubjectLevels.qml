@@ -75,6 +75,9 @@ Item {
                 objectName: "LevelsContent"
                 x: -1710
                 y: 30
+                // Left to right inside the mirrored view, whatever the window's direction.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 layoutDirection: Qt.LeftToRight
             }
         }
