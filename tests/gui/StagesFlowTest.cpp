@@ -50,8 +50,11 @@ class StagesFlow : public ::testing::Test {
            }) &&
            done();
   }
+  // The screen is current and laid out, so that a click lands where it aims.
   bool onScreen(const std::string& name) {
-    return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
+    if (!framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30)) return false;
+    processUntil([] { return false; }, 200);
+    return true;
   }
   // A few frames, so that what was set is drawn.
   void settle() {
