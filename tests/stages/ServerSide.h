@@ -30,6 +30,14 @@ class ServerSide {
     auto user = read<wire::AuthenticationResponse>(client_.Get(path));
     if (!user.UserLoginInfo) throw std::runtime_error("sign-in refused");
     profileId = user.UserLoginInfo->UserProfileId;
+    loginId = user.UserLoginInfo->Id;
+  }
+
+  void chooseQudrat() {
+    wire::UpdateModuleRequest r;
+    r.UserLoginInfoId = loginId;
+    r.CatExamModuleId = 2;
+    post<wire::UpdateModuleResponse>("/user/UEP/{UEPR}", wire::toJson(r));
   }
 
   wire::UnlockLevelResponse openStage(std::int64_t id) {
@@ -65,6 +73,7 @@ class ServerSide {
   }
 
   std::int64_t profileId = 0;
+  std::int64_t loginId = 0;
 
  private:
   template <typename T>
