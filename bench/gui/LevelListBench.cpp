@@ -81,10 +81,18 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
   platform::LogicalOrderShaper shaper;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(), files,          device,
-                              credentials,       log,            shaper,
-                              desktop.webView(), desktop.video(), desktop.audio(),
-                              desktop.listItems(), facebook,     google,
+  platform::Platform platform{desktop.screens(),
+                              files,
+                              device,
+                              credentials,
+                              log,
+                              shaper,
+                              desktop.webView(),
+                              desktop.video(),
+                              desktop.audio(),
+                              desktop.listItems(),
+                              facebook,
+                              google,
                               http};
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());

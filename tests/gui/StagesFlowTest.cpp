@@ -120,10 +120,19 @@ class StagesFlow : public ::testing::Test {
   platform::LogicalOrderShaper shaper;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(), files,     device,   credentials,
-                              log,               shaper,    desktop.webView(),
-                              desktop.video(),   desktop.audio(), desktop.listItems(),
-                              facebook,          google,    http};
+  platform::Platform platform{desktop.screens(),
+                              files,
+                              device,
+                              credentials,
+                              log,
+                              shaper,
+                              desktop.webView(),
+                              desktop.video(),
+                              desktop.audio(),
+                              desktop.listItems(),
+                              facebook,
+                              google,
+                              http};
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
 };
