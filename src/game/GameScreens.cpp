@@ -9,6 +9,12 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+// Results
+#include "results/AllAttempts_Controller.h"
+#include "results/Attempted_Queastion_Detail_Controller.h"
+#include "results/ExamResultSubjectDetail_Controller.h"
+#include "results/ExamResult_Controller.h"
+#include "results/Result_Summary_Controller.h"
 #include "stages/Level_Controller.h"
 #include "stages/MoveContent.h"
 #include "stages/QudratStagesScrollRectScroller.h"
@@ -33,6 +39,7 @@ void registerGameScreens(core::ScreenRegistry& registry) {
                         make<ConfirmationUserMessage_Controller>());
   registry.addComponent(Topbar_Controller::Name, make<Topbar_Controller>());
   registry.addComponent(HelpTextController::Name, make<HelpTextController>());
+  registry.addComponent(test::Name, make<test>());
   registry.addComponent(HelpAudioController::Name, make<HelpAudioController>());
 
   registry.addScreen(screens::Loading, make<loading_Controller>());
@@ -43,6 +50,17 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+
+  // Results
+  registry.addScreens(
+      {screens::ExamResult, screens::ExamResultLevel, screens::ExamResultWithOutDetailButton},
+      make<results::ExamResult_Controller>());
+  registry.addScreen(screens::ExamResultSubjectWise,
+                     make<results::ExamResultSubjectDetail_Controller>());
+  registry.addScreen(screens::ExamResultAnswers, make<results::Result_Summary_Controller>());
+  registry.addScreen(screens::Attempted_Queastion_Detail,
+                     make<results::Attempted_Queastion_Detail_Controller>());
+  registry.addScreen(screens::AllAttempts, make<results::AllAttempts_Controller>());
 
   // Stage map, subject levels and the exam start.
   registry.addScreens(

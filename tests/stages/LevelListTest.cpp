@@ -105,7 +105,7 @@ TEST_F(LevelListTest, ACompletedLevelAndItsScoreBothOpenTheLevelResult) {
     EXPECT_EQ(app.global.RelationGameLevelandStageId, levelId(kStage, 3));
     EXPECT_TRUE(app.global.LevelResultToDisplay);
     EXPECT_EQ(app.global.ExamResultBackScene, screens::QudratSubjectLevels);
-    EXPECT_EQ(stub.requestCount(), 0u);
+    for (const auto& r : stub.received()) EXPECT_NE(r.path, "/Game/UL/{ULR}");
   }
 }
 

@@ -1,9 +1,9 @@
 import QtQuick
 
 // What every control is made on: a tap tells the host the control's name, the
-// action the layout binds to it and the action's literal arguments. Enter and
-// Space do what a tap does; Tab reaches it; a screen reader reads
-// `accessibleName`.
+// action the layout binds to it and the action's literal arguments. Tab
+// reaches it, Enter or Space presses it, and a screen reader hears
+// `accessibleName` as a button.
 Item {
     id: control
 
@@ -40,13 +40,12 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: control.activate()
     }
-    // Where the keyboard is.
     Rectangle {
         anchors.fill: parent
         anchors.margins: -5
-        radius: 12
+        radius: 14
         color: "transparent"
-        border.color: "#F28B30"
+        border.color: "#1F9E89"
         border.width: 3
         visible: control.activeFocus
     }

@@ -348,6 +348,7 @@ class Collector {
       if (auto* v = value("x"); v != nullptr && v->size() == 1 && (*v)[0].kind == Tok::Number) {
         spec.x = std::strtod((*v)[0].text.c_str(), nullptr);
       }
+      if (auto* v = value("password")) spec.hidesText = literalBool(*v).value_or(false);
       out_.push_back(std::move(spec));
     }
     for (const auto& child : object.children) collect(child, depth + 1);

@@ -20,6 +20,7 @@ struct ElementSpec {
   std::optional<std::string> image;
   std::optional<std::string> key;  // label key of a localised text
   std::optional<double> x;         // a literal horizontal position
+  bool hidesText = false;          // an input that shows dots for its text (passwords)
 };
 
 struct ScreenSpec {

@@ -21,15 +21,16 @@ void nameParts(QQuickItem* item, const QString& itemName) {
   const auto parts = item->findChildren<QObject*>();
   for (QObject* part : parts) {
     const QVariant suffix = part->property(kPartName);
-    if (suffix.isValid()) part->setObjectName(itemName + suffix.toString());
+    if (suffix.isValid())
+      part->setObjectName(itemName.isEmpty() ? QString() : itemName + suffix.toString());
   }
 }
 
 }  // namespace
 
-QtListItemPool::QtListItemPool(QQmlEngine& engine, QtScreenHost& screens,
-                               std::filesystem::path componentsFolder, Log& log)
-    : engine_(engine), screens_(screens), folder_(std::move(componentsFolder)), log_(log) {
+QtListItemPool::QtListItemPool(QtScreenHost& screens, Log& log,
+                               std::filesystem::path componentsFolder)
+    : screens_(screens), log_(log), folder_(std::move(componentsFolder)) {
   screens_.addChangeObserver([this](const std::string&) { screenChanging(); });
 }
 
@@ -39,11 +40,63 @@ QtListItemPool::~QtListItemPool() {
   }
 }
 
-QQmlComponent* QtListItemPool::component(const std::string& poolName) {
+Element* QtListItemPool::take(const std::string& poolName, const std::string& parentName) {
+  return takeNamed(poolName, parentName, poolName + "#" + std::to_string(++counters_[poolName]));
+}
+
+Element* QtListItemPool::takeNamed(const std::string& poolName, const std::string& parentName,
+                                   const std::string& itemName) {
+  auto* parentElement = dynamic_cast<QtElement*>(screens_.find(parentName));
+  auto* parent =
+      parentElement != nullptr ? qobject_cast<QQuickItem*>(parentElement->object()) : nullptr;
+  if (parent == nullptr) return nullptr;
+  if (screens_.find(poolName) != nullptr) return takeFromScreen(poolName, parent, itemName);
+
+  Item* item = obtain(poolName, parent);
+  if (item == nullptr) return nullptr;
+  QQuickItem* quick = item->item;
+  // The QObject parent makes the item and its parts findable by name on the
+  // screen; the visual parent puts it in the list (at its end).
+  quick->setParent(parent);
+  quick->setParentItem(parent);
+  nameParts(quick, QString::fromStdString(itemName));
+  quick->setVisible(true);
+  return screens_.adopt(quick);
+}
+
+// An item from the screen's own template, made in the screen's context.
+Element* QtListItemPool::takeFromScreen(const std::string& poolName, QQuickItem* parentItem,
+                                        const std::string& itemName) {
+  auto* holder = dynamic_cast<QtElement*>(screens_.find(poolName));
+  if (holder == nullptr || holder->object() == nullptr) return nullptr;
+  auto* template_ = qvariant_cast<QQmlComponent*>(holder->object()->property("delegate"));
+  if (template_ == nullptr) {
+    log_.warning("List template " + poolName + " has no item component");
+    return nullptr;
+  }
+  QQmlContext* context = qmlContext(holder->object());
+  QObject* made = template_->beginCreate(context);
+  auto* item = qobject_cast<QQuickItem*>(made);
+  if (item == nullptr) {
+    delete made;
+    log_.warning("List template " + poolName +
+                 " made no item: " + template_->errorString().toStdString());
+    return nullptr;
+  }
+  item->setObjectName(QString::fromStdString(itemName));
+  item->setParent(parentItem);
+  item->setParentItem(parentItem);
+  template_->completeCreate();
+  return screens_.adopt(item);
+}
+
+QQmlComponent* QtListItemPool::component(const std::string& poolName, QQuickItem* parent) {
   auto& slot = components_[poolName];
   if (!slot) {
+    QQmlEngine* engine = qmlEngine(parent);
+    if (engine == nullptr || folder_.empty()) return nullptr;
     const QString file = QString::fromStdString((folder_ / (poolName + ".qml")).string());
-    slot = std::make_unique<QQmlComponent>(&engine_, QUrl::fromLocalFile(file),
+    slot = std::make_unique<QQmlComponent>(engine, QUrl::fromLocalFile(file),
                                            QQmlComponent::PreferSynchronous);
     if (slot->isError()) {
       for (const auto& e : slot->errors()) log_.warning(e.toString().toStdString());
@@ -59,10 +112,14 @@ QtListItemPool::Item* QtListItemPool::obtain(const std::string& poolName, QQuick
       return item.get();
     }
   }
-  QQmlComponent* made = component(poolName);
-  if (made == nullptr) return nullptr;
-  QQmlContext* context = qmlContext(parent);
-  QObject* object = made->beginCreate(context != nullptr ? context : engine_.rootContext());
+  QQmlComponent* made = component(poolName, parent);
+  if (made == nullptr) {
+    log_.warning("There is no list template " + poolName);
+    return nullptr;
+  }
+  QQmlEngine* engine = qmlEngine(parent);
+  // The engine's own context: a kept item outlives the screen it was made on.
+  QObject* object = made->beginCreate(engine->rootContext());
   auto* quick = qobject_cast<QQuickItem*>(object);
   if (quick == nullptr) {
     delete object;
@@ -85,28 +142,6 @@ QtListItemPool::Item* QtListItemPool::obtain(const std::string& poolName, QQuick
   return items_.back().get();
 }
 
-Element* QtListItemPool::take(const std::string& poolName, const std::string& parentName) {
-  return takeNamed(poolName, parentName, poolName + "#" + std::to_string(++counters_[poolName]));
-}
-
-Element* QtListItemPool::takeNamed(const std::string& poolName, const std::string& parentName,
-                                   const std::string& itemName) {
-  auto* parentElement = static_cast<QtElement*>(screens_.find(parentName));
-  auto* parent =
-      parentElement != nullptr ? qobject_cast<QQuickItem*>(parentElement->object()) : nullptr;
-  if (parent == nullptr) return nullptr;
-  Item* item = obtain(poolName, parent);
-  if (item == nullptr) return nullptr;
-  QQuickItem* quick = item->item;
-  // The QObject parent makes the item and its parts findable by name on the
-  // screen; the visual parent puts it in the list (at its end).
-  quick->setParent(parent);
-  quick->setParentItem(parent);
-  nameParts(quick, QString::fromStdString(itemName));
-  quick->setVisible(true);
-  return screens_.find(itemName);
-}
-
 void QtListItemPool::release(Item& item) {
   item.inUse = false;
   if (!item.item) return;
@@ -117,15 +152,22 @@ void QtListItemPool::release(Item& item) {
 }
 
 void QtListItemPool::giveBack(Element* element) {
-  auto* qt = static_cast<QtElement*>(element);
-  if (qt == nullptr) return;
+  auto* qt = dynamic_cast<QtElement*>(element);
+  if (qt == nullptr || qt->object() == nullptr) return;  // gone with its screen
   for (auto& item : items_) {
-    if (item->inUse && item->item && item->item.data() == qt->object()) release(*item);
+    if (item->inUse && item->item && item->item.data() == qt->object()) {
+      release(*item);
+      return;
+    }
   }
+  // Made from the screen's own template: it goes.
+  QObject* object = qt->object();
+  object->setObjectName(QString());
+  object->deleteLater();
 }
 
 void QtListItemPool::screenChanging() {
-  // Before the screen goes: its items are kept for the next list.
+  // Before the screen goes: its pooled items are kept for the next list.
   for (auto& item : items_) {
     if (item->inUse) release(*item);
   }

@@ -11,22 +11,26 @@
 #include "platform/ListItemPool.h"
 #include "platform/Log.h"
 
+class QObject;
 class QQmlComponent;
-class QQmlEngine;
 class QQuickItem;
 
 namespace zaviro::platform {
 
 class QtScreenHost;
 
-// List items made from one QML component each (ui/components/<pool>.qml),
-// placed under an element of the current screen. Items given back, or left
-// when their screen ends, are taken off the screen and kept, and the next take
-// of the same template reuses them instead of making new objects.
+// List items of the current screen, found through the screen host like any
+// element, so taps and property writes reach them the same way. The template
+// named by the pool is either
+//  - an item of the screen with that objectName carrying the item component
+//    in its property `delegate`: items are made in the screen's context and
+//    end with it (or when given back); or
+//  - a shared component ui/components/<pool>.qml: items are kept when given
+//    back or when their screen ends, and the next take of the same template
+//    reuses them instead of making new objects.
 class QtListItemPool final : public ListItemPool {
  public:
-  QtListItemPool(QQmlEngine& engine, QtScreenHost& screens, std::filesystem::path componentsFolder,
-                 Log& log);
+  QtListItemPool(QtScreenHost& screens, Log& log, std::filesystem::path componentsFolder = {});
   ~QtListItemPool() override;
 
   Element* take(const std::string& poolName, const std::string& parentName) override;
@@ -34,7 +38,8 @@ class QtListItemPool final : public ListItemPool {
                      const std::string& itemName) override;
   void giveBack(Element* item) override;
 
-  // How many item objects were ever made.
+  // How many item objects were ever made from shared components, and how
+  // many of them are on the current screen.
   std::size_t created() const { return created_; }
   std::size_t inUse() const;
 
@@ -44,15 +49,16 @@ class QtListItemPool final : public ListItemPool {
     QPointer<QQuickItem> item;
     bool inUse = false;
   };
-  QQmlComponent* component(const std::string& poolName);
+  QQmlComponent* component(const std::string& poolName, QQuickItem* parent);
   Item* obtain(const std::string& poolName, QQuickItem* parent);
+  Element* takeFromScreen(const std::string& poolName, QQuickItem* parent,
+                          const std::string& itemName);
   void release(Item& item);
   void screenChanging();
 
-  QQmlEngine& engine_;
   QtScreenHost& screens_;
-  std::filesystem::path folder_;
   Log& log_;
+  std::filesystem::path folder_;
   std::map<std::string, std::unique_ptr<QQmlComponent>> components_;
   std::vector<std::unique_ptr<Item>> items_;
   std::map<std::string, int> counters_;
