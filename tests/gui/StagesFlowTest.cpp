@@ -205,6 +205,21 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
   QTest::keyClick(&desktop.window(), Qt::Key_Escape);
   ASSERT_TRUE(framesUntil([&] { return !visible("LevelUnlockConfirmation"); }, 2));
 
+  // Unlocked on the reference server, then the start screen with its time.
+  ASSERT_TRUE(click("Level5"));
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelUnlockConfirmation"); }, 2));
+  ASSERT_TRUE(click("btnConfirmLevelUnlock"));
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelUnlockSuccessConfirmation"); }, 10));
+  shoot("Levels-Unlocked");
+  ASSERT_TRUE(click("btnStartUnlockedLevel"));
+  ASSERT_TRUE(onScreen(screens::StartExam));
+  EXPECT_EQ(desktop.screens().find("ExamMinutes")->text(), "12");
+  shoot("StartExam");
+  ASSERT_TRUE(click("btnBackFromStart"));
+  ASSERT_TRUE(onScreen(screens::QudratSubjectLevels));
+  settle();
+  EXPECT_FALSE(visible("Level5Lock"));
+
   // Another subject fills the list again from the same items.
   ASSERT_TRUE(click("btnLevelsBack"));
   ASSERT_TRUE(onScreen(screens::Qudrat_Quantitative_Subjects));

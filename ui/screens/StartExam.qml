@@ -74,7 +74,7 @@ Item {
 
             LocalizedText {
                 width: parent.width
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                 key: "StartExamTitle"
                 color: Theme.night
                 font.family: Theme.titleFont
@@ -84,7 +84,7 @@ Item {
             Text {
                 objectName: "Line1Text"
                 width: parent.width
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                 wrapMode: Text.WordWrap
                 color: Theme.ink
                 font.family: Theme.bodyFont
@@ -97,7 +97,7 @@ Item {
                 Text {
                     objectName: "Line2Text"
                     width: parent.width
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                     wrapMode: Text.WordWrap
                     color: Theme.inkSoft
                     font.family: Theme.bodyFont
@@ -106,7 +106,7 @@ Item {
                 Text {
                     objectName: "Line3Text"
                     width: parent.width
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                     wrapMode: Text.WordWrap
                     color: Theme.inkSoft
                     font.family: Theme.bodyFont
@@ -115,7 +115,7 @@ Item {
                 Text {
                     objectName: "Line4Text"
                     width: parent.width
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                     wrapMode: Text.WordWrap
                     color: Theme.inkSoft
                     font.family: Theme.bodyFont
@@ -134,7 +134,7 @@ Item {
                     objectName: "ReviewResultNote"
                     anchors.fill: parent
                     anchors.margins: 12
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft  // the start of the line in the mirrored window
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     color: Theme.tealDark
