@@ -18,15 +18,13 @@ double LevelUnlockRecord::wholeMinutes(double totalTime) {
   return std::trunc(totalTime);
 }
 
-void LevelUnlockRecord::record(core::Context& ctx, wire::UnlockLevelResponse answer,
+bool LevelUnlockRecord::record(core::Context& ctx, wire::UnlockLevelResponse answer,
                                std::int64_t relationGameLevelandStageId) {
   core::GlobalData& g = ctx.global;
   const wire::UserLoginInfo* login = g.signedInLogin();
   const std::int64_t profileId = login != nullptr ? login->UserProfileId : 0;
-  db::DatabaseManager dm(ctx.platform, g);
 
   g.UnlockLevelResponse = std::move(answer);
-  dm.UpdateLevelStatusById(relationGameLevelandStageId, LevelStatus::AVAILABLE, profileId);
   if (g.UnlockLevelResponse->RelationGameLevelandStageData) {
     wire::RelationGameLevelandStage& level = *g.UnlockLevelResponse->RelationGameLevelandStageData;
     level.ConsumedTimeMinutePart = 0;
@@ -35,8 +33,9 @@ void LevelUnlockRecord::record(core::Context& ctx, wire::UnlockLevelResponse ans
     level.LevelStatus = LevelStatus::AVAILABLE;
     level.AttemptedSection = 0;
   }
-  dm.UpdateRelationGameLevelandStageAttributes();
-  dm.DumpExamAttemptData(*g.UnlockLevelResponse);
+  // The status, the level's attributes and the exam items land together.
+  return db::DatabaseManager(ctx.platform, g)
+      .RecordUnlockedLevel(relationGameLevelandStageId, profileId);
 }
 
 }  // namespace zaviro::stages

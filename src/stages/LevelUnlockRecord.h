@@ -23,8 +23,9 @@ class LevelUnlockRecord {
   static bool recordable(const wire::UnlockLevelResponse& answer);
   // A duration with a fraction counts its whole minutes only.
   static double wholeMinutes(double totalTime);
-  // Records `answer` for the local level record `relationGameLevelandStageId`.
-  static void record(core::Context& ctx, wire::UnlockLevelResponse answer,
+  // Records `answer` for the local level record `relationGameLevelandStageId`;
+  // false when the database could not store it (then nothing of it is stored).
+  static bool record(core::Context& ctx, wire::UnlockLevelResponse answer,
                      std::int64_t relationGameLevelandStageId);
 };
 

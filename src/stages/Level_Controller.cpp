@@ -251,7 +251,10 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
         showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
         co_return;
       }
-      LevelUnlockRecord::record(ctx, std::move(*answer), oRelationGameLevelandStage.Id);
+      if (!LevelUnlockRecord::record(ctx, std::move(*answer), oRelationGameLevelandStage.Id)) {
+        showAlert(GlobalData::SQLExceptionMessage);
+        co_return;
+      }
       platform::setVisible(find("LevelUnlockSuccessConfirmation"), true);
       platform::setText(find("Level_No"), shape(std::to_string(CatGameLevelId)));
       co_return;

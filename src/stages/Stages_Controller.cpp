@@ -457,7 +457,10 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
           showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
           break;
         }
-        LevelUnlockRecord::record(ctx, std::move(*answer), level.Id);
+        if (!LevelUnlockRecord::record(ctx, std::move(*answer), level.Id)) {
+          showAlert(GlobalData::SQLExceptionMessage);
+          break;
+        }
         platform::setVisible(find("StageConfirmationDialog"), false);
         g.StartExamPreviousScene = screens::QudratStages;
         g.ExamResultBackScene = screens::QudratStages;

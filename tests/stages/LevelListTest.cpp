@@ -209,6 +209,32 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"EmptyBody", "", kNotAvailable, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LevelListTest, AnUnlockTheDatabaseCannotStoreLeavesNothingOfItBehind) {
+  // The level's attempt row exists (locked); the exam items cannot be written.
+  setLevel(levelId(kStage, 5), 1);
+  sql().exec(
+      "CREATE TRIGGER NoItems BEFORE INSERT ON ExamAttempt BEGIN SELECT RAISE(ABORT, 'full'); "
+      "END");
+  stub.on("POST", "/Game/UL/{ULR}", {200, unlockAnswer(2, "13")});
+  const std::string timeBefore =
+      stored("SELECT TotalTime FROM RelationGameLevelandStage WHERE Id = " +
+             std::to_string(levelId(kStage, 5)));
+  open(screens::QudratSubjectLevels);
+  tap(level(5));
+  tap("btnConfirmLevelUnlock");
+  app.advance(3);
+  EXPECT_EQ(dialog(), alert(GlobalData::SQLExceptionMessage));
+  EXPECT_FALSE(visible("LevelUnlockSuccessConfirmation"));
+  EXPECT_EQ(levelStatus(levelId(kStage, 5)), "1");
+  EXPECT_EQ(stored("SELECT ExamScopeMainId FROM UserAttempts WHERE RelationGameLevelandStageId = " +
+                   std::to_string(levelId(kStage, 5))),
+            "0");
+  EXPECT_EQ(stored("SELECT TotalTime FROM RelationGameLevelandStage WHERE Id = " +
+                   std::to_string(levelId(kStage, 5))),
+            timeBefore);
+  EXPECT_EQ(rowCount("ExamAttempt"), "0");
+}
+
 TEST_F(LevelListTest, TheSuccessNotesStartButtonOpensTheStartScreenWithTheNewExam) {
   stub.on("POST", "/Game/UL/{ULR}", {200, unlockAnswer(2, "12.9")});
   open(screens::QudratSubjectLevels);
