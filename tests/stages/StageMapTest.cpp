@@ -201,5 +201,38 @@ TEST_F(StageMapTest, OfflineModuleChoiceStoresNothingAndSaysSo) {
   EXPECT_EQ(app.screen(), screens::ZaviroExams);
 }
 
+TEST_F(StageMapTest, SignOutOfTheMapAndOfTheLevelsKeepsTheResultFieldsAndOpensTheSignIn) {
+  app.global.CurrentSubjectGameLevelStageId = 6;
+  for (const char* screen : {screens::QudratStages, screens::QudratSubjectLevels}) {
+    SCOPED_TRACE(screen);
+    signedIn(57);
+    app.global.LevelResultToDisplay = true;
+    app.global.CourseIdToDisplayResult = 9;
+    sql().exec("UPDATE UserPreferences SET Value = '1' WHERE CatPreferenceId = 1");
+    open(screen);
+    ASSERT_TRUE(app.app.invoke("LogoutUser", {}));
+    app.advance(2);
+    EXPECT_EQ(app.screen(), screens::zaviroLogin);
+    EXPECT_FALSE(app.global.LoggedInUserDetail.has_value());
+    EXPECT_EQ(stored("SELECT Value FROM UserPreferences WHERE CatPreferenceId = 1"), "0");
+    EXPECT_TRUE(app.global.LevelResultToDisplay);
+    EXPECT_EQ(app.global.CourseIdToDisplayResult, 9);
+  }
+}
+
+TEST_F(StageMapTest, EscapeClosesTheOpenPanelFirstThenLeadsBack) {
+  open(screens::QudratStages);
+  tap("btnQudrat_StartStage");
+  tap("btnPlayStage");
+  ASSERT_TRUE(visible("StageConfirmationDialog"));
+  app.headless.screens.pressBack();
+  app.advance(1);
+  EXPECT_FALSE(visible("StageConfirmationDialog"));
+  EXPECT_EQ(app.screen(), screens::QudratStages);
+  app.headless.screens.pressBack();
+  app.advance(2);
+  EXPECT_EQ(app.screen(), screens::ZaviroExams);
+}
+
 }  // namespace
 }  // namespace zaviro::stages::testing
