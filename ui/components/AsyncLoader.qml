@@ -9,6 +9,16 @@ Item {
     anchors.fill: parent
     z: 200
 
+    // While it covers the screen no key reaches the controls under it.
+    onVisibleChanged: {
+        if (visible)
+            loader.forceActiveFocus()
+        else if (parent && (Window.activeFocusItem === null
+                            || Window.activeFocusItem === Window.contentItem))
+            parent.forceActiveFocus()
+    }
+    Keys.onPressed: function (event) { event.accepted = true }
+
     Overlay {}
 
     Card {

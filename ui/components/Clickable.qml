@@ -9,6 +9,22 @@ Item {
     property var actionArgs: []
     readonly property bool pressed: area.pressed
     property bool hovered: area.containsMouse
+    // What a screen reader says; every control sets it to its Arabic label.
+    property string accessibleName
+
+    // The same as a tap: Tab reaches every control, Enter or Space uses it.
+    function activate() {
+        zaviroHost.tapped(control.objectName, control.action, control.actionArgs)
+    }
+
+    activeFocusOnTab: visible && enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: control.accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: control.activate()
+    Keys.onReturnPressed: control.activate()
+    Keys.onEnterPressed: control.activate()
+    Keys.onSpacePressed: control.activate()
 
     scale: area.pressed ? 0.96 : 1.0
     Behavior on scale {
@@ -17,11 +33,23 @@ Item {
         }
     }
 
+    // Where the keyboard is.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -5
+        radius: 14
+        color: "transparent"
+        border.color: "#F28B30"
+        border.width: 3
+        visible: control.activeFocus
+        z: 10
+    }
+
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: zaviroHost.tapped(control.objectName, control.action, control.actionArgs)
+        onClicked: control.activate()
     }
 }

@@ -8,6 +8,15 @@ Item {
     anchors.fill: parent
     z: 101
 
+    // The keyboard starts on "no": Enter alone never confirms.
+    onVisibleChanged: {
+        if (visible)
+            noButton.forceActiveFocus()
+        else if (parent && (Window.activeFocusItem === null
+                            || Window.activeFocusItem === Window.contentItem))
+            parent.forceActiveFocus()
+    }
+
     Overlay {}
 
     Card {
@@ -64,6 +73,7 @@ Item {
                 action: "ConfirmYesClickedMessage"
             }
             GameButton {
+                id: noButton
                 objectName: "btnConfirmNo"
                 width: 220
                 height: 68

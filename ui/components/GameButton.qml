@@ -7,6 +7,8 @@ import "theme.js" as Theme
 Clickable {
     id: button
 
+    accessibleName: button.text !== "" ? button.text : zaviroHost.localized(button.labelKey, zaviroHost.revision)
+
     property string image
     property string text
     property string labelKey

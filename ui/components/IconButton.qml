@@ -5,6 +5,8 @@ import "theme.js" as Theme
 Clickable {
     id: button
 
+    accessibleName: zaviroHost.localized(button.labelKey, zaviroHost.revision)
+
     property string image
     property string labelKey
     property color color: Theme.teal

@@ -9,6 +9,16 @@ Item {
     anchors.fill: parent
     z: 100
 
+    // The keyboard goes to the dialog's button while it shows, and back to
+    // the screen after.
+    onVisibleChanged: {
+        if (visible)
+            okButton.forceActiveFocus()
+        else if (parent && (Window.activeFocusItem === null
+                            || Window.activeFocusItem === Window.contentItem))
+            parent.forceActiveFocus()
+    }
+
     Overlay {}
 
     Card {
@@ -52,6 +62,7 @@ Item {
             minimumPixelSize: 14
         }
         GameButton {
+            id: okButton
             objectName: "btnAlert"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 266
