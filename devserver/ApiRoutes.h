@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <httplib.h>
 
 #include <functional>
@@ -32,6 +34,8 @@ class ApiRoutes {
     ResultService& results;
     QuestionOfTheDayService& questionOfTheDay;
     VideoRoute& videos;
+    // The outbox folder when its page is served; null: the page is absent.
+    const std::filesystem::path* outboxPage = nullptr;
   };
 
   ApiRoutes(Services services, ServerLog& log);

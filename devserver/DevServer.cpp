@@ -106,7 +106,8 @@ bool DevServer::start(std::string& error) {
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode);
   routes_ = std::make_unique<ApiRoutes>(
-      ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_},
+      ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
+                          options_.outboxPage ? &outbox_->folder() : nullptr},
       log_);
   log_.setRequestLines(options_.requestLog);
 
