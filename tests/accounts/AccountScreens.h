@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -75,8 +77,23 @@ class AccountScreens {
   std::string autoLogin() { return preference(1); }
   int localAccounts() { return std::stoi(scalar("SELECT COUNT(*) FROM UserLoginInfo")); }
 
+  // No password typed in the test is in the database file's bytes (the
+  // credential store holds them).
+  void expectNoPasswordInDatabaseFile() {
+    const auto path = app.data / "ZAVIRO.s3db";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& password : passwords) {
+      // A few letters can be found in any file; real passwords are longer.
+      if (password.size() < 6) continue;
+      EXPECT_EQ(bytes.find(password), std::string::npos)
+          << "the database file holds a password in the clear";
+    }
+  }
+
   // No password typed in the test shows in any log line.
   void expectNoPasswordLogged() {
+    expectNoPasswordInDatabaseFile();
     for (const auto& password : passwords) {
       for (const auto& entry : app.log().entries()) {
         EXPECT_EQ(entry.text.find(password), std::string::npos)

@@ -202,7 +202,7 @@ TEST_F(NewPasswordTest, ChecksStopAtTheFirstFailure) {
   signedInAfterTheCode(*this);
   open(screens::CreateNewPassword);
   for (const Case& c : {Case{"", "", GlobalData::EnterNewPassword},
-                        Case{"", "x", GlobalData::EnterNewPassword},
+                        Case{"", "confirm only", GlobalData::EnterNewPassword},
                         Case{"new pass", "", GlobalData::ReEnterNewPassword},
                         Case{"new pass", "new pass ", GlobalData::PasswordMisMatch},
                         Case{"new pass", "New pass", GlobalData::PasswordMisMatch}}) {
