@@ -13,9 +13,16 @@ Item {
     onVisibleChanged: {
         if (visible)
             loader.forceActiveFocus()
-        else if (parent && (Window.activeFocusItem === null
-                            || Window.activeFocusItem === Window.contentItem))
+        else if (parent && keyboardWasHere())
             parent.forceActiveFocus()
+    }
+    // Whether the keyboard is inside this (now hidden) item, or nowhere.
+    function keyboardWasHere() {
+        for (var i = Window.activeFocusItem; i; i = i.parent) {
+            if (i === loader)
+                return true
+        }
+        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
     }
     Keys.onPressed: function (event) { event.accepted = true }
 

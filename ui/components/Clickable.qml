@@ -17,7 +17,7 @@ Item {
         zaviroHost.tapped(control.objectName, control.action, control.actionArgs)
     }
 
-    activeFocusOnTab: visible && enabled
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: control.accessibleName
     Accessible.focusable: true

@@ -12,9 +12,16 @@ Item {
     onVisibleChanged: {
         if (visible)
             noButton.forceActiveFocus()
-        else if (parent && (Window.activeFocusItem === null
-                            || Window.activeFocusItem === Window.contentItem))
+        else if (parent && keyboardWasHere())
             parent.forceActiveFocus()
+    }
+    // Whether the keyboard is inside this (now hidden) item, or nowhere.
+    function keyboardWasHere() {
+        for (var i = Window.activeFocusItem; i; i = i.parent) {
+            if (i === dialog)
+                return true
+        }
+        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
     }
 
     Overlay {}

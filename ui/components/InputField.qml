@@ -51,7 +51,6 @@ Item {
         activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Accessible.name: field.accessibleName
-        Accessible.passwordEdit: field.password
         echoMode: field.password ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u25CF"
         inputMethodHints: field.password ? Qt.ImhHiddenText | Qt.ImhNoPredictiveText
