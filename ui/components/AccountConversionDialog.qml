@@ -32,13 +32,23 @@ Item {
         width: 720
         height: 430
 
-        Image {
+        Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            y: -48
-            width: 96
-            height: 96
-            sourceSize: Qt.size(96, 96)
-            source: "../images/IconUserPlus.svg"
+            y: -50
+            width: 100
+            height: 100
+            radius: 50
+            color: Theme.teal
+            border.color: Theme.white
+            border.width: 5
+
+            Image {
+                anchors.centerIn: parent
+                width: 60
+                height: 60
+                sourceSize: Qt.size(60, 60)
+                source: "../images/IconUserPlus.svg"
+            }
         }
         LocalizedText {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -10,17 +10,31 @@ Item {
     property string picture: "Logo"
     property string titleKey
     property string detailKey
+    property bool onDisc: false
+    property color discColor: Theme.teal
 
     anchors.left: parent.left
     width: 520
     height: parent.height
 
+    // A light icon is drawn on a disc of its own.
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 126
+        width: 184
+        height: 184
+        radius: 92
+        color: side.discColor
+        border.color: Theme.white
+        border.width: 8
+        visible: side.onDisc
+    }
     Image {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 120
-        width: 190
-        height: 190
-        sourceSize: Qt.size(190, 190)
+        y: side.onDisc ? 168 : 120
+        width: side.onDisc ? 100 : 190
+        height: side.onDisc ? 100 : 190
+        sourceSize: Qt.size(width, height)
         source: "../images/" + side.picture + ".svg"
     }
     LocalizedText {

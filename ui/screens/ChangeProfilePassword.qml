@@ -29,6 +29,8 @@ Item {
     }
 
     AccountSide {
+        onDisc: true
+        discColor: Theme.teal
         picture: "IconProfile"
         titleKey: "ProfileTitle"
         detailKey: "ProfileDetail"
@@ -39,7 +41,7 @@ Item {
         anchors.rightMargin: 70
         anchors.verticalCenter: parent.verticalCenter
         width: 640
-        height: 520
+        height: 470
 
         LocalizedText {
             anchors.horizontalCenter: parent.horizontalCenter

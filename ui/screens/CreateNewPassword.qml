@@ -25,7 +25,7 @@ Item {
         anchors.rightMargin: 70
         anchors.verticalCenter: parent.verticalCenter
         width: 640
-        height: 440
+        height: 400
 
         LocalizedText {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -39,7 +39,7 @@ Item {
         anchors.rightMargin: 70
         anchors.verticalCenter: parent.verticalCenter
         width: 640
-        height: 470
+        height: 430
 
         LocalizedText {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -29,6 +29,8 @@ Item {
     }
 
     AccountSide {
+        onDisc: true
+        discColor: Theme.orange
         picture: "IconUserPlus"
         titleKey: "RegisterTitle"
         detailKey: "RegisterDetail"

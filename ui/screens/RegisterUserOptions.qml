@@ -29,6 +29,8 @@ Item {
     }
 
     AccountSide {
+        onDisc: true
+        discColor: Theme.violet
         picture: "IconUserPlus"
         titleKey: "RegisterOptionsTitle"
         detailKey: "RegisterOptionsDetail"
@@ -39,7 +41,7 @@ Item {
         anchors.rightMargin: 70
         anchors.verticalCenter: parent.verticalCenter
         width: 640
-        height: 470
+        height: 450
 
         LocalizedText {
             anchors.horizontalCenter: parent.horizontalCenter
