@@ -45,13 +45,16 @@ Item {
             objectName: "VerificationTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 326
-            width: 460
+            width: 480
+            height: 64
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
+            verticalAlignment: Text.AlignVCenter
             color: Theme.night
             font.family: Theme.titleFont
             font.pixelSize: 42
             font.bold: true
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 24
         }
         Text {
             objectName: "VerificationTitleDetail"
