@@ -13,12 +13,23 @@ std::string escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -38,11 +49,16 @@ bool readHeaders(const std::filesystem::path& file, OutboxPage::Mail& mail) {
     const std::string name = line.substr(0, colon);
     std::string value = line.substr(colon + 2);
     any = true;
-    if (name == "To") mail.to = std::move(value);
-    else if (name == "Subject") mail.subject = std::move(value);
-    else if (name == "Date") mail.date = std::move(value);
-    else if (name == "X-Zaviro-Purpose") mail.purpose = std::move(value);
-    else if (name == "X-Zaviro-Code") mail.code = std::move(value);
+    if (name == "To")
+      mail.to = std::move(value);
+    else if (name == "Subject")
+      mail.subject = std::move(value);
+    else if (name == "Date")
+      mail.date = std::move(value);
+    else if (name == "X-Zaviro-Purpose")
+      mail.purpose = std::move(value);
+    else if (name == "X-Zaviro-Code")
+      mail.code = std::move(value);
   }
   return any;
 }

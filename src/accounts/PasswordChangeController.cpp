@@ -156,7 +156,7 @@ void PasswordChangeController::NavigateToMainExamePage() {
   platform::setVisible(find("PasswordChangeMessageDialoge"), false);
   const auto* login = global().signedInLogin();
   const std::int32_t module = login != nullptr ? login->CatExamModuleId : -1;
-  const char* target = module == Enumerations::CatModules::NONE     ? screens::ZaviroExams
+  const char* target = module == Enumerations::CatModules::NONE      ? screens::ZaviroExams
                        : module == Enumerations::CatModules::TAHSILI ? screens::TehsiliStages
                                                                      : screens::QudratStages;
   core::CommonFunctions::openScreen(ctx, target);

@@ -5,8 +5,8 @@
 
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
-#include "core/SignOut.h"
 #include "core/ScreenNames.h"
+#include "core/SignOut.h"
 #include "database/DatabaseManager.h"
 #include "server/Endpoints.h"
 #include "server/SyncDataVerification.h"
@@ -513,7 +513,8 @@ void User_Controller::VerifyUser() {
       showAlert(GlobalData::Invalid_Verification_Code);
       return;
     }
-    if (InternetAvailable()) spawn(ProcessVerification(server::Endpoints(global()).verifyEmail(code)));
+    if (InternetAvailable())
+      spawn(ProcessVerification(server::Endpoints(global()).verifyEmail(code)));
   } catch (const std::exception& e) {
     platform::setVisible(find("AsyncLoader"), false);
     log().line(std::string("VerifyUser: ") + e.what());

@@ -136,7 +136,8 @@ TEST_F(RegistrationTest, RefusalsAndBrokenAnswersKeepTheFormAndStoreNothing) {
       {"html", {200, "<html><body>Service Unavailable</body></html>", "text/html"}, notAvailable},
       {"wrong type", {200, R"({"Status":"ok","Reason":"2"})"}, notAvailable},
       {"not an object", {200, R"([2])"}, notAvailable},
-      {"server error page", {503, "<h1>busy</h1>", "text/html"},
+      {"server error page",
+       {503, "<h1>busy</h1>", "text/html"},
        error(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE)},
   };
   for (const auto& c : cases) {
@@ -173,11 +174,10 @@ TEST_F(RegistrationTest, ASocialAccountHoldingTheEmailIsConvertedAfterConfirmati
     const std::string& first;
     const std::string& second;
   };
-  for (const Case c :
-       {Case{2, GlobalData::UserEmailExistsOnGoogleMessage1,
-             GlobalData::UserEmailExistsOnGoogleMessage2},
-        Case{1, GlobalData::UserEmailExistsOnFacebookMessage1,
-             GlobalData::UserEmailExistsOnFacebookMessage2}}) {
+  for (const Case c : {Case{2, GlobalData::UserEmailExistsOnGoogleMessage1,
+                            GlobalData::UserEmailExistsOnGoogleMessage2},
+                       Case{1, GlobalData::UserEmailExistsOnFacebookMessage1,
+                            GlobalData::UserEmailExistsOnFacebookMessage2}}) {
     SCOPED_TRACE(c.socialType);
     StubServer server;
     AccountScreens t;
@@ -303,9 +303,13 @@ TEST_F(VerificationTest, AnswersOfTheServer) {
       alert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
   const Case cases[] = {
       {"accepted", {200, R"({"Status":1,"Reason":2})"}, "", screens::VerifyUserSuccessful},
-      {"wrong or expired", {200, R"({"Status":0,"Reason":3})"},
-       alert(GlobalData::Invalid_Verification_Code), screens::VerifyUser},
-      {"database", {200, R"({"Status":0,"Reason":5})"}, alert(GlobalData::SQLExceptionMessage),
+      {"wrong or expired",
+       {200, R"({"Status":0,"Reason":3})"},
+       alert(GlobalData::Invalid_Verification_Code),
+       screens::VerifyUser},
+      {"database",
+       {200, R"({"Status":0,"Reason":5})"},
+       alert(GlobalData::SQLExceptionMessage),
        screens::VerifyUser},
       {"unknown reason", {200, R"({"Status":0,"Reason":12})"}, "", screens::VerifyUser},
       {"empty", {200, ""}, notAvailable, screens::VerifyUser},
@@ -372,8 +376,8 @@ TEST_F(VerificationTest, EmailChangeNeedsASignedInUserAndAValidEmail) {
     const char* email;
     const std::string& message;
   };
-  for (const Case& c : {Case{"", GlobalData::InvalidEmail},
-                        Case{"right@zaviro", GlobalData::InvalidEmail}}) {
+  for (const Case& c :
+       {Case{"", GlobalData::InvalidEmail}, Case{"right@zaviro", GlobalData::InvalidEmail}}) {
     type("txtUserName", c.email);
     tap("btnUpdateEmail");
     app.advance(0.2);

@@ -100,9 +100,9 @@ TEST(SignOutTest, EachFormClearsWhatItShould) {
     EXPECT_EQ(t.app.screen(), c.endsOn);
     EXPECT_FALSE(g.LoggedInUserDetail.has_value());
     EXPECT_EQ(t.autoLogin(), "0");
-    EXPECT_EQ(!g.CoursetWiseResultDisplay && g.CourseIdToDisplayResult == 0 &&
-                  !g.LevelResultToDisplay,
-              c.resetsResults);
+    EXPECT_EQ(
+        !g.CoursetWiseResultDisplay && g.CourseIdToDisplayResult == 0 && !g.LevelResultToDisplay,
+        c.resetsResults);
     EXPECT_EQ(!g.googlesigninuser.has_value(), c.signsOutOfGoogle);
     EXPECT_EQ(!t.app.headless.facebook.isLoggedIn(), c.logsOutOfFacebook);
     EXPECT_EQ(!g.fbResult.has_value(), c.logsOutOfFacebook);

@@ -84,14 +84,17 @@ class AccountFlow : public ::testing::Test {
   std::string state() {
     std::string out = desktop.screens().currentScreen();
     for (const char* e : {"txtUserMessage", "txtFullName", "txtUserName", "txtVerifyUser"}) {
-      if (auto* element = desktop.screens().find(e)) out += std::string(" ") + e + "=" + element->text();
+      if (auto* element = desktop.screens().find(e))
+        out += std::string(" ") + e + "=" + element->text();
     }
     if (auto* dialog = desktop.screens().find("MessageDialoge"))
       out += dialog->visible() ? " dialog shown" : " no dialog";
     if (auto* loader = desktop.screens().find("AsyncLoader"))
       out += loader->visible() ? " loader shown" : "";
     auto* f = desktop.window().activeFocusItem();
-    out += " focus=" + (f != nullptr ? f->objectName().toStdString() + "/" + f->metaObject()->className() : std::string("none"));
+    out += " focus=" + (f != nullptr
+                            ? f->objectName().toStdString() + "/" + f->metaObject()->className()
+                            : std::string("none"));
     for (const auto& line : server.logLines()) out += "\n  server: " + line;
     return out;
   }

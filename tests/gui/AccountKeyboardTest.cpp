@@ -126,11 +126,11 @@ TEST_P(AccountKeyboard, TabFollowsTheReadingOrderAndEveryControlIsNamed) {
     EXPECT_TRUE(hasArabicLetter(name)) << control << ": \"" << name.toStdString() << "\"";
     EXPECT_NE(name, QStringLiteral("N/A")) << control;
     const bool isInput = target != item(control);
-    EXPECT_EQ(iface->role(), isInput ? QAccessible::EditableText
-                                     : iface->role() == QAccessible::CheckBox ||
-                                               iface->role() == QAccessible::RadioButton
-                                           ? iface->role()
-                                           : QAccessible::Button)
+    EXPECT_EQ(iface->role(),
+              isInput ? QAccessible::EditableText
+              : iface->role() == QAccessible::CheckBox || iface->role() == QAccessible::RadioButton
+                  ? iface->role()
+                  : QAccessible::Button)
         << control;
     if (isInput) {
       // A password input says so, and never its text.
@@ -218,8 +218,7 @@ TEST_F(AccountOverlays, PicturesOfTheAccountDialogs) {
   platform::setText(screens().find("PasswordChangeMessage"),
                     shaper.display(GlobalData::Password_Changed_Successfully));
   screens().find("PasswordChangeMessageDialoge")->setVisible(true);
-  EXPECT_TRUE(
-      desktop->saveScreenshot(screenshotFolder() / "ChangeProfilePassword-Changed.png"));
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "ChangeProfilePassword-Changed.png"));
   listener.actions.clear();
   QTest::keyClick(&desktop->window(), Qt::Key_Return);  // the dialog has the keyboard
   ASSERT_EQ(listener.actions.size(), 1u);

@@ -82,11 +82,11 @@ const std::vector<ScreenExpectation>& expectations() {
         {"btnHaveAccount", "NavigateToLogin", {}}}},
       {"RegisterUser",
        {"txtFullName", "txtUserName", "UserName", "Password", "txtPassword", "ConfirmPassword",
-             "txtConfirmPassword", "MaleOption", "FemaleOption", "UpdateAccountUserMessage1",
-             "UpdateAccountUserMessage2", "btnConvertContinue", "btnConvertCancel",
-             // its question dialog is the account conversion
-             "MessageDialoge", "txtUserMessage", "txtAlertHeading", "btnAlert",
-             "ConfirmationMessageDialoge", "AsyncLoader", "SceneLoadingBar"},
+        "txtConfirmPassword", "MaleOption", "FemaleOption", "UpdateAccountUserMessage1",
+        "UpdateAccountUserMessage2", "btnConvertContinue", "btnConvertCancel",
+        // its question dialog is the account conversion
+        "MessageDialoge", "txtUserMessage", "txtAlertHeading", "btnAlert",
+        "ConfirmationMessageDialoge", "AsyncLoader", "SceneLoadingBar"},
        kDialogsHidden,
        {{"btnBack", "NavigateBackToRegisterPageReferral", {}},
         {"MaleOption", "SelectMale", {}},
@@ -131,8 +131,7 @@ const std::vector<ScreenExpectation>& expectations() {
              "PasswordChangeMessage", "txtPasswordChangeHeading", "btnPasswordChangeContinue"},
             kDialogElements),
        with({"PasswordChangeMessageDialoge"}, kDialogsHidden),
-       {{"btnBack", "NavigateBackFromProfile", {}},
-        {"btnChangePassword", "ChangePassword", {}}}},
+       {{"btnBack", "NavigateBackFromProfile", {}}, {"btnChangePassword", "ChangePassword", {}}}},
       // Screens of later versions: they say so and lead back.
       {"QudratStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
       {"TehsiliStages", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},

@@ -124,24 +124,30 @@ TEST(HeadlessDriver, AccountRequestsNeverShowTheTypedPasswords) {
                 R"("Email":"lama@zaviro.test","IsVerified":true,"AuthenticationType":1}})"});
   stub.on("POST", "/user/CP/{CPR}", {200, R"({"Status":1,"Reason":2})"});
   testsupport::TempFolder data;
-  auto events = runDriver(
-      "--data " + data.path().string() + " --server " + stub.baseUrl(),
-      {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnRegisterUser"})",
-       R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"type","element":"txtFullName","text":"لمى"})",
-       R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
-       R"({"cmd":"type","element":"Password","text":"first-S3cret"})",
-       R"({"cmd":"type","element":"ConfirmPassword","text":"first-S3cret"})",
-       R"({"cmd":"tap","element":"btnRegister"})", R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"tap","element":"btnBack"})", R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"tap","element":"btnForgotPassword"})", R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
-       R"({"cmd":"tap","element":"btnSendCode"})", R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"type","element":"txtVerifyAccessCode","text":"4821"})",
-       R"({"cmd":"tap","element":"btnConfirmCode"})", R"({"cmd":"advance","seconds":1})",
-       R"({"cmd":"type","element":"NewPassword","text":"second-S3cret"})",
-       R"({"cmd":"type","element":"ConfirmPassword","text":"second-S3cret"})",
-       R"({"cmd":"tap","element":"btnSavePassword"})", R"({"cmd":"advance","seconds":1})"});
+  auto events = runDriver("--data " + data.path().string() + " --server " + stub.baseUrl(),
+                          {R"({"cmd":"advance","seconds":4.5})",
+                           R"({"cmd":"tap","element":"btnRegisterUser"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtFullName","text":"لمى"})",
+                           R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
+                           R"({"cmd":"type","element":"Password","text":"first-S3cret"})",
+                           R"({"cmd":"type","element":"ConfirmPassword","text":"first-S3cret"})",
+                           R"({"cmd":"tap","element":"btnRegister"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"tap","element":"btnBack"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"tap","element":"btnForgotPassword"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
+                           R"({"cmd":"tap","element":"btnSendCode"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtVerifyAccessCode","text":"4821"})",
+                           R"({"cmd":"tap","element":"btnConfirmCode"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"NewPassword","text":"second-S3cret"})",
+                           R"({"cmd":"type","element":"ConfirmPassword","text":"second-S3cret"})",
+                           R"({"cmd":"tap","element":"btnSavePassword"})",
+                           R"({"cmd":"advance","seconds":1})"});
   auto requests = only(events, "request");
   ASSERT_EQ(requests.size(), 4u);
   ASSERT_EQ(stub.requestCount(), 4u);
