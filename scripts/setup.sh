@@ -44,8 +44,22 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The page tests' npm packages (and DOMPurify, which ships with the pages),
+# pinned by tests/pages/package-lock.json; reinstalled when the lock changes.
+npm_packages() {
+  local dir lock
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/pages"
+  lock="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"
+  if [ "$(cat "$dir/node_modules/.zaviro-lock" 2>/dev/null)" != "$lock" ]; then
+    echo "setup: npm ci in tests/pages"
+    (cd "$dir" && npm ci --no-audit --no-fund)
+    echo "$lock" >"$dir/node_modules/.zaviro-lock"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all dependencies present"
+  npm_packages
   exit 0
 fi
 
@@ -61,3 +75,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+npm_packages

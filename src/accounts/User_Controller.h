@@ -21,6 +21,8 @@ class User_Controller final : public core::Controller {
 
   explicit User_Controller(core::Context& ctx);
   void opened() override;
+  // The back key leaves an account screen as its back button does; a
+  // request still waited for ends with the screen.
   void backPressed() override;
 
   void AuthenticateUser();

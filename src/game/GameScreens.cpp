@@ -29,6 +29,7 @@ void registerGameScreens(core::ScreenRegistry& registry) {
                         make<ConfirmationUserMessage_Controller>());
   registry.addComponent(Topbar_Controller::Name, make<Topbar_Controller>());
   registry.addComponent(HelpTextController::Name, make<HelpTextController>());
+  registry.addComponent(test::Name, make<test>());
   registry.addComponent(HelpAudioController::Name, make<HelpAudioController>());
 
   registry.addScreen(screens::Loading, make<loading_Controller>());
