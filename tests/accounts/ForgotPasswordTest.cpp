@@ -457,5 +457,43 @@ TEST_F(OtherNewPasswordForms, InlineFormAnswers) {
   }
 }
 
+// Without a network no account request starts: the message says so and the
+// form stays as typed.
+TEST(OfflineAccountScreens, EveryRequestStopsWithTheNoConnectionMessage) {
+  struct Case {
+    const char* screen;
+    std::vector<std::pair<const char*, const char*>> inputs;
+    const char* button;
+  };
+  const Case cases[] = {
+      {screens::RegisterUser,
+       {{"txtFullName", "سلمى"},
+        {"txtUserName", "salma@zaviro.test"},
+        {"Password", "salma-pass"},
+        {"ConfirmPassword", "salma-pass"}},
+       "btnRegister"},
+      {screens::VerifyUser, {{"txtVerifyUser", "1234"}}, "btnVerify"},
+      {screens::ForgotPassword, {{"txtUserName", "salma@zaviro.test"}}, "btnSendCode"},
+      {screens::ForgotPassword, {}, "btnHaveCode"},
+      {screens::ForgotPasswordVerifyCode, {{"txtVerifyAccessCode", "1234"}}, "btnConfirmCode"},
+      {screens::zaviroLogin, {}, "btnForgotPassword"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " " + c.button);
+    StubServer server;
+    AccountScreens t;
+    t.app.global.WebApiServerURL = server.baseUrl();
+    t.open(c.screen);
+    t.app.headless.device.setOnline(false);
+    for (const auto& [element, value] : c.inputs) t.type(element, value);
+    t.tap(c.button);
+    t.app.advance(2);
+    EXPECT_EQ(t.app.screen(), c.screen);
+    EXPECT_EQ(t.dialog(), t.alert(GlobalData::NO_INTERNET_CONNECTION_AVAILABLE_MESSAGE));
+    EXPECT_EQ(server.requestCount(), 0u);
+    for (const auto& [element, value] : c.inputs) EXPECT_EQ(t.text(element), value);
+  }
+}
+
 }  // namespace
 }  // namespace zaviro::accounts::test
