@@ -10,6 +10,12 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+// Results
+#include "results/AllAttempts_Controller.h"
+#include "results/Attempted_Queastion_Detail_Controller.h"
+#include "results/ExamResultSubjectDetail_Controller.h"
+#include "results/ExamResult_Controller.h"
+#include "results/Result_Summary_Controller.h"
 
 namespace zaviro::game {
 
@@ -42,6 +48,17 @@ void registerGameScreens(core::ScreenRegistry& registry) {
       make<accounts::User_Controller>());
   registry.addScreens({screens::CreateNewPassword, screens::ChangeProfilePassword},
                       make<accounts::PasswordChangeController>());
+
+  // Results
+  registry.addScreens(
+      {screens::ExamResult, screens::ExamResultLevel, screens::ExamResultWithOutDetailButton},
+      make<results::ExamResult_Controller>());
+  registry.addScreen(screens::ExamResultSubjectWise,
+                     make<results::ExamResultSubjectDetail_Controller>());
+  registry.addScreen(screens::ExamResultAnswers, make<results::Result_Summary_Controller>());
+  registry.addScreen(screens::Attempted_Queastion_Detail,
+                     make<results::Attempted_Queastion_Detail_Controller>());
+  registry.addScreen(screens::AllAttempts, make<results::AllAttempts_Controller>());
 }
 
 }  // namespace zaviro::game

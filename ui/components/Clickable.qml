@@ -1,18 +1,18 @@
 import QtQuick
 
 // What every control is made on: a tap tells the host the control's name, the
-// action the layout binds to it and the action's literal arguments.
+// action the layout binds to it and the action's literal arguments. Tab
+// reaches it, Enter or Space presses it, and a screen reader hears
+// `accessibleName` as a button.
 Item {
     id: control
 
     property string action
     property var actionArgs: []
+    property string accessibleName
     readonly property bool pressed: area.pressed
     property bool hovered: area.containsMouse
-    // What a screen reader says; every control sets it to its Arabic label.
-    property string accessibleName
 
-    // The same as a tap: Tab reaches every control, Enter or Space uses it.
     function activate() {
         zaviroHost.tapped(control.objectName, control.action, control.actionArgs)
     }
@@ -33,23 +33,20 @@ Item {
         }
     }
 
-    // Where the keyboard is.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -5
-        radius: 14
-        color: "transparent"
-        border.color: "#F28B30"
-        border.width: 3
-        visible: control.activeFocus
-        z: 10
-    }
-
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: control.activate()
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -5
+        radius: 14
+        color: "transparent"
+        border.color: "#1F9E89"
+        border.width: 3
+        visible: control.activeFocus
     }
 }

@@ -7,8 +7,6 @@ import "theme.js" as Theme
 Clickable {
     id: button
 
-    accessibleName: button.text !== "" ? button.text : zaviroHost.localized(button.labelKey, zaviroHost.revision)
-
     property string image
     property string text
     property string labelKey
@@ -17,6 +15,7 @@ Clickable {
     property color textColor: Theme.white
     property int fontSize: 22
 
+    accessibleName: button.text !== "" ? button.text : zaviroHost.localized(button.labelKey, zaviroHost.revision)
     implicitWidth: 300
     implicitHeight: 64
 

@@ -5,12 +5,11 @@ import "theme.js" as Theme
 Clickable {
     id: button
 
-    accessibleName: zaviroHost.localized(button.labelKey, zaviroHost.revision)
-
     property string image
     property string labelKey
     property color color: Theme.teal
 
+    accessibleName: zaviroHost.localized(button.labelKey, zaviroHost.revision)
     implicitWidth: 84
     implicitHeight: 78
 
