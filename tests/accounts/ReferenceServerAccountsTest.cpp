@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "AccountScreens.h"
+#include "IdentityProvider.h"
 #include "core/ScreenNames.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
@@ -241,7 +242,12 @@ TEST_F(ReferenceServerAccountsTest, ForgottenPasswordRefusals) {
   social.SocialUserId = "g-77";
   // baseUrl() is "http://127.0.0.1:PORT/".
   httplib::Client http("127.0.0.1", std::stoi(server.baseUrl().substr(17)));
-  auto made = http.Post("/user/RS/{RR}", wire::toJson(social), "application/json");
+  // The server takes a social registration only with the network's proof.
+  const std::string proof =
+      server.server().provider().idTokenFor({"", devserver::IdentityProvider::Network::Google,
+                                             "g-77", social.FullName, social.Email, false, ""});
+  auto made = http.Post("/user/RS/{RR}", httplib::Headers{{"X-Provider-Token", proof}},
+                        wire::toJson(social), "application/json");
   ASSERT_TRUE(made);
   ASSERT_EQ(wire::fromJson<wire::RegistrationResponse>(made->body)->Reason, 2) << made->body;
 

@@ -18,6 +18,7 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
+#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 
@@ -110,7 +111,8 @@ class AccountFlow : public ::testing::Test {
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::QtDevice device{[this] { return global.WebApiServerURL; },
                             [] { return std::string("gui-account-device"); }, log};
@@ -172,7 +174,7 @@ TEST_F(AccountFlow, RegisterConfirmTheMailedCodeSignInAndChooseAModule) {
   key(Qt::Key_Tab);
   type(password);
   key(Qt::Key_Return);
-  ASSERT_TRUE(onScreen(screens::ZaviroExams)) << desktop.screens().currentScreen();
+  ASSERT_TRUE(onScreen(screens::ZaviroExams)) << state();
   ASSERT_NE(global.signedInLogin(), nullptr);
   EXPECT_EQ(global.signedInLogin()->Email, email);
   EXPECT_TRUE(global.signedInLogin()->IsVerified);
@@ -217,7 +219,8 @@ TEST_F(AccountFlow, ForgottenPasswordScreensWithTheServersAnswers) {
   type("window-new-pass");
   key(Qt::Key_Return);
   ASSERT_TRUE(framesUntil(
-      [&] { return desktop.screens().find("PasswordChangeMessageDialoge")->visible(); }, 5));
+      [&] { return desktop.screens().find("PasswordChangeMessageDialoge")->visible(); }, 5))
+      << state();
   EXPECT_EQ(text("PasswordChangeMessage"),
             shaper.display(GlobalData::Password_Changed_Successfully));
   EXPECT_TRUE(shot("CreateNewPassword-Changed"));

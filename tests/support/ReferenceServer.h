@@ -39,6 +39,9 @@ class ReferenceServer {
   std::string baseUrl() const { return server_->baseUrl(); }
   const devserver::ServerOptions& options() const { return server_->options(); }
   void stop() { server_->stop(); }
+  // As a restart of the server does: every session ends.
+  void forgetSessions() { server_->forgetSessions(); }
+  devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;
 
   // The code of the newest mail of `purpose` ("verify-email", "reset-password")

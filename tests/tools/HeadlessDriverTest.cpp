@@ -284,5 +284,39 @@ TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
             "لا يوجد اتصال بالإنترنت الآن يرجى المحاولة مرة أخرى في وقت لاحق");
 }
 
+// The social sign-in services answer as scripted: every branch of a Google
+// sign-in and a Facebook log-in is reachable from the command line.
+TEST(HeadlessDriver, ScriptsTheSocialSignInServices) {
+  testsupport::StubServer stub;
+  stub.on("GET", "/user/?ud", {200, R"({"Status":1,"Reason":5})"});
+  testsupport::TempFolder data;
+  auto events = runDriver(
+      "--data " + data.path().string() + " --server " + stub.baseUrl(),
+      {R"({"cmd":"advance","seconds":4.5})",
+       R"({"cmd":"google","outcome":"faulted","failures":[{"status":12501,"message":"refused","inner":"disabled"}]})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnAlert"})",
+       R"({"cmd":"google","outcome":"succeeded","email":"","userId":"g-1","displayName":"أ"})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnAlert"})", R"({"cmd":"google","outcome":"cancelled"})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"facebook","userId":"777","accessToken":"fb-token","profile":{"name":"ب"}})",
+       R"({"cmd":"tap","element":"btnFacebook"})", R"({"cmd":"advance","seconds":2})"});
+  EXPECT_TRUE(only(events, "error").empty()) << allOutput(events);
+  auto dialogs = only(events, "dialog");
+  ASSERT_EQ(dialogs.size(), 3u) << allOutput(events);
+  EXPECT_EQ(dialogs[0].at("text").as_string(),
+            "Login is faulted.\nGot Error: 12501 refused\nGot Error: disabled");
+  EXPECT_EQ(dialogs[1].at("text").as_string(), "email is empty");
+  // The Facebook user without an e-mail is asked for on the server, which
+  // answers a database failure.
+  EXPECT_EQ(dialogs[2].at("text").as_string(), "SQL Exception (Reason 5)");
+  auto requests = only(events, "request");
+  ASSERT_EQ(requests.size(), 1u);  // only the Facebook sign-in reached the server
+  EXPECT_NE(std::string(requests[0].at("url").as_string()).find("%22777%22"), std::string::npos);
+  ASSERT_EQ(stub.requestCount(), 1u);
+  EXPECT_EQ(stub.received()[0].header("X-Provider-Token"), "fb-token");
+}
+
 }  // namespace
 }  // namespace zaviro::tools
