@@ -24,7 +24,6 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
-#include "platform/qt/QtListItemPool.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
 #include "server/SignedHttpClient.h"
 
@@ -99,7 +98,6 @@ int main(int argc, char** argv) {
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
-  platform::QtListItemPool listItems(desktop.screens(), log);
   platform::Platform platform{desktop.screens(),
                               files,
                               device,
@@ -109,7 +107,7 @@ int main(int argc, char** argv) {
                               desktop.webView(),
                               desktop.video(),
                               desktop.audio(),
-                              listItems,
+                              desktop.listItems(),
                               facebook,
                               google,
                               http};

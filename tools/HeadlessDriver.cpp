@@ -134,7 +134,10 @@ void HeadlessDriver::afterStep() {
 
 void HeadlessDriver::dump() {
   json::object elements;
-  for (const auto& e : headless_->screens.elements()) {
+  std::vector<platform::HeadlessElement*> all;
+  for (const auto& e : headless_->screens.elements()) all.push_back(e.get());
+  for (auto* e : headless_->listItems.elementsInUse()) all.push_back(e);
+  for (const auto* e : all) {
     json::object props;
     for (const auto& [k, v] : e->properties()) {
       // A password input shows dots on screen: its text is masked here as

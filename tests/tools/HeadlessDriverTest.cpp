@@ -318,5 +318,52 @@ TEST(HeadlessDriver, ScriptsTheSocialSignInServices) {
   EXPECT_EQ(stub.received()[0].header("X-Provider-Token"), "fb-token");
 }
 
+// The level list through the driver: its items are dumped and tapped by name
+// like any element, and a refusal without a message leaves the question open.
+TEST(HeadlessDriver, LevelItemsAreElementsOfTheScreen) {
+  testsupport::StubServer stub;
+  stub.on("GET", "/user/?u",
+          {200, R"({"Status":1,"Reason":2,"UserLoginInfo":{"Id":7,"UserProfileId":70,)"
+                R"("Email":"sara@zaviro.test","IsVerified":true,"CatExamModuleId":2}})"});
+  stub.on("GET", "/user/?sud", {200, R"({"Status":1,"Reason":17})"});
+  stub.on("POST", "/Game/UL/{ULR}", {200, R"({"Status":0,"Reason":16})"});
+  testsupport::TempFolder data;
+  auto events = runDriver(
+      "--data " + data.path().string() + " --server " + stub.baseUrl(),
+      {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+       R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
+       R"({"cmd":"type","element":"Password","text":"pw"})",
+       R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":2})",
+       R"({"cmd":"action","name":"Navigate_To_QudratAlgebraSubjectLevels"})",
+       R"({"cmd":"advance","seconds":2})", R"({"cmd":"dump"})",
+       R"({"cmd":"tap","element":"Level7"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnConfirmLevelUnlock"})", R"({"cmd":"advance","seconds":2})",
+       R"({"cmd":"dump"})"});
+  auto screens = only(events, "screen");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens.back().at("name").as_string(), "QudratSubjectLevels");
+  auto dumps = only(events, "dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  const auto& before = dumps[0].at("elements").as_object();
+  for (int n = 1; n <= 30; ++n) {
+    const std::string level = "Level" + std::to_string(n);
+    ASSERT_TRUE(before.contains(level)) << level;
+    EXPECT_EQ(before.at(level + "Lock").at("visible").as_bool(), true) << level;
+    EXPECT_EQ(before.at(level + "AttemptStatus").at("image").as_string(), "LevelLockedSprite");
+  }
+  EXPECT_EQ(before.at("Level7").at("accessibleName").as_string(), "جبر، المستوى ٧، مقفل");
+  EXPECT_FALSE(before.contains("Level31"));
+
+  auto requests = only(events, "request");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().at("body").as_string(),
+            R"({"UserProfileId":70,"RelationGameLevelandStageId":1037,"CatExamModuleId":2})");
+  const auto& after = dumps[1].at("elements").as_object();
+  EXPECT_TRUE(after.at("LevelUnlockConfirmation").at("visible").as_bool());
+  EXPECT_EQ(after.at("LevelNo").at("text").as_string(), "7");
+  EXPECT_FALSE(after.at("MessageDialoge").at("visible").as_bool());
+}
+
 }  // namespace
 }  // namespace zaviro::tools
