@@ -1,5 +1,6 @@
 #include "game/GameScreens.h"
 
+#include "accounts/PasswordChangeController.h"
 #include "accounts/User_Controller.h"
 #include "core/ConfirmationUserMessage_Controller.h"
 #include "core/DisplayUserMessage_Controller.h"
@@ -56,6 +57,8 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+  registry.addScreens({screens::CreateNewPassword, screens::ChangeProfilePassword},
+                      make<accounts::PasswordChangeController>());
 
   // Results
   registry.addScreens(
