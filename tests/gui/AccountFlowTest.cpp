@@ -43,19 +43,8 @@ class AccountFlow : public ::testing::Test {
   }
   ~AccountFlow() override { desktop.screens().setListener(nullptr); }
 
-  // Frames until `done`, for at most `seconds` of virtual time; the frames
-  // run while Qt still loads a screen in the background do not count, since
-  // that load takes real time, however busy the machine.
   bool framesUntil(const std::function<bool()>& done, double seconds) {
-    core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil([&] {
-             const bool loading = desktop.screens().busy();
-             const core::Micros before = clock.now();
-             frames.frame();
-             if (loading) limit += clock.now() - before;
-             return done() || clock.now() >= limit;
-           }) &&
-           done();
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
