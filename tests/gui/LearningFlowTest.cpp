@@ -53,16 +53,9 @@ class LearningFlow : public ::testing::Test {
   ~LearningFlow() override { desktop.screens().setListener(nullptr); }
 
   // Frames on the virtual clock while real events run, until `done` or
-  // `seconds` of virtual time.
-  bool framesUntil(const std::function<bool()>& done, double seconds, int realMs = 20000) {
-    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil(
-               [&] {
-                 frames.frame();
-                 return done() || clock.now() >= limit;
-               },
-               realMs) &&
-           done();
+  // `seconds` of virtual time (a screen still loading does not use them up).
+  bool framesUntil(const std::function<bool()>& done, double seconds) {
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   // Real time for a decoder or a page, frames of a millisecond meanwhile.
   bool realUntil(const std::function<bool()>& done, int realMs = 20000) {
