@@ -9,6 +9,7 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+#include "exam/ExamConduction.h"
 
 namespace zaviro::game {
 
@@ -38,6 +39,9 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+
+  // The exam, in its page.
+  registry.addScreen(exam::ExamConduction::Name, make<exam::ExamConduction>());
 }
 
 }  // namespace zaviro::game
