@@ -301,5 +301,5 @@ test("the page passes the accessibility audit in each of its states", async () =
     await host.call("showInternetDisConnectivity");
     await host.call("displayItemPaired", item(103, { nAssessmentItemVigenette: { Id: 77, RtfVignettee: "<p>نص</p>" } }));
     assert.deepEqual((await host.audit()).map((v) => v.id), [], "passage and banner");
-  }, { fakeClock: true });
+  });
 });

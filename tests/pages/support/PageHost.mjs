@@ -141,6 +141,8 @@ export class PageHost {
     await this.settle();
   }
 
+  // Serious and critical findings of axe-core. The audit runs on timers of
+  // its own: it needs a page opened without the paused fake clock.
   async audit({ exclude = [] } = {}) {
     let builder = new AxeBuilder({ page: this.page });
     for (const e of exclude) builder = builder.exclude(e);
