@@ -132,10 +132,11 @@ class ExamFixture : public ::testing::Test {
     file.exec(
         "INSERT INTO UserAttempts (UserProfileId, RelationGameLevelandStageId, ExamAttemptId, "
         "ExamScopeMainId, MyScore, LevelStatus, ConsumedTimeMinutePart, ConsumedTimeSecondPart, "
-        "AttemptedSection) VALUES (30, " +
-        std::to_string(L.Id) + ", 800, 700, 0, 3, " + std::to_string(L.ConsumedTimeMinutePart) +
-        ", " + std::to_string(L.ConsumedTimeSecondPart) + ", " +
-        std::to_string(L.AttemptedSection) + ")");
+        "AttemptedSection) VALUES (" +
+        std::to_string(u.UserProfileId) + ", " + std::to_string(L.Id) + ", " +
+        std::to_string(u.ExamAttemptId) + ", " + std::to_string(u.ExamScopeMainId) + ", 0, 3, " +
+        std::to_string(L.ConsumedTimeMinutePart) + ", " + std::to_string(L.ConsumedTimeSecondPart) +
+        ", " + std::to_string(L.AttemptedSection) + ")");
   }
 
   void open(const ExamShape& s) { openExam(makeExam(s)); }

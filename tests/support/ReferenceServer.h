@@ -27,6 +27,8 @@ class ReferenceServer {
   std::string baseUrl() const { return server_->baseUrl(); }
   const devserver::ServerOptions& options() const { return server_->options(); }
   void stop() { server_->stop(); }
+  // Starts again on the same port with the same data, as after a restart.
+  void restart();
   std::vector<std::string> logLines() const;
 
  private:
