@@ -17,13 +17,13 @@
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
+#include "platform/qt/QtListItemPool.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
 
 namespace {
@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
                             log);
   platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   // No vendor SDK on the desktop: the stand-ins answer as scripted.
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
@@ -72,6 +71,7 @@ int main(int argc, char** argv) {
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
+  platform::QtListItemPool listItems(desktop.screens(), log);
   platform::Platform platform{desktop.screens(),
                               files,
                               device,

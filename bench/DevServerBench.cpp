@@ -119,7 +119,8 @@ void report(benchmark::State& state, const LoadResult& r) {
   state.counters["takers"] = takers;
 }
 
-// The same library and settings as the dev server, answering a fixed text.
+// The HTTP library alone (a thread per connection) answering a fixed text:
+// the ceiling the dev server's own HTTP layer is measured against.
 void TrivialJson(benchmark::State& state) {
   for (auto _ : state) {
     httplib::Server server;
@@ -129,7 +130,7 @@ void TrivialJson(benchmark::State& state) {
     server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"Status":1,"Reason":2})", "application/json; charset=utf-8");
     });
-    // Listening as the dev server does (its backlog raised the same way).
+    // A listening backlog as large as the dev server's.
     int listening = -1;
     server.set_socket_options([&listening](int sock) {
       int yes = 1;
@@ -165,7 +166,6 @@ void QuestionEndpoint(benchmark::State& state) {
     options.reducedPasswordCost = true;  // only the set-up signs in
     options.requestLog = false;
     options.pregenerateVideos = false;
-    options.threads = 256;
     devserver::SystemClock clock;
     devserver::ServerLog log([](std::string_view) {});
     devserver::DevServer server(options, clock, log);

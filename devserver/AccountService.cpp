@@ -1,5 +1,8 @@
 #include "AccountService.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Answers.h"
 #include "EmailAddress.h"
 #include "Secrets.h"
@@ -40,8 +43,15 @@ AccountService::AccountService(Database& db, PasswordHasher& hasher, Outbox& out
       clock_(clock),
       log_(log),
       policy_(policy),
-      passwordGuesses_(policy.passwordFailures, policy.passwordWindowSeconds),
-      codeGuesses_(policy.codeFailures, policy.codeWindowSeconds),
+      passwordGuesses_({policy.passwordFailures, policy.passwordWindowSeconds,
+                        policy.passwordFirstDelaySeconds, policy.passwordMaxDelaySeconds}),
+      addressGuesses_({policy.addressFailures, policy.passwordWindowSeconds,
+                       policy.passwordFirstDelaySeconds, policy.passwordMaxDelaySeconds}),
+      deviceGuesses_({policy.passwordFailures, policy.passwordWindowSeconds,
+                      policy.passwordFirstDelaySeconds, policy.passwordMaxDelaySeconds}),
+      codeGuesses_({policy.codeFailures, policy.codeWindowSeconds, policy.codeFirstDelaySeconds,
+                    policy.codeMaxDelaySeconds}),
+      allCodeGuesses_(policy.codeFailuresAll, policy.codeAllWindowSeconds),
       codeMails_(policy.codeMails, policy.codeMailWindowSeconds) {}
 
 template <typename... Args>
@@ -129,7 +139,7 @@ std::string AccountService::issueCode(Transaction& tx, std::int64_t loginId, int
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, purpose);
   for (int tries = 0; tries < 8; ++tries) {
     std::string code = Secrets::code();
-    const std::string hash = Secrets::codeHash(Secrets::normaliseCode(code));
+    const std::string hash = Secrets::codeHash(codeKey_, Secrets::normaliseCode(code));
     if (tx.scalar("SELECT 1 FROM AccessCode WHERE CodeHash = ?", hash)) continue;
     tx.exec("INSERT INTO AccessCode(UserLoginId, Purpose, CodeHash, ExpiresAt) VALUES (?, ?, ?, ?)",
             loginId, purpose, hash, now + lifetimeSeconds);
@@ -158,17 +168,60 @@ void AccountService::deliver(const std::optional<Mail>& mail) {
   if (mail) outbox_.send(mail->to, mail->subject, mail->body, mail->purpose, mail->code);
 }
 
-bool AccountService::codeGuessesBlocked(const std::string& client) {
+bool AccountService::beginCodeGuess(const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
   // Per client address, and for all addresses together: codes name no
   // account, so guesses cannot be counted per account.
-  return codeGuesses_.blocked("client:" + client, now) || codeGuesses_.blocked("all", now);
+  if (!codeGuesses_.begin("client:" + client, now)) return false;
+  if (allCodeGuesses_.begin("all", now)) return true;
+  codeGuesses_.finish("client:" + client, now, GuessLimiter::Outcome::NotChecked);
+  return false;
 }
 
-void AccountService::codeGuessFailed(const std::string& client) {
+void AccountService::finishCodeGuess(const std::string& client, bool failed) {
   const std::int64_t now = clock_.nowSeconds();
-  codeGuesses_.failed("client:" + client, now);
-  codeGuesses_.failed("all", now);
+  // A right code does not wipe the address's failures: whoever guesses
+  // could otherwise reset them with a code of their own.
+  const auto outcome = failed ? GuessLimiter::Outcome::Failed : GuessLimiter::Outcome::NotChecked;
+  codeGuesses_.finish("client:" + client, now, outcome);
+  allCodeGuesses_.finish("all", now, outcome);
+}
+
+namespace {
+constexpr std::size_t kKnownPerAccount = 16;
+
+bool holds(const std::deque<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void keep(std::deque<std::string>& list, const std::string& value) {
+  if (value.empty() || holds(list, value)) return;
+  list.push_back(value);
+  if (list.size() > kKnownPerAccount) list.pop_front();
+}
+}  // namespace
+
+bool AccountService::knownDevice(const std::string& account, const std::string& device) {
+  if (device.empty()) return false;
+  const std::string hashed = Secrets::codeHash(codeKey_, device);
+  std::lock_guard lock(knownMutex_);
+  auto it = knownDevices_.find(account);
+  return it != knownDevices_.end() && holds(it->second, hashed);
+}
+
+bool AccountService::knownAddress(const std::string& account, const std::string& address) {
+  if (address.empty()) return false;
+  std::lock_guard lock(knownMutex_);
+  auto it = knownAddresses_.find(account);
+  return it != knownAddresses_.end() && holds(it->second, address);
+}
+
+void AccountService::remember(const std::string& account, const std::string& address,
+                              const std::string& device) {
+  const std::string hashed = device.empty() ? std::string() : Secrets::codeHash(codeKey_, device);
+  std::lock_guard lock(knownMutex_);
+  keep(knownAddresses_[account], address);
+  keep(knownDevices_[account], hashed);
 }
 
 std::optional<std::pair<std::int64_t, int>> AccountService::findCode(Transaction& tx,
@@ -179,7 +232,7 @@ std::optional<std::pair<std::int64_t, int>> AccountService::findCode(Transaction
   Statement& s = tx.query(
       "SELECT UserLoginId, Purpose FROM AccessCode WHERE CodeHash = ? AND ExpiresAt > ? "
       "AND Purpose IN (?, ?)",
-      Secrets::codeHash(normalised), clock_.nowSeconds(), purposeA, purposeB);
+      Secrets::codeHash(codeKey_, normalised), clock_.nowSeconds(), purposeA, purposeB);
   if (!s.next()) return std::nullopt;
   std::pair<std::int64_t, int> found{s.i64(0), static_cast<int>(s.i64(1))};
   s.reset();
@@ -187,37 +240,80 @@ std::optional<std::pair<std::int64_t, int>> AccountService::findCode(Transaction
 }
 
 wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
-                                                    std::string_view password) {
+                                                    std::string_view password, const Caller& caller,
+                                                    std::string* newDevice) {
   using Answer = wire::AuthenticationResponse;
+  using Outcome = GuessLimiter::Outcome;
   const std::string email = EmailAddress::trimmed(emailText);
   if (email.empty() || password.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   if (password.size() > kMaxPasswordBytes)
     return Answers::with<Answer>(reasons::InvalidEmailAddress);
-  const std::string key = "email:" + lower(email);
+  const std::string account = lower(email);
   const std::int64_t now = clock_.nowSeconds();
-  if (passwordGuesses_.blocked(key, now))
+
+  // Every limiter that holds this attempt is reserved before the check and
+  // told its outcome after it, so concurrent guesses are counted as they
+  // run. A device of the account answers only to its own count; an address
+  // that signed in before is spared the account's count, not its own.
+  struct Held {
+    GuessLimiter* limiter;
+    std::string key;
+    bool clearsOnSuccess;
+  };
+  std::vector<Held> held;
+  auto reserve = [&](GuessLimiter& limiter, std::string key, bool clearsOnSuccess) {
+    if (!limiter.begin(key, now)) return false;
+    held.push_back({&limiter, std::move(key), clearsOnSuccess});
+    return true;
+  };
+  auto settle = [&](Outcome outcome) {
+    for (const auto& h : held)
+      h.limiter->finish(
+          h.key, now,
+          outcome == Outcome::Succeeded && !h.clearsOnSuccess ? Outcome::NotChecked : outcome);
+    held.clear();
+  };
+  const bool device = knownDevice(account, caller.device);
+  const bool allowed =
+      device ? reserve(deviceGuesses_, "device:" + Secrets::codeHash(codeKey_, caller.device), true)
+             : reserve(addressGuesses_, "address:" + caller.address, false) &&
+                   (knownAddress(account, caller.address) ||
+                    reserve(passwordGuesses_, "email:" + account, true));
+  if (!allowed) {
+    settle(Outcome::NotChecked);
     return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  }
 
   std::optional<Row> row;
   {
     Transaction tx(db_);
     row = byEmail(tx, email);
-    if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+    if (!tx.ok()) {
+      settle(Outcome::NotChecked);
+      return Answers::with<Answer>(reasons::SQLException);
+    }
   }
   if (!row) {
     hasher_.verify(hasher_.decoyHash(), password);  // same time as for a known e-mail
-    passwordGuesses_.failed(key, now);
+    settle(Outcome::Failed);
     return Answers::with<Answer>(reasons::InvalidEmailAddress);
   }
   bool pendingConversion = false;
   if (!hasher_.verify(row->passwordHash, password)) {
     pendingConversion = row->pendingHash && hasher_.verify(*row->pendingHash, password);
     if (!pendingConversion) {
-      passwordGuesses_.failed(key, now);
+      settle(Outcome::Failed);
       return Answers::with<Answer>(reasons::InvalidEmailAddress);
     }
   }
-  passwordGuesses_.clear(key);
+  settle(Outcome::Succeeded);
+  // Only the account's own password makes a device known: a conversion
+  // password can be set by anyone who names the e-mail.
+  if (!pendingConversion) {
+    const std::string mark = device ? caller.device : Secrets::randomToken();
+    remember(account, caller.address, mark);
+    if (newDevice != nullptr && !device) *newDevice = mark;
+  }
 
   std::optional<Mail> mail;
   if (pendingConversion) {
@@ -398,14 +494,12 @@ wire::VerificationResponse AccountService::verify(std::string_view code,
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   // A wrong code answers Error: the verification screen reads that as a
   // wrong code.
-  if (codeGuessesBlocked(client)) return Answers::with<Answer>(reasons::Error);
+  if (!beginCodeGuess(client)) return Answers::with<Answer>(reasons::Error);
   Transaction tx(db_);
   auto found = findCode(tx, code, kVerifyEmail, kConvertSocial);
+  finishCodeGuess(client, tx.ok() && !found);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!found) {
-    codeGuessFailed(client);
-    return Answers::with<Answer>(reasons::Error);
-  }
+  if (!found) return Answers::with<Answer>(reasons::Error);
   const auto [loginId, purpose] = *found;
   if (purpose == kConvertSocial) {
     tx.exec(
@@ -455,14 +549,12 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
                                                         const std::string& client) {
   using Answer = wire::AuthenticationResponse;
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
-  if (codeGuessesBlocked(client)) return Answers::with<Answer>(reasons::InvalidAccessCode);
+  if (!beginCodeGuess(client)) return Answers::with<Answer>(reasons::InvalidAccessCode);
   Transaction tx(db_);
   auto found = findCode(tx, code, kResetPassword, kResetPassword);
+  finishCodeGuess(client, tx.ok() && !found);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!found) {
-    codeGuessFailed(client);
-    return Answers::with<Answer>(reasons::InvalidAccessCode);
-  }
+  if (!found) return Answers::with<Answer>(reasons::InvalidAccessCode);
   const std::int64_t loginId = found->first;
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, kResetPassword);
   tx.exec("INSERT OR REPLACE INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?)",
@@ -499,12 +591,12 @@ wire::ForgotPasswordResponse AccountService::changePassword(
   if (request.CheckOldPassword) {
     const std::string key = "login:" + std::to_string(row->loginId);
     const std::int64_t now = clock_.nowSeconds();
-    if (passwordGuesses_.blocked(key, now) ||
-        !hasher_.verify(row->passwordHash, request.OldPassword)) {
-      passwordGuesses_.failed(key, now);
+    if (!passwordGuesses_.begin(key, now))
       return Answers::with<Answer>(reasons::InvalidOldPassword);
-    }
-    passwordGuesses_.clear(key);
+    const bool right = hasher_.verify(row->passwordHash, request.OldPassword);
+    passwordGuesses_.finish(
+        key, now, right ? GuessLimiter::Outcome::Succeeded : GuessLimiter::Outcome::Failed);
+    if (!right) return Answers::with<Answer>(reasons::InvalidOldPassword);
   } else if (!granted) {
     // Without the old password only a fresh code sign-in allows a change.
     return Answers::with<Answer>(reasons::Error);

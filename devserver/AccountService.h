@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "Clock.h"
 #include "Database.h"
@@ -26,10 +29,23 @@ class AccountService {
     std::int64_t verifyCodeSeconds = 24 * 3600;
     std::int64_t resetCodeSeconds = 30 * 60;
     std::int64_t resetGrantSeconds = 15 * 60;
-    int passwordFailures = 10;  // per e-mail (or login) and window
-    std::int64_t passwordWindowSeconds = 15 * 60;
-    int codeFailures = 10;  // per client address and window; codes name no account
-    std::int64_t codeWindowSeconds = 10 * 60;
+    // Wrong passwords: free ones per account, then a delay that doubles
+    // with each further one; the same per client address over all accounts.
+    // A device that signed in to the account before is not held by the
+    // account's delay, so strangers cannot lock the owner out.
+    int passwordFailures = 10;
+    std::int64_t passwordWindowSeconds = 60 * 60;
+    std::int64_t passwordFirstDelaySeconds = 1;
+    std::int64_t passwordMaxDelaySeconds = 15 * 60;
+    int addressFailures = 10;
+    // Wrong codes: per client address as above (codes name no account), and
+    // a cap for all addresses together far above what one address reaches.
+    int codeFailures = 10;
+    std::int64_t codeWindowSeconds = 60 * 60;
+    std::int64_t codeFirstDelaySeconds = 1;
+    std::int64_t codeMaxDelaySeconds = 10 * 60;
+    int codeFailuresAll = 1000;
+    std::int64_t codeAllWindowSeconds = 10 * 60;
     int codeMails = 5;  // mails of one kind to one account per window
     std::int64_t codeMailWindowSeconds = 15 * 60;
   };
@@ -48,7 +64,16 @@ class AccountService {
   AccountService(Database& db, PasswordHasher& hasher, Outbox& outbox, const Clock& clock,
                  ServerLog& log, Policy policy);
 
-  wire::AuthenticationResponse signIn(std::string_view email, std::string_view password);
+  // Who sends a sign-in: the client address and the device mark it carried
+  // (given at an earlier sign-in of the account from that device, or empty).
+  struct Caller {
+    std::string address;
+    std::string device;
+  };
+  // `newDevice` receives the device mark to hand back after a successful
+  // sign-in that did not carry a valid one.
+  wire::AuthenticationResponse signIn(std::string_view email, std::string_view password,
+                                      const Caller& caller = {}, std::string* newDevice = nullptr);
   wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType);
   // "RS/{RR}": a new e-mail or social account, or the conversion of a social one.
   wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request);
@@ -59,6 +84,9 @@ class AccountService {
   wire::AuthenticationResponse codeSignIn(std::string_view code, const std::string& client);
   wire::ForgotPasswordResponse changePassword(const wire::ChangePasswordRequest& request);
   wire::UpdateModuleResponse updateModule(const wire::UpdateModuleRequest& request);
+
+  // The key that codes and device marks are hashed under.
+  void setCodeKey(std::string key) { codeKey_ = std::move(key); }
 
   // The demo account, made verified and without a module when its e-mail is
   // not registered yet.
@@ -104,8 +132,14 @@ class AccountService {
   // The open code of one of the purposes, or nullopt.
   std::optional<std::pair<std::int64_t, int>> findCode(Transaction& tx, std::string_view typed,
                                                        int purposeA, int purposeB);
-  bool codeGuessesBlocked(const std::string& client);
-  void codeGuessFailed(const std::string& client);
+  // Reserves a code check for the address; false when it must wait.
+  bool beginCodeGuess(const std::string& client);
+  void finishCodeGuess(const std::string& client, bool failed);
+  // Devices and addresses that signed in to an account (by its lower-case
+  // e-mail): a few of each, newest kept.
+  bool knownDevice(const std::string& account, const std::string& device);
+  bool knownAddress(const std::string& account, const std::string& address);
+  void remember(const std::string& account, const std::string& address, const std::string& device);
 
   wire::RegistrationResponse convertSocialAccount(const wire::RegistrationRequest& request);
 
@@ -115,9 +149,16 @@ class AccountService {
   const Clock& clock_;
   ServerLog& log_;
   Policy policy_;
+  std::string codeKey_;
   GuessLimiter passwordGuesses_;
+  GuessLimiter addressGuesses_;
+  GuessLimiter deviceGuesses_;
   GuessLimiter codeGuesses_;
+  GuessLimiter allCodeGuesses_;
   GuessLimiter codeMails_;
+  std::mutex knownMutex_;
+  std::unordered_map<std::string, std::deque<std::string>> knownDevices_;  // keyed hashes
+  std::unordered_map<std::string, std::deque<std::string>> knownAddresses_;
 };
 
 }  // namespace zaviro::devserver

@@ -15,9 +15,29 @@ namespace {
 
 // What the log line of the request on this thread says about its answer.
 thread_local int tlReason = 0;
-thread_local bool tlHandled = false;
 
 constexpr wire::ReadOptions kLenient{true};
+constexpr std::string_view kDeviceCookie = "zaviro-device";
+
+// The value of the device cookie among the request's cookies ("" when none).
+std::string deviceCookie(const httplib::Request& request) {
+  for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i) {
+    const std::string header = request.get_header_value("Cookie", i);
+    std::string_view all = header;
+    while (!all.empty()) {
+      const auto end = all.find(';');
+      std::string_view pair = all.substr(0, end);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      if (pair.size() > kDeviceCookie.size() &&
+          pair.substr(0, kDeviceCookie.size()) == kDeviceCookie &&
+          pair[kDeviceCookie.size()] == '=')
+        return std::string(pair.substr(kDeviceCookie.size() + 1, 64));
+      if (end == std::string_view::npos) break;
+      all.remove_prefix(end + 1);
+    }
+  }
+  return {};
+}
 
 template <typename T>
 void reply(httplib::Response& response, const T& record) {
@@ -93,7 +113,15 @@ void ApiRoutes::addAccountRoutes() {
       return reply(res, services_.accounts.socialSignIn(query->SocialUserId, query->SocialType));
     }
     if (auto u = t.query("u")) {
-      return reply(res, services_.accounts.signIn(*u, t.query("p").value_or("")));
+      std::string newDevice;
+      auto answer = services_.accounts.signIn(*u, t.query("p").value_or(""), {r.client, r.device},
+                                              &newDevice);
+      // The device mark lets this device sign in while strangers are held
+      // back by the account's guess delay.
+      if (!newDevice.empty())
+        res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + newDevice +
+                                         "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
+      return reply(res, answer);
     }
     reply(res, Answers::with<wire::ServerResponse>(reasons::EmptyParameters));
   });
@@ -207,12 +235,12 @@ void ApiRoutes::addGameRoutes() {
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
   const auto started = std::chrono::steady_clock::now();
   tlReason = 0;
-  tlHandled = true;
   Router::Request r;
   r.method = request.method;
   r.target = RequestTarget::parse(request.target);
   r.body = &request.body;
   r.client = request.remote_addr;
+  r.device = deviceCookie(request);
   bool methodAllowed = true;
   auto match = router_.match(r.method, r.target.segments(), methodAllowed);
   const Router::Route* route = match ? match->first : nullptr;
@@ -240,13 +268,6 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   log_.request(request.remote_addr + " " + request.method + " " + logPath(route, r.target) + " " +
                std::to_string(status) +
                (tlReason != 0 ? " reason " + std::to_string(tlReason) : "") + " " + timing);
-}
-
-void ApiRoutes::logUnhandled(const httplib::Request& request, const httplib::Response& response) {
-  if (!tlHandled)
-    log_.request(request.remote_addr + " " + request.method + " (refused by the HTTP layer) " +
-                 std::to_string(response.status));
-  tlHandled = false;
 }
 
 }  // namespace zaviro::devserver

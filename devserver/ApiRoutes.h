@@ -38,8 +38,6 @@ class ApiRoutes {
 
   // The entry for every request the HTTP library receives.
   void handle(const httplib::Request& request, httplib::Response& response);
-  // Called by the HTTP library after each answer; logs what handle() did not.
-  void logUnhandled(const httplib::Request& request, const httplib::Response& response);
 
  private:
   using Handler = std::function<void(const Router::Request&, httplib::Response&)>;

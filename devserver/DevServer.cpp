@@ -1,12 +1,12 @@
 #include "DevServer.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sys/file.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "AccountService.h"
@@ -16,6 +16,7 @@
 #include "Database.h"
 #include "ExamService.h"
 #include "ExamStore.h"
+#include "HttpServer.h"
 #include "LessonVideos.h"
 #include "Outbox.h"
 #include "PasswordHasher.h"
@@ -37,6 +38,26 @@ DevServer::~DevServer() {
   stop();
 }
 
+namespace {
+
+// Makes `path` if missing and leaves it readable by its owner only.
+bool ownerOnly(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    error = "cannot restrict " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+long DevServer::passwordChecks() const {
+  return hasher_ ? hasher_->checks() : 0;
+}
+
 std::string DevServer::baseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
@@ -52,6 +73,14 @@ bool DevServer::start(std::string& error) {
     error = "cannot make the data folder " + options_.dataDir.string() + ": " + ec.message();
     return false;
   }
+  // The folder holds e-mails, password hashes and the code key: for this
+  // user only, also when an older server made it open to others.
+  std::filesystem::permissions(options_.dataDir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) {
+    error = "cannot restrict the data folder " + options_.dataDir.string() + ": " + ec.message();
+    return false;
+  }
   // One server per data folder: its caches assume nobody else writes.
   const auto lockPath = options_.dataDir / "devserver.lock";
   lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -63,6 +92,13 @@ bool DevServer::start(std::string& error) {
   }
 
   const std::string dbPath = (options_.dataDir / "devserver.sqlite").string();
+  // SQLite gives its -wal and -shm files the mode of the database file.
+  if (!ownerOnly(dbPath, error)) return false;
+  for (const char* suffix : {"-wal", "-shm"})
+    if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+      return false;
+  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
+  if (!codeKey) return false;
   db_ = Database::open(dbPath, error);
   if (!db_) {
     error = "database: " + error;
@@ -93,6 +129,7 @@ bool DevServer::start(std::string& error) {
   if (!outbox_->prepare(error)) return false;
   accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_,
                                                AccountService::Policy{});
+  accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
   store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
@@ -110,78 +147,31 @@ bool DevServer::start(std::string& error) {
       log_);
   log_.setRequestLines(options_.requestLog);
 
-  http_ = std::make_unique<httplib::Server>();
-  const int threads = options_.threads;
-  http_->new_task_queue = [threads] {
-    return new httplib::ThreadPool(static_cast<size_t>(threads));
-  };
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(1'000'000);
-  http_->set_keep_alive_timeout(5);
-  http_->set_read_timeout(10);
-  http_->set_write_timeout(10);
-  http_->set_payload_max_length(256 * 1024);
-  auto entry = [this](const httplib::Request& req, httplib::Response& res) {
-    routes_->handle(req, res);
-  };
-  http_->Get(".*", entry);
-  http_->Post(".*", entry);
-  http_->Put(".*", entry);
-  http_->Delete(".*", entry);
-  http_->Patch(".*", entry);
-  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    routes_->logUnhandled(req, res);
-  });
-  http_->set_exception_handler(
-      [this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        log_.line("failure while answering a request");
-        res.status = 500;
-        res.set_content(R"({"Status":0,"Reason":3})", "application/json; charset=utf-8");
-      });
-
-  // The library's own socket options would add SO_REUSEPORT, which lets
-  // another program bind the same port beside this one: only SO_REUSEADDR.
-  int listening = -1;
-  http_->set_socket_options([&listening](int sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listening = sock;
-  });
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
-  }
-  // The library listens with a backlog of 5: hundreds of clients connecting
-  // at once would wait for retransmitted handshakes. Listening again on the
-  // bound socket raises the backlog.
-  if (port_ > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
+  HttpLimits limits;
+  limits.threads = options_.threads;
+  limits.readTimeoutMs = options_.readTimeoutMs;
+  limits.keepAliveTimeoutMs = options_.keepAliveTimeoutMs;
+  limits.maxConnections = options_.maxConnections;
+  limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+  http_ = std::make_unique<HttpServer>(
+      limits,
+      [this](const httplib::Request& req, httplib::Response& res) { routes_->handle(req, res); },
+      log_);
+  std::string bindError;
+  port_ = http_->bind(options_.port, bindError);
   if (port_ <= 0) {
-    error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port);
+    error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + bindError;
     port_ = 0;
+    http_.reset();
     return false;
   }
-  serving_ = std::thread([this] {
-    http_->listen_after_bind();
-    servingEnded_ = true;
-  });
-  // The library ignores a stop() that comes before its loop runs: wait for
-  // the loop, so that a stop right after the start is never lost.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!http_->is_running() && !servingEnded_ && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!http_->is_running()) {
-    error = "the HTTP server did not start";
-    stop();
-    return false;
-  }
+  http_->start();
   if (options_.pregenerateVideos) videos_->startBackground();
   return true;
 }
 
 void DevServer::stop() {
   if (http_) http_->stop();
-  if (serving_.joinable()) serving_.join();
   if (videos_) videos_->stopBackground();
   if (writer_) writer_->stop();
   if (checkpointer_) checkpointer_->stop();

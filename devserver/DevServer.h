@@ -1,17 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Clock.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace zaviro::devserver {
 
@@ -23,6 +17,7 @@ class ContentBank;
 class Database;
 class ExamService;
 class ExamStore;
+class HttpServer;
 class LessonVideos;
 class Outbox;
 class PasswordHasher;
@@ -51,6 +46,9 @@ class DevServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
   const ContentBank& bank() const { return *bank_; }
   const ServerOptions& options() const { return options_; }
+  AccountService& accounts() { return *accounts_; }
+  // Password hashes checked since the start (sign-in, password change).
+  long passwordChecks() const;
 
  private:
   ServerOptions options_;
@@ -74,9 +72,7 @@ class DevServer {
   std::unique_ptr<LessonVideos> videos_;
   std::unique_ptr<VideoRoute> videoRoute_;
   std::unique_ptr<ApiRoutes> routes_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread serving_;
-  std::atomic<bool> servingEnded_{false};
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace zaviro::devserver

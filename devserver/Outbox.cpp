@@ -35,6 +35,13 @@ bool Outbox::prepare(std::string& error) {
     error = "cannot make the outbox " + folder_.string() + ": " + ec.message();
     return false;
   }
+  // Mails carry codes: the folder is for this user only.
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) {
+    error = "cannot restrict the outbox " + folder_.string() + ": " + ec.message();
+    return false;
+  }
   return true;
 }
 

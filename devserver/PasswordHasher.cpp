@@ -28,6 +28,7 @@ std::optional<std::string> PasswordHasher::hash(std::string_view password) {
 }
 
 bool PasswordHasher::verify(const std::string& hash, std::string_view password) {
+  ++checks_;
   if (hash.empty()) return false;
   Slot slot(slots_);
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;

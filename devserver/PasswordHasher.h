@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -20,10 +21,13 @@ class PasswordHasher {
   // A hash of nothing anybody knows: checked against when an e-mail is
   // unknown, so the answer takes as long as for a known one.
   const std::string& decoyHash();
+  // Checks run so far (verify calls).
+  long checks() const { return checks_.load(); }
 
  private:
   bool reducedCost_;
   std::counting_semaphore<4> slots_{4};
+  std::atomic<long> checks_{0};
   std::string decoy_;
   std::once_flag decoyOnce_;
 };

@@ -21,6 +21,7 @@ class Router {
     std::vector<std::string> values;  // the "*" segments, decoded
     const std::string* body = nullptr;
     std::string client;  // remote address
+    std::string device;  // the device mark from the request's cookie, or empty
   };
   struct Route {
     std::string method;

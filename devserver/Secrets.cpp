@@ -1,8 +1,13 @@
 #include "Secrets.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace zaviro::devserver {
 
@@ -42,12 +47,50 @@ std::string Secrets::normaliseCode(std::string_view typed) {
   return out;
 }
 
-std::string Secrets::codeHash(std::string_view normalisedCode) {
-  unsigned char digest[crypto_generichash_BYTES];
-  crypto_generichash(digest, sizeof digest,
-                     reinterpret_cast<const unsigned char*>(normalisedCode.data()),
-                     normalisedCode.size(), nullptr, 0);
+std::string Secrets::codeHash(std::string_view key, std::string_view normalisedCode) {
+  unsigned char digest[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()),
+                              key.size());
+  crypto_auth_hmacsha256_update(
+      &state, reinterpret_cast<const unsigned char*>(normalisedCode.data()), normalisedCode.size());
+  crypto_auth_hmacsha256_final(&state, digest);
   return toHex(digest, sizeof digest);
+}
+
+std::optional<std::string> Secrets::loadOrMakeKey(const std::filesystem::path& path,
+                                                  std::string& error) {
+  constexpr std::size_t kBytes = crypto_auth_hmacsha256_KEYBYTES;
+  std::string key(kBytes, '\0');
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      randombytes_buf(key.data(), kBytes);
+      const bool written =
+          ::write(fd, key.data(), kBytes) == static_cast<ssize_t>(kBytes) && ::fsync(fd) == 0;
+      ::close(fd);
+      if (written) return key;
+      ::unlink(path.c_str());
+      error = "cannot write the key " + path.string();
+      return std::nullopt;
+    }
+  }
+  if (fd < 0) {
+    error = "cannot open the key " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  ::fchmod(fd, 0600);
+  const ssize_t n = ::read(fd, key.data(), kBytes);
+  char extra = 0;
+  const bool whole = n == static_cast<ssize_t>(kBytes) && ::read(fd, &extra, 1) == 0;
+  ::close(fd);
+  if (!whole) {
+    error = "the key " + path.string() + " is damaged (it must hold " + std::to_string(kBytes) +
+            " bytes)";
+    return std::nullopt;
+  }
+  return key;
 }
 
 std::string Secrets::randomPassword() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,13 @@ class Secrets {
   static std::string code();
   // Upper case, hyphens and spaces dropped: what the user types as the code.
   static std::string normaliseCode(std::string_view typed);
-  // Hex of a BLAKE2b hash of the normalised code.
-  static std::string codeHash(std::string_view normalisedCode);
+  // Hex of the HMAC-SHA-256 of the normalised code under the data folder's
+  // key: a copied database does not let codes be tried against it.
+  static std::string codeHash(std::string_view key, std::string_view normalisedCode);
+  // The key in `path` (32 bytes), made with mode 0600 when missing; nullopt
+  // with `error` when it cannot be read or made.
+  static std::optional<std::string> loadOrMakeKey(const std::filesystem::path& path,
+                                                  std::string& error);
 
   // A password nobody chose: for social accounts.
   static std::string randomPassword();

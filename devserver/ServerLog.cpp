@@ -13,10 +13,29 @@ ServerLog::ServerLog()
 
 ServerLog::ServerLog(Sink sink) : sink_(std::move(sink)) {}
 
-void ServerLog::line(std::string_view text) {
+std::string ServerLog::printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+      out += escaped;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void ServerLog::line(std::string_view raw) {
+  // Paths and values from requests reach lines decoded: a line break or an
+  // escape sequence in them would forge lines or drive the terminal.
+  const std::string text = printable(raw);
   std::lock_guard lock(mutex_);
   if (held_) {
-    waiting_.emplace_back(text);
+    waiting_.push_back(text);
     return;
   }
   sink_(text);

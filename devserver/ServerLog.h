@@ -20,7 +20,9 @@ class ServerLog {
   ServerLog();
   explicit ServerLog(Sink sink);
 
+  // Control characters are written escaped ("\x0A"), never raw.
   void line(std::string_view text);
+  static std::string printable(std::string_view text);
   // Request lines can be switched off (a quiet server still reports start-up,
   // mail and failures).
   void request(std::string_view text);

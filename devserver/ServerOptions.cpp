@@ -27,7 +27,12 @@ std::string ServerOptions::usage() {
          "  --demo-email EMAIL       e-mail of the demo account (default demo@zaviro.test)\n"
          "  --demo-password TEXT     password of the demo account (default zaviro-demo)\n"
          "  --no-demo                make no demo account\n"
-         "  --threads N              request threads (default 256)\n"
+         "  --threads N              request threads (default 64)\n"
+         "  --read-timeout S         seconds a request may take to arrive whole (default 10)\n"
+         "  --keep-alive-timeout S   seconds an idle connection is kept (default 5)\n"
+         "  --max-connections N      connections held at once (default 1024)\n"
+         "  --max-connections-per-address N\n"
+         "                           connections held for one client address (default 512)\n"
          "  --quiet                  no line per request\n"
          "  --no-video-pregeneration make lesson videos only when first asked for\n"
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
@@ -71,6 +76,21 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
         return std::nullopt;
       }
       o.threads = *n;
+    } else if (arg == "--read-timeout" || arg == "--keep-alive-timeout" ||
+               arg == "--max-connections" || arg == "--max-connections-per-address") {
+      auto v = value(arg);
+      if (!v) return std::nullopt;
+      const bool seconds = arg == "--read-timeout" || arg == "--keep-alive-timeout";
+      auto n = seconds ? number(*v, 1, 3600) : number(*v, 1, 100000);
+      if (!n) {
+        error = std::string(arg) +
+                (seconds ? " takes seconds from 1 to 3600" : " takes a number from 1 to 100000");
+        return std::nullopt;
+      }
+      if (arg == "--read-timeout") o.readTimeoutMs = *n * 1000;
+      if (arg == "--keep-alive-timeout") o.keepAliveTimeoutMs = *n * 1000;
+      if (arg == "--max-connections") o.maxConnections = *n;
+      if (arg == "--max-connections-per-address") o.maxConnectionsPerAddress = *n;
     } else if (arg == "--data") {
       auto v = value(arg);
       if (!v) return std::nullopt;

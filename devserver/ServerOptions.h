@@ -18,7 +18,16 @@ struct ServerOptions {
   // Argon2id at its minimum cost instead of the interactive one: for tests and
   // load runs only, never for a server people use.
   bool reducedPasswordCost = false;
-  int threads = 256;  // each open keep-alive connection holds one
+  // Requests answered at once; idle connections hold none. More threads than
+  // requests under way only cost wake-ups.
+  int threads = 64;
+  // Connection limits: a whole request must arrive within the read timeout
+  // of its first byte; a connection without a request goes after the
+  // keep-alive timeout; beyond the caps a connection is answered 503.
+  int readTimeoutMs = 10'000;
+  int keepAliveTimeoutMs = 5'000;
+  int maxConnections = 1024;
+  int maxConnectionsPerAddress = 512;
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";

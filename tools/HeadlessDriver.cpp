@@ -33,7 +33,14 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);
-  credentialLog_.target = &headless_->log;
+  // Every line from here on reaches the output, the ones written before the
+  // log existed included.
+  headless_->log.setObserver([this](const platform::Log::Entry& entry) {
+    json::object e{{"event", "log"}, {"line", entry.text}};
+    if (entry.warning) e["warning"] = true;
+    emitEvent(std::move(e));
+  });
+  credentialLog_.connect(headless_->log);
   headless_->device.setOnline(!options.offline);
   for (const auto& problem : headless_->screens.catalog().problems()) {
     headless_->log.warning("Layout problem: " + problem);
@@ -47,11 +54,6 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
     }
   }
 
-  headless_->log.setObserver([this](const platform::Log::Entry& entry) {
-    json::object e{{"event", "log"}, {"line", entry.text}};
-    if (entry.warning) e["warning"] = true;
-    emitEvent(std::move(e));
-  });
   headless_->webView.setScriptObserver([this](const std::string& code) {
     emitEvent({{"event", "script"}, {"code", code}});
   });
@@ -132,7 +134,16 @@ void HeadlessDriver::dump() {
   json::object elements;
   for (const auto& e : headless_->screens.elements()) {
     json::object props;
-    for (const auto& [k, v] : e->properties()) props[k] = propertyToJson(v);
+    for (const auto& [k, v] : e->properties()) {
+      // A password input shows dots on screen: its text is masked here as
+      // in request events (an empty one stays empty).
+      const auto* text = std::get_if<std::string>(&v);
+      if (e->hidesText() && k == platform::prop::text && text != nullptr && !text->empty()) {
+        props[k] = json::string(server::SecretMask::kMask);
+      } else {
+        props[k] = propertyToJson(v);
+      }
+    }
     if (!e->action().empty()) props["action"] = e->action();
     elements[e->name()] = std::move(props);
   }

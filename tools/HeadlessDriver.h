@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Application.h"
 #include "core/Clock.h"
@@ -50,12 +52,25 @@ class HeadlessDriver {
   void afterStep();  // reports dialogs that appeared or changed
   void dump();
 
-  // The credential store is made before the log it writes to.
+  // The credential store is made (and reads its file) before the log it
+  // writes to: its lines are kept until the log is connected, then passed on.
   struct ForwardingLog final : platform::Log {
-    platform::Log* target = nullptr;
     void write(bool warning, std::string_view text) override {
-      if (target != nullptr) target->write(warning, text);
+      if (target_ != nullptr) {
+        target_->write(warning, text);
+      } else {
+        pending_.emplace_back(warning, std::string(text));
+      }
     }
+    void connect(platform::Log& target) {
+      target_ = &target;
+      for (const auto& [warning, text] : pending_) target_->write(warning, text);
+      pending_.clear();
+    }
+
+   private:
+    platform::Log* target_ = nullptr;
+    std::vector<std::pair<bool, std::string>> pending_;
   };
 
   Emit emit_;

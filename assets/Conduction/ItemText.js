@@ -48,5 +48,7 @@
       if (!images[i].hasAttribute("alt")) images[i].setAttribute("alt", "صورة من نص السؤال");
       images[i].setAttribute("referrerpolicy", "no-referrer");
     }
+    var maths = element.querySelectorAll("math");
+    for (var j = 0; j < maths.length; j++) maths[j].setAttribute("dir", "ltr");
   };
 })();

@@ -73,6 +73,10 @@ void User_Controller::opened() {
   if (screen == "zavirologin" || screen == "zavirologinoptions") prepareSocialSignIn();
 }
 
+void User_Controller::backPressed() {
+  if (screenNameLower() == "zavirologin") NavigateToZaviroLoginOptionPage();
+}
+
 // The social part of the opening: the Facebook service is initialised (or
 // told the app is active), and any Google user is signed out, so that every
 // Google sign-in asks the service afresh.

@@ -17,6 +17,9 @@ class User_Controller final : public core::Controller {
 
   explicit User_Controller(core::Context& ctx);
   void opened() override;
+  // On the sign-in screen, back to the ways to sign in; a request still
+  // waited for ends with the screen.
+  void backPressed() override;
 
   void AuthenticateUser();
   void FillLoginCheckBoxChange();

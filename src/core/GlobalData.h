@@ -99,6 +99,11 @@ class GlobalData : public MessageTexts {
   bool FromMainSummary = false;
   std::int64_t AssessmentItemIdToDisplay = 0;
   std::string RecommendedVideoToPlay;
+  // The result of the attempt before `PreviousAttemptResultFor` at the same
+  // level, fetched quietly by the result screen so that the subject
+  // breakdown can show each subject's change.
+  std::optional<wire::ExamResultResponse> PreviousAttemptResult;
+  std::int64_t PreviousAttemptResultFor = 0;
 
   // --- Screens to return to (unset until written) ---
   std::optional<std::string> RegisterSceneReferralScene;

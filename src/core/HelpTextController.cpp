@@ -3,7 +3,7 @@
 namespace zaviro::core {
 
 void HelpTextController::opened() {
-  platform::Element* val = find("HelpText");
+  platform::Element* val = find(element_);
   if (val == nullptr) return;
   auto text = ctx.platform.files.readTextResource(txtFile);
   if (!text) {

@@ -18,4 +18,16 @@ inline constexpr const char* CreateNewPassword = "CreateNewPassword";
 inline constexpr const char* ChangeProfilePassword = "ChangeProfilePassword";
 inline constexpr const char* QuestionOfTheDay = "QuestionOfTheDay";
 
+// Results
+inline constexpr const char* ExamResult = "ExamResult";
+inline constexpr const char* ExamResultLevel = "ExamResultLevel";
+inline constexpr const char* ExamResultWithOutDetailButton = "ExamResultWithOutDetailButton";
+inline constexpr const char* ExamResultSubjectWise = "ExamResultSubjectWise";
+inline constexpr const char* ExamResultAnswers = "ExamResultAnswers";
+inline constexpr const char* Attempted_Queastion_Detail = "Attempted_Queastion_Detail";
+inline constexpr const char* AllAttempts = "AllAttempts";
+inline constexpr const char* ExamRecommendations = "ExamRecommendations";
+inline constexpr const char* RecommendationDetail = "RecommendationDetail";
+inline constexpr const char* QudratSubjectLevels = "QudratSubjectLevels";
+
 }  // namespace zaviro::core::screens

@@ -285,4 +285,20 @@ inline ConditionWait waitUntilOrSeconds(std::function<bool()> condition, double 
   return ConditionWait{std::move(condition), secondsToMicros(seconds), false, {}};
 }
 
+// The clock's current time; goes on at once, in the same frame.
+struct CurrentTime {
+  Micros value = 0;
+  bool await_ready() const noexcept { return false; }
+  template <typename P>
+  bool await_suspend(std::coroutine_handle<P> handle) {
+    value = handle.promise().scheduler->now();
+    return false;
+  }
+  Micros await_resume() const noexcept { return value; }
+};
+
+inline CurrentTime currentTime() {
+  return {};
+}
+
 }  // namespace zaviro::core

@@ -17,10 +17,12 @@ void loading_Controller::opened() {
   ctx.platform.screens.setLandscapeLeft();
   try {
     startUpSequence();
+    // The last step: an error before it stops the sequence here, and the
+    // resource file is not loaded.
+    spawn(ResourceFile::LoadApplicationData(ctx));
   } catch (const std::exception& e) {
     showError(e.what());
   }
-  spawn(ResourceFile::LoadApplicationData(ctx));
   spawn(barLoop());
 }
 
@@ -35,6 +37,7 @@ void loading_Controller::showError(const std::string& text) {
 void loading_Controller::startUpSequence() {
   GlobalData& g = global();
   db::DatabaseManager dm(ctx.platform, g);
+  dm.verifyWorkingCopy();
   auto autoLogin = dm.getUserPreference(Enumerations::CatUserPreference::AUTOLOGIN);
   // Without a readable row nothing is restored, and the login options open.
   NextSceneNavigationDecided = true;

@@ -214,6 +214,99 @@ bool DatabaseManager::replaceWithNewerPackage(const fs::path& source) {
   return true;
 }
 
+bool DatabaseManager::copyPackaged(const fs::path& source, const fs::path& target,
+                                   std::string& error) {
+  if (source.string().find("://") == std::string::npos) {
+    return platform_.files.copy(source, target, error);
+  }
+  auto bytes = platform_.files.readFile(source);
+  if (!bytes) {
+    error = "the packaged database file cannot be read";
+    return false;
+  }
+  return platform_.files.writeFile(target, *bytes, error);
+}
+
+bool DatabaseManager::verifyWorkingCopy() {
+  try {
+    if (!BuildSqlDB(DatabaseName)) return true;  // nothing there to judge
+    std::string reason;
+    if (WorkingCopy::isSound(pathDB, reason)) return true;
+
+    const fs::path source = platform_.files.assetsFolder() / DatabaseName;
+    const fs::path fresh = pathDB.string() + ".new";
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    fs::remove(WorkingCopy::journalOf(fresh), ec);
+    std::string error;
+    if (!copyPackaged(source, fresh, error)) {
+      platform_.log.warning("The database working copy is damaged (" + reason +
+                            ") and no fresh copy can be made: " + error);
+      fs::remove(fresh, ec);
+      return false;
+    }
+    WorkingCopy::Salvage salvage;
+    if (!WorkingCopy::salvageUserRows(fresh, pathDB, salvage, error)) {
+      // The fresh copy stays as packaged: better than a damaged one.
+      platform_.log.warning("The user's rows cannot be written into a fresh database copy: " +
+                            error);
+      salvage.carried = 0;
+    }
+    auto backup = WorkingCopy::moveAside(pathDB, error);
+    if (!backup) {
+      platform_.log.warning("The database working copy is damaged (" + reason + "); " + error);
+      fs::remove(fresh, ec);
+      return false;
+    }
+    fs::rename(fresh, pathDB, ec);
+    if (ec) {
+      platform_.log.warning("A fresh database copy cannot take the damaged one's place: " +
+                            ec.message());
+      fs::remove(fresh, ec);
+      return false;
+    }
+    keepNotOlderThan(source);
+    platform_.log.warning("The database working copy is damaged (" + reason + "); kept as " +
+                          backup->filename().string() + ", " + std::to_string(salvage.carried) +
+                          " of the user's rows carried into a fresh copy, " +
+                          std::to_string(salvage.lost) + " could not be read");
+    return false;
+  } catch (const std::exception& e) {
+    logError("verifyWorkingCopy", e.what());
+  } catch (...) {
+    logError("verifyWorkingCopy", "unknown error");
+  }
+  return true;
+}
+
+std::string DatabaseManager::installationId() {
+  std::string id;
+  const bool stored = run("installationId", [&](SqliteConnection& connection, CredentialChanges&) {
+    // A copy from before the table existed gets it now.
+    connection.execute(std::string("CREATE TABLE IF NOT EXISTS ") + WorkingCopy::InstallationTable +
+                       " (Id INTEGER PRIMARY KEY NOT NULL, InstallationId TEXT NOT NULL)");
+    {
+      SqliteStatement read =
+          connection.prepare(std::string("SELECT InstallationId FROM ") +
+                             WorkingCopy::InstallationTable + " ORDER BY Id LIMIT 1");
+      if (read.step()) id = read.text("InstallationId");
+    }
+    if (!connection.ok() || !id.empty()) return;
+    static const bool initialised = sodium_init() >= 0;
+    (void)initialised;
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    SqliteStatement insert =
+        connection.prepare(std::string("INSERT INTO ") + WorkingCopy::InstallationTable +
+                           " (Id, InstallationId) VALUES (1, ?1)");
+    insert.bindText(1, hex);
+    if (insert.run()) id = hex;
+  });
+  return stored ? id : std::string();
+}
+
 void DatabaseManager::keepNotOlderThan(const fs::path& source) {
   // A packaged file dated in the future (a build machine's clock) would
   // otherwise replace the working copy on every operation.
@@ -758,17 +851,21 @@ void DatabaseManager::UpdateHighestScoreAndMyScoreDetail(std::int64_t RelationGa
                                                          float MyScore, bool UpdateMyScore,
                                                          std::int64_t UserProfileId) {
   run("UpdateHighestScoreAndMyScoreDetail", [&](SqliteConnection& connection, CredentialChanges&) {
-    // The scorer column holds integers: a value that is not a whole number
-    // within range would be stored as a real and could never be read back.
-    if (!std::isfinite(HighestScorer) || std::nearbyint(HighestScorer) != HighestScorer) {
-      connection.fail("HighestScorer is not a whole number");
-      return;
-    }
+    // The scorer column holds user ids, integers: a scorer that is no whole
+    // number within range is stored as unknown (NULL, read back as "N/A")
+    // rather than as a real that could never be read back. The scores are
+    // written all the same.
+    const bool wholeScorer = std::isfinite(HighestScorer) &&
+                             std::nearbyint(HighestScorer) == HighestScorer &&
+                             std::fabs(HighestScorer) < 9.0e18f;
     SqliteStatement level = connection.prepare(
         "UPDATE RelationGameLevelandStage SET HighestScorer = ?1, HighestScore = ?2 WHERE Id = ?3");
-    level.bindInt(1, static_cast<std::int64_t>(HighestScorer))
-        .bindReal(2, static_cast<double>(HighestScore))
-        .bindInt(3, RelationGameLevelandStageId);
+    if (wholeScorer) {
+      level.bindInt(1, static_cast<std::int64_t>(HighestScorer));
+    } else {
+      level.bindNull(1);
+    }
+    level.bindReal(2, static_cast<double>(HighestScore)).bindInt(3, RelationGameLevelandStageId);
     level.run();
     if (!UpdateMyScore) return;
     SqliteStatement attempt = connection.prepare(
@@ -1103,6 +1200,60 @@ std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemFor
 
 // --- Synchronisation ---
 
+std::vector<wire::UserAttempts> DatabaseManager::storableEntries(
+    SqliteConnection& connection, const std::vector<wire::UserAttempts>& entries) {
+  // The catalogue's levels and their question counts.
+  std::unordered_map<std::int64_t, std::int64_t> questions;
+  {
+    SqliteStatement levels =
+        connection.prepare("SELECT Id, TotalNoofQuestion FROM RelationGameLevelandStage");
+    while (levels.step()) questions[levels.integer("Id")] = levels.integer("TotalNoofQuestion");
+  }
+  std::vector<wire::UserAttempts> kept;
+  for (wire::UserAttempts entry : entries) {
+    auto level = questions.find(entry.RelationGamelevelStageId);
+    if (level == questions.end()) {
+      platform_.log.warning("SyncUserExamInformation: the entry for level " +
+                            std::to_string(entry.RelationGamelevelStageId) +
+                            " is skipped: the catalogue has no such level");
+      continue;
+    }
+    // A score counts correct answers (or a percentage): never below 0, never
+    // above the larger of the level's question count and 100.
+    const double highest = static_cast<double>(std::max<std::int64_t>(level->second, 100));
+    std::string clamped;
+    auto note = [&clamped](const std::string& what) {
+      clamped += (clamped.empty() ? "" : ", ") + what;
+    };
+    if (!std::isfinite(entry.Score) || entry.Score < 0 || entry.Score > highest) {
+      const double score = std::isnan(entry.Score) ? 0.0 : std::clamp(entry.Score, 0.0, highest);
+      note("score " + std::to_string(entry.Score) + " to " + std::to_string(score));
+      entry.Score = score;
+    }
+    if (entry.ConsumedTimeMinutePart < 0) {
+      note("minutes " + std::to_string(entry.ConsumedTimeMinutePart) + " to 0");
+      entry.ConsumedTimeMinutePart = 0;
+    }
+    if (entry.ConsumedTimeSecondPart < 0 || entry.ConsumedTimeSecondPart > 59) {
+      const std::int32_t seconds = std::clamp(entry.ConsumedTimeSecondPart, 0, 59);
+      note("seconds " + std::to_string(entry.ConsumedTimeSecondPart) + " to " +
+           std::to_string(seconds));
+      entry.ConsumedTimeSecondPart = seconds;
+    }
+    if (entry.AttemptedSection < 0) {
+      note("section " + std::to_string(entry.AttemptedSection) + " to 0");
+      entry.AttemptedSection = 0;
+    }
+    if (!clamped.empty()) {
+      platform_.log.warning("SyncUserExamInformation: impossible values of level " +
+                            std::to_string(entry.RelationGamelevelStageId) +
+                            " are clamped: " + clamped);
+    }
+    kept.push_back(entry);
+  }
+  return kept;
+}
+
 void DatabaseManager::SyncUserExamInformation(
     const std::optional<wire::SyncDataResponse>& oSyncDataResponse) {
   bool signedIn = false;
@@ -1138,8 +1289,10 @@ void DatabaseManager::SyncUserExamInformation(
       preferences.run();
     }
 
-    const auto& entries = oSyncDataResponse->UserAttempts;
-    if (!entries || entries->empty() || !connection.ok()) return;
+    if (!oSyncDataResponse->UserAttempts || !connection.ok()) return;
+    const std::vector<wire::UserAttempts> entries =
+        storableEntries(connection, *oSyncDataResponse->UserAttempts);
+    if (entries.empty() || !connection.ok()) return;
     for (const char* sql : {"DELETE FROM UserAttempts WHERE UserProfileId = ?1",
                             "DELETE FROM ExamAttempt WHERE UserProfileId = ?1"}) {
       SqliteStatement clear = connection.prepare(sql);
@@ -1150,7 +1303,7 @@ void DatabaseManager::SyncUserExamInformation(
         "INSERT INTO UserAttempts (UserProfileId, MyScore, LevelStatus, ConsumedTimeMinutePart, "
         "ConsumedTimeSecondPart, AttemptedSection, ExamAttemptId, ExamScopeMainId, "
         "RelationGameLevelandStageId) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    for (const wire::UserAttempts& entry : *entries) {
+    for (const wire::UserAttempts& entry : entries) {
       insert.reset();
       insert.bindInt(1, user.UserProfileId)
           .bindReal(2, entry.Score)

@@ -42,6 +42,16 @@ class DatabaseManager {
   // rows over. True when the working copy is ready for an operation.
   bool BuildSqlDB(const std::string& dbName);
 
+  // Run once at start-up: a working copy that opens but is damaged (SQLite's
+  // quick check, the expected tables) is moved aside as a backup and replaced
+  // by a fresh copy of the packaged file holding what could still be read of
+  // the user's rows; the log says so. False when the copy was found damaged.
+  bool verifyWorkingCopy();
+
+  // This copy's installation id, made on first use; "" when the database
+  // cannot be used. A copy made afresh gets a new one.
+  std::string installationId();
+
   // The credential-store key of a login record's password.
   static std::string passwordKey(std::int64_t userLoginInfoId);
 
@@ -141,6 +151,12 @@ class DatabaseManager {
   bool replaceWithNewerPackage(const std::filesystem::path& source);
   void putFreshCopy(const std::filesystem::path& source, bool& ready);
   void keepNotOlderThan(const std::filesystem::path& source);
+  bool copyPackaged(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::string& error);
+  // The synchronised entries worth storing: those of levels the catalogue
+  // has, with impossible values clamped; each change logged.
+  std::vector<wire::UserAttempts> storableEntries(SqliteConnection& connection,
+                                                  const std::vector<wire::UserAttempts>& entries);
   std::optional<wire::UserLoginInfo> readLoginInfo(SqliteConnection& connection,
                                                    SqliteStatement& statement);
 

@@ -10,6 +10,12 @@
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
 #include "exam/ExamConduction.h"
+// Results
+#include "results/AllAttempts_Controller.h"
+#include "results/Attempted_Queastion_Detail_Controller.h"
+#include "results/ExamResultSubjectDetail_Controller.h"
+#include "results/ExamResult_Controller.h"
+#include "results/Result_Summary_Controller.h"
 
 namespace zaviro::game {
 
@@ -29,6 +35,7 @@ void registerGameScreens(core::ScreenRegistry& registry) {
                         make<ConfirmationUserMessage_Controller>());
   registry.addComponent(Topbar_Controller::Name, make<Topbar_Controller>());
   registry.addComponent(HelpTextController::Name, make<HelpTextController>());
+  registry.addComponent(test::Name, make<test>());
   registry.addComponent(HelpAudioController::Name, make<HelpAudioController>());
 
   registry.addScreen(screens::Loading, make<loading_Controller>());
@@ -42,6 +49,16 @@ void registerGameScreens(core::ScreenRegistry& registry) {
 
   // The exam, in its page.
   registry.addScreen(exam::ExamConduction::Name, make<exam::ExamConduction>());
+  // Results
+  registry.addScreens(
+      {screens::ExamResult, screens::ExamResultLevel, screens::ExamResultWithOutDetailButton},
+      make<results::ExamResult_Controller>());
+  registry.addScreen(screens::ExamResultSubjectWise,
+                     make<results::ExamResultSubjectDetail_Controller>());
+  registry.addScreen(screens::ExamResultAnswers, make<results::Result_Summary_Controller>());
+  registry.addScreen(screens::Attempted_Queastion_Detail,
+                     make<results::Attempted_Queastion_Detail_Controller>());
+  registry.addScreen(screens::AllAttempts, make<results::AllAttempts_Controller>());
 }
 
 }  // namespace zaviro::game

@@ -18,17 +18,24 @@ class FormRequest {
   const platform::HttpRequestSpec& spec() const { return spec_; }
   // Sends the request; a request already sent is left alone.
   void send(platform::HttpClient& http);
-  bool isSent() const { return request_ != nullptr; }
-  // False until the request has been sent and has ended.
-  bool isDone() const { return request_ != nullptr && request_->isDone(); }
+  bool isSent() const { return request_ != nullptr || !givenUp_.empty(); }
+  // False until the request has been sent and has ended (or was given up).
+  bool isDone() const { return !givenUp_.empty() || (request_ != nullptr && request_->isDone()); }
   double progress() const { return request_ != nullptr ? request_->progress() : 0.0; }
   std::string text() const { return request_ != nullptr ? request_->text() : std::string(); }
-  std::string error() const { return request_ != nullptr ? request_->error() : std::string(); }
+  std::string error() const {
+    if (!givenUp_.empty()) return givenUp_;
+    return request_ != nullptr ? request_->error() : std::string();
+  }
   long statusCode() const { return request_ != nullptr ? request_->statusCode() : 0; }
+  // Ends a request that has waited too long: the transfer is cancelled and
+  // the request counts as failed with `reason`.
+  void giveUp(std::string reason);
 
  private:
   platform::HttpRequestSpec spec_;
   std::unique_ptr<platform::HttpRequest> request_;
+  std::string givenUp_;
 };
 
 }  // namespace zaviro::server

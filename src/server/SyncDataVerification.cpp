@@ -9,10 +9,17 @@ namespace zaviro::server {
 
 namespace Reason = wire::Enumerations::WebRequestReasonList;
 
+std::string SyncDataVerification::deviceIdentity(core::Context& ctx) {
+  std::string id = ctx.platform.device.uniqueId();
+  const std::string installation = db::DatabaseManager(ctx.platform, ctx.global).installationId();
+  if (!installation.empty()) id += "." + installation;
+  return id;
+}
+
 void SyncDataVerification::start(core::Context& ctx, std::int64_t userProfileId, Variant variant,
                                  std::function<void()> navigate) {
   const std::string url =
-      Endpoints(ctx.global).syncDataVerification(userProfileId, ctx.platform.device.uniqueId());
+      Endpoints(ctx.global).syncDataVerification(userProfileId, deviceIdentity(ctx));
   ctx.scope.spawn(ProcessSyncDataVerification(ctx, url, variant, std::move(navigate)));
 }
 
@@ -35,7 +42,7 @@ core::Task<> SyncDataVerification::ProcessSyncDataVerification(core::Context& ct
 
   WebRequests::Answer answer =
       co_await web.polledAnswer(WebRequests::get(std::move(ServerURLToProcess)), screen);
-  auto response = web.readAnswer<wire::SyncDataResponse>(answer.text, screen);
+  auto response = web.readAnswer<wire::SyncDataResponse>(answer, screen);
   if (!response) co_return;
 
   switch (response->Reason) {

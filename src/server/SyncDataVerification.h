@@ -16,6 +16,11 @@ class SyncDataVerification {
  public:
   enum class Variant { Loading, SignIn };
 
+  // The device as the server knows it: the device's identifier and the
+  // installation id of the local database, so that a database made afresh
+  // is a new installation and gets the whole progress sent again.
+  static std::string deviceIdentity(core::Context& ctx);
+
   // Starts the check as a task of the calling screen for `userProfileId`.
   // The sign-in variant calls `navigate` (the next screen by module) after a
   // stored synchronisation or when the device is already current.

@@ -19,10 +19,6 @@ void setSlider(platform::Element* slider, double value) {
   if (slider != nullptr) slider->setValue(value);
 }
 
-bool isTrimmedSpace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 }  // namespace
 
 WebRequests::WebRequests(core::Context& context)
@@ -38,18 +34,6 @@ platform::HttpRequestSpec WebRequests::post(std::string url, std::string json) {
                                    std::move(url),
                                    std::move(json),
                                    {{"Content-Type", "application/json"}}};
-}
-
-std::string_view WebRequests::trim(std::string_view body) {
-  // A byte-order mark is not part of the JSON text.
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-  while (!body.empty() && isTrimmedSpace(static_cast<unsigned char>(body.front()))) {
-    body.remove_prefix(1);
-  }
-  while (!body.empty() && isTrimmedSpace(static_cast<unsigned char>(body.back()))) {
-    body.remove_suffix(1);
-  }
-  return body;
 }
 
 void WebRequests::answerUnreadableLog() const {
@@ -149,7 +133,15 @@ core::Task<> WebRequests::waitForRequestTask(WebRequests self, std::shared_ptr<F
   platform::setVisible(AsyncLoader, true);
   self.global_->WWWWRequestCompleated = false;
   data->send(*self.http_);
+  // Bounded like a polled request: a server that accepts and never answers
+  // (or answers a byte at a time) must not hold the loader over the screen.
+  const std::int32_t limit = self.global_->APIServerRequestWaitTime;
+  const core::Micros deadline = co_await core::currentTime() + core::secondsToMicros(limit);
   while (!data->isDone()) {
+    if (co_await core::currentTime() >= deadline) {
+      data->giveUp("no answer within " + std::to_string(limit) + " seconds");
+      break;
+    }
     setSlider(SceneLoadingBar, data->progress());
     co_await core::nextFrame();
   }
@@ -162,17 +154,16 @@ core::Task<> WebRequests::waitForRequestTask(WebRequests self, std::shared_ptr<F
   }
 }
 
-core::Task<bool> WebRequests::formTask(WebRequests self, std::shared_ptr<FormRequest> data,
-                                       Screen screen) {
+core::Task<> WebRequests::formTask(WebRequests self, std::shared_ptr<FormRequest> data,
+                                   Screen screen) {
   co_await self.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   core::GlobalData* global = self.global_;
   co_await core::waitUntil([global] { return global->WWWWRequestCompleated; });
-  if (!data->error().empty()) {
-    self.showMessage(screen, MessageTexts::Error_Dialog_Heading,
-                     MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
-    co_return false;
-  }
-  co_return true;
+}
+
+void WebRequests::transportError(const Screen& screen) const {
+  showMessage(screen, MessageTexts::Error_Dialog_Heading,
+              MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
 }
 
 }  // namespace zaviro::server

@@ -12,7 +12,8 @@
 //    follows progress every frame and raises WWWWRequestCompleated, which
 //    the screen's task waits on.
 //
-// Plus what every request screen shares: judging an answer body, the
+// Plus what every request screen shares: judging an answer (one rule for
+// HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
 // messages of reason codes, and the internet check run before a request.
 // Answer bodies are never written to the log: account answers carry
 // passwords.
@@ -27,6 +28,7 @@
 #include "core/Task.h"
 #include "platform/HttpClient.h"
 #include "server/FormRequest.h"
+#include "server/HttpStatusRule.h"
 #include "server/wire/JsonMapper.h"
 
 namespace zaviro::core {
@@ -114,8 +116,10 @@ class WebRequests {
     return waitForRequestTask(*this, std::move(data), AsyncLoader, SceneLoadingBar);
   }
   // The whole pattern: nullopt when nothing was built, the request failed
-  // (the not-available message under Error_Dialog_Heading) or the body was
-  // empty or unreadable (the same message under Alert_Dialog_Heading).
+  // without a readable record (the not-available message under
+  // Error_Dialog_Heading) or the body was empty or unreadable (the same
+  // message under Alert_Dialog_Heading). A record in an error answer is
+  // handed on (HttpStatusRule.h).
   template <typename T>
   core::Task<std::optional<T>> form(std::string url, std::string json, std::int32_t requestType,
                                     Screen screen) const {
@@ -127,9 +131,15 @@ class WebRequests {
   // unreadable body shows the not-available message and gives nullopt.
   template <typename T>
   std::optional<T> readAnswer(std::string_view body, const Screen& screen) const {
-    if (auto record = parse<T>(body)) return record;
-    answerUnreadable(screen);
-    return std::nullopt;
+    return readAnswer<T>(Answer{std::string(body), "", 0, false}, screen);
+  }
+  // The same for a whole answer of the polled pattern: a transport error
+  // without a readable record shows the same message (HttpStatusRule.h).
+  template <typename T>
+  std::optional<T> readAnswer(const Answer& answer, const Screen& screen) const {
+    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != AnswerOutcome::Record) answerUnreadable(screen);
+    return std::move(judged.record);
   }
   // Shows the message of a reason code under Alert_Dialog_Heading; false when
   // the code has none (Success, SameDevice, unknown codes such as 0).
@@ -145,13 +155,6 @@ class WebRequests {
                          Shaping shaping = Shaping::Default) const;
 
  private:
-  template <typename T>
-  static std::optional<T> parse(std::string_view body) {
-    const std::string_view trimmed = trim(body);
-    if (trimmed.empty()) return std::nullopt;
-    return wire::fromJson<T>(trimmed);
-  }
-  static std::string_view trim(std::string_view body);
   void answerUnreadable(const Screen& screen) const;
 
   // The coroutines take a copy of the service set, never `this`: a
@@ -162,23 +165,24 @@ class WebRequests {
   static core::Task<> waitForRequestTask(WebRequests self, std::shared_ptr<FormRequest> data,
                                          platform::Element* AsyncLoader,
                                          platform::Element* SceneLoadingBar);
-  static core::Task<bool> formTask(WebRequests self, std::shared_ptr<FormRequest> data,
-                                   Screen screen);
+  // Sends and waits as the form pattern does, until WWWWRequestCompleated.
+  static core::Task<> formTask(WebRequests self, std::shared_ptr<FormRequest> data, Screen screen);
+  void transportError(const Screen& screen) const;
 
   template <typename T>
   static core::Task<std::optional<T>> polledRecord(WebRequests self, platform::HttpRequestSpec spec,
                                                    Screen screen) {
     Answer answer = co_await pollTask(self, std::move(spec), screen);
-    co_return self.readAnswer<T>(answer.text, screen);
+    co_return self.readAnswer<T>(answer, screen);
   }
 
   template <typename T>
   static core::Task<std::optional<T>> awaitedRecord(WebRequests self,
                                                     platform::HttpRequestSpec spec) {
     Answer answer = co_await awaitTask(self, std::move(spec));
-    std::optional<T> record = parse<T>(answer.text);
-    if (!record) self.answerUnreadableLog();
-    co_return record;
+    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != AnswerOutcome::Record) self.answerUnreadableLog();
+    co_return std::move(judged.record);
   }
 
   template <typename T>
@@ -187,9 +191,19 @@ class WebRequests {
                                                  Screen screen) {
     std::shared_ptr<FormRequest> data = GetRequestToProcess(url, json, requestType);
     if (data == nullptr) co_return std::nullopt;
-    const bool succeeded = co_await formTask(self, data, screen);
-    if (!succeeded) co_return std::nullopt;
-    co_return self.readAnswer<T>(data->text(), screen);
+    co_await formTask(self, data, screen);
+    JudgedAnswer<T> judged = judgeAnswer<T>(data->text(), data->error());
+    switch (judged.outcome) {
+      case AnswerOutcome::Record:
+        break;
+      case AnswerOutcome::TransportError:
+        self.transportError(screen);
+        break;
+      case AnswerOutcome::Unreadable:
+        self.answerUnreadable(screen);
+        break;
+    }
+    co_return std::move(judged.record);
   }
 
   void answerUnreadableLog() const;

@@ -366,6 +366,42 @@ TEST_F(SignInTimeoutTest, SyncThatNeverAnswersShowsTheMessageAfterItsPollsAndSta
   EXPECT_FALSE(app.element("AsyncLoader")->visible());
 }
 
+TEST_F(SignInTimeoutTest, SignInThatNeverAnswersEndsAtTheWaitLimitAndTheBackKeyLeaves) {
+  stub.on("GET", "/user/?u", {200, kSameDevice, "application/json", StubServer::Delivery::Never});
+  openSignIn();
+  signIn("sara@zaviro.test", "pw-8");
+  app.advance(44.5);
+  EXPECT_EQ(dialog(), "");
+  EXPECT_TRUE(app.element("AsyncLoader")->visible());
+  app.advance(1);
+  EXPECT_EQ(dialog(), app.headless.shaper.display(GlobalData::Error_Dialog_Heading) + " | " +
+                          app.headless.shaper.display(
+                              GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  EXPECT_FALSE(app.element("AsyncLoader")->visible());
+  EXPECT_EQ(app.screen(), screens::zaviroLogin);
+  EXPECT_EQ(app.http.inFlight(), 0u);
+  // The person is not stuck: the back key leads back to the ways to sign in.
+  app.headless.screens.pressBack();
+  app.advance(0.5);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(signInRequests(), 1u);
+}
+
+TEST_F(SignInTimeoutTest, TheBackKeyLeavesWhileASignInIsWaited) {
+  stub.on("GET", "/user/?u", {200, kSameDevice, "application/json", StubServer::Delivery::Never});
+  openSignIn();
+  signIn("sara@zaviro.test", "pw-9");
+  app.advance(3);
+  EXPECT_TRUE(app.element("AsyncLoader")->visible());
+  app.headless.screens.pressBack();
+  app.advance(0.5);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(app.http.inFlight(), 0u) << "the request did not end with its screen";
+  app.advance(60);
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(dialog(), "");
+}
+
 TEST_F(SignInTest, FillLoginFillsTheFormFromTheLastAccount) {
   storeLocal(account(4, "sara@zaviro.test", "pw-7", true, 2));
   {
@@ -391,6 +427,61 @@ TEST_F(SignInTest, FillLoginWithoutALastAccountLeavesTheFormAsLaidOut) {
   EXPECT_EQ(app.element("Password")->text(), "");
   EXPECT_NE(app.element("chkFillLoginCheckBox")->image(), "OnSprite_CheckBox");
 }
+
+// The remember-me and fill-login rows after an e-mail sign-in, read from the
+// database file: AUTOLOGIN becomes "1", FILLLOGIN follows the check box, for a
+// local match and for an online sign-in alike. Each row starts at the other
+// value, so a row that is not written fails.
+struct PreferenceCase {
+  const char* name;
+  bool local;  // matched locally, else signed in by the server
+  bool boxOn;
+};
+
+std::ostream& operator<<(std::ostream& out, const PreferenceCase& c) {
+  return out << c.name;
+}
+
+class SignInPreferencesTest : public SignInTest,
+                              public ::testing::WithParamInterface<PreferenceCase> {};
+
+TEST_P(SignInPreferencesTest, AutoLoginIsOnAndFillLoginFollowsTheBox) {
+  const PreferenceCase& c = GetParam();
+  const auto user = account(4, "sara@zaviro.test", "pw-pref", true, 2);
+  if (c.local) {
+    storeLocal(user);
+  } else {
+    passwords.insert(user.UserLoginInfo->Password);
+    stub.on("GET", "/user/?u", {200, wire::toJson(user)});
+  }
+  stub.on("GET", "/user/?sud", {200, kSameDevice});
+  {
+    db::DatabaseManager dm(app.headless.platform(), app.global);
+    dm.UpdateRememberMe(false);
+    dm.UpdateFillLogin(!c.boxOn);
+  }
+  ASSERT_EQ(preference(1), "0");
+  ASSERT_EQ(preference(5), c.boxOn ? "0" : "1");
+  openSignIn();
+  auto* box = app.element("chkFillLoginCheckBox");
+  ASSERT_NE(box, nullptr);
+  if ((box->image() == "OnSprite_CheckBox") != c.boxOn) app.headless.screens.tap(box->name());
+  ASSERT_EQ(box->image() == "OnSprite_CheckBox", c.boxOn);
+
+  signIn("sara@zaviro.test", "pw-pref");
+  app.advance(1);
+  EXPECT_EQ(app.screen(), screens::QudratStages);
+  EXPECT_EQ(signInRequests(), c.local ? 0u : 1u);
+  EXPECT_EQ(preference(1), "1");                  // AUTOLOGIN
+  EXPECT_EQ(preference(5), c.boxOn ? "1" : "0");  // FILLLOGIN
+}
+
+INSTANTIATE_TEST_SUITE_P(EmailSignIn, SignInPreferencesTest,
+                         ::testing::Values(PreferenceCase{"LocalBoxOff", true, false},
+                                           PreferenceCase{"LocalBoxOn", true, true},
+                                           PreferenceCase{"OnlineBoxOff", false, false},
+                                           PreferenceCase{"OnlineBoxOn", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zaviro::accounts

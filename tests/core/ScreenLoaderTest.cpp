@@ -18,6 +18,7 @@ class ScreenLoaderTest : public ::testing::Test {
       Item { objectName: "AsyncLoader"; visible: false }
       Item { objectName: "SceneLoadingBar" }
       Text { objectName: "HelpText" }
+      Text { objectName: "test" }
       Item { objectName: "HelpAudio" } })";
     std::ofstream(ui / "screens" / "To.qml") << R"(Item { Text { objectName: "Marker" } })";
     testsupport::TestApp::Options options;
@@ -62,11 +63,18 @@ TEST_F(ScreenLoaderTest, WithoutTheProgressBarTheSliderStaysAtZero) {
 }
 
 TEST_F(ScreenLoaderTest, HelpComponentsShowTheTextAndPlayTheSoundOnce) {
-  auto* help = app->element("HelpText");
-  ASSERT_NE(help, nullptr);
   auto text = app->files.readTextResource("help");
   ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(help->text(), app->headless.shaper.display(*text));
+  ASSERT_FALSE(text->empty());
+  // HelpTextController and test, each on its own element.
+  for (const char* name : {"HelpText", "test"}) {
+    auto* help = app->element(name);
+    ASSERT_NE(help, nullptr) << name;
+    EXPECT_EQ(help->text(), app->headless.shaper.display(*text)) << name;
+  }
+  auto* component = dynamic_cast<HelpTextController*>(app->app.component(test::Name));
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->txtContent, *text);
   ASSERT_EQ(app->headless.audio.plays().size(), 1u);
   EXPECT_EQ(app->headless.audio.plays()[0].file, (app->files.assetsFolder() / "01.wav").string());
   EXPECT_DOUBLE_EQ(app->headless.audio.plays()[0].volume, 0.8);

@@ -156,5 +156,23 @@ TEST(Startup, UnreadableResourceFileLeavesEveryLabelNotAvailable) {
   EXPECT_EQ(t.screen(), screens::ZaviroLoginOptions);  // nothing is shown to the user
 }
 
+TEST(Startup, AnErrorInTheSequenceIsShownAndStopsItBeforeTheResourceFile) {
+  testsupport::TestApp t;
+  prepareSignedInUser(t, 2);
+  t.headless.device.setIdError("the device identifier cannot be read");
+  t.start(screens::Loading);
+  auto* txtError = t.element("txtError");
+  ASSERT_NE(txtError, nullptr);
+  EXPECT_TRUE(txtError->visible());
+  EXPECT_NE(txtError->text().find("the device identifier cannot be read"), std::string::npos)
+      << txtError->text();
+  t.advance(1);
+  EXPECT_FALSE(t.global.WWWWRequestCompleated);
+  EXPECT_TRUE(t.global.localizedKeyValues.empty());
+  // The bar runs on and the screen chosen before the error opens.
+  t.advance(4);
+  EXPECT_EQ(t.screen(), screens::QudratStages);
+}
+
 }  // namespace
 }  // namespace zaviro::core

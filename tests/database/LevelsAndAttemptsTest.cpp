@@ -1,5 +1,7 @@
 #include "DatabaseTestFixture.h"
 
+#include <limits>
+
 namespace zaviro::db::testing {
 namespace {
 
@@ -173,11 +175,30 @@ TEST_F(LevelsAndAttemptsTest, ScoresPassThroughSinglePrecisionAndKeepTheirStorag
   EXPECT_EQ(level.HighestScore, static_cast<double>(0.1f));
   EXPECT_EQ(level.MyScore, static_cast<double>(66.6f));
   EXPECT_EQ(level.HighestScorer, "123456792");
+}
 
-  // A scorer that is no whole number changes nothing.
-  dm.UpdateHighestScoreAndMyScoreDetail(1001, 1.5f, 50, 50, true, 5);
-  EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).HighestScorer, "123456792");
-  EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).MyScore, static_cast<double>(66.6f));
+// A scorer that is no whole number (or none at all) is stored as unknown; the
+// scores are written all the same.
+TEST_F(LevelsAndAttemptsTest, AScorerThatIsNoWholeNumberIsUnknownAndTheScoresAreStored) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float scorer : {1.5f, -0.25f, inf, std::numeric_limits<float>::quiet_NaN(), 1e19f}) {
+    SCOPED_TRACE(scorer);
+    attemptRow(5, 1001, 4);
+    dm.UpdateHighestScoreAndMyScoreDetail(1001, 77, 10, 10, true, 5);
+    dm.UpdateHighestScoreAndMyScoreDetail(1001, scorer, 88.5f, 61.5f, true, 5);
+    EXPECT_EQ(query("SELECT typeof(HighestScorer), HighestScore FROM RelationGameLevelandStage "
+                    "WHERE Id = 1001"),
+              (Rows{{"null", "88.5"}}));
+    const auto level = dm.GetRelationGameLevelandStageById(1001, 5);
+    EXPECT_EQ(level.HighestScorer, "N/A");
+    EXPECT_EQ(level.HighestScore, 88.5);
+    EXPECT_EQ(level.MyScore, 61.5);
+    // Not asked to: the user's score stays.
+    dm.UpdateHighestScoreAndMyScoreDetail(1001, scorer, 90, 5, false, 5);
+    EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).MyScore, 61.5);
+    EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).HighestScore, 90);
+    exec("DELETE FROM UserAttempts");
+  }
 }
 
 TEST_F(LevelsAndAttemptsTest, TheUnlockedLevelsAttributesAndAttemptRowAreStored) {

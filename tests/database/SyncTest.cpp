@@ -1,3 +1,4 @@
+#include <cmath>
 #include <stdexcept>
 
 #include "DatabaseTestFixture.h"
@@ -171,7 +172,82 @@ TEST_F(SyncTest, ASyncThatFailsHalfWayLeavesTheOldProgress) {
 
 TEST_F(SyncTest, AnIdTooLargeForTheFileFailsTheWholeSync) {
   syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
-  syncing.SyncUserExamInformation(response(5, 1, {entry(1002, 2), entry(5'000'000'000, 2)}));
+  syncing.SyncUserExamInformation(
+      response(5, 1, {entry(1002, 2), entry(1003, 2, 5'000'000'000, 9)}));
+  EXPECT_EQ(progressOf(5), "1001:4 ");
+}
+
+// Entries no catalogue level or no exam can have: skipped or clamped, each
+// with a log line, while the rest of the answer is stored.
+struct ImpossibleEntryCase {
+  const char* name;
+  wire::UserAttempts entry;
+  const char* stored;  // "level:status:score:minutes:seconds:section", or "" when skipped
+  const char* logged;
+};
+void PrintTo(const ImpossibleEntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+wire::UserAttempts attemptOf(std::int64_t level, double score, int minutes, int seconds,
+                             int section = 1) {
+  wire::UserAttempts e;
+  e.RelationGamelevelStageId = level;
+  e.Status = 2;
+  e.Score = score;
+  e.ConsumedTimeMinutePart = minutes;
+  e.ConsumedTimeSecondPart = seconds;
+  e.AttemptedSection = section;
+  return e;
+}
+
+class SyncImpossibleEntry : public SyncTest,
+                            public ::testing::WithParamInterface<ImpossibleEntryCase> {};
+
+TEST_P(SyncImpossibleEntry, IsSkippedOrClampedAndTheRestIsStored) {
+  const auto& c = GetParam();
+  syncing.SyncUserExamInformation(response(5, 1, {attemptOf(1001, 7, 3, 4), c.entry}));
+  const Rows rows = query(
+      "SELECT RelationGameLevelandStageId || ':' || LevelStatus || ':' || MyScore || ':' || "
+      "ConsumedTimeMinutePart || ':' || ConsumedTimeSecondPart || ':' || AttemptedSection "
+      "FROM UserAttempts WHERE UserProfileId = 5 ORDER BY Id");
+  ASSERT_GE(rows.size(), 1u) << logText();
+  EXPECT_EQ(rows[0][0], "1001:4:7.0:3:4:1");
+  if (std::string(c.stored).empty()) {
+    EXPECT_EQ(rows.size(), 1u);
+  } else {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], c.stored);
+  }
+  EXPECT_TRUE(logContains(c.logged)) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncImpossibleEntry,
+    ::testing::Values(
+        ImpossibleEntryCase{"NegativeLevelId", attemptOf(-7, 1, 0, 0), "",
+                            "the entry for level -7 is skipped"},
+        ImpossibleEntryCase{"UnknownLevelId", attemptOf(424242, 1, 0, 0), "",
+                            "the entry for level 424242 is skipped"},
+        ImpossibleEntryCase{"LevelIdBeyond32Bits", attemptOf(5'000'000'000, 1, 0, 0), "",
+                            "the entry for level 5000000000 is skipped"},
+        ImpossibleEntryCase{"HugeScore", attemptOf(1002, 1e30, 2, 3), "1002:4:100.0:2:3:1",
+                            "impossible values of level 1002 are clamped: score"},
+        ImpossibleEntryCase{"NegativeScore", attemptOf(1002, -4, 2, 3), "1002:4:0.0:2:3:1",
+                            "level 1002 are clamped: score"},
+        ImpossibleEntryCase{"NotANumberScore", attemptOf(1002, std::nan(""), 2, 3),
+                            "1002:4:0.0:2:3:1", "level 1002 are clamped: score"},
+        ImpossibleEntryCase{"NegativeMinutes", attemptOf(1002, 5, -12, 3), "1002:4:5.0:0:3:1",
+                            "level 1002 are clamped: minutes -12 to 0"},
+        ImpossibleEntryCase{"SecondsOutOfRange", attemptOf(1002, 5, 2, 75), "1002:4:5.0:2:59:1",
+                            "level 1002 are clamped: seconds 75 to 59"},
+        ImpossibleEntryCase{"NegativeSection", attemptOf(1002, 5, 2, 3, -1), "1002:4:5.0:2:3:0",
+                            "level 1002 are clamped: section -1 to 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncTest, AnAnswerWithOnlyImpossibleLevelsLeavesTheProgressAlone) {
+  syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
+  syncing.SyncUserExamInformation(response(5, 1, {entry(-7, 2), entry(424242, 1)}));
   EXPECT_EQ(progressOf(5), "1001:4 ");
 }
 

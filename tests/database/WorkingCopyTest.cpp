@@ -169,6 +169,25 @@ TEST_F(WorkingCopyTest, ANewerPackagedFileKeepsTheUsersRowsAndBringsItsCatalogue
   EXPECT_TRUE(backupsIn(tp.dataFolder()).empty());
 }
 
+TEST_F(WorkingCopyTest, ANewerPackagedFileKeepsTheInstallation) {
+  storeUserRows();
+  const std::string installation = freshManager().installationId();
+  ASSERT_EQ(installation.size(), 32u);
+  EXPECT_EQ(freshManager().installationId(), installation);
+  shipNewerPackage();
+  EXPECT_EQ(freshManager().GetRelationGameLevelandStageById(1001, 501).TotalNoofQuestion, 99);
+  EXPECT_EQ(freshManager().installationId(), installation);
+}
+
+TEST_F(WorkingCopyTest, ACopyMadeAfreshIsANewInstallation) {
+  const std::string first = dm.installationId();
+  ASSERT_EQ(first.size(), 32u);
+  fs::remove(workingCopy());
+  const std::string second = freshManager().installationId();
+  EXPECT_EQ(second.size(), 32u);
+  EXPECT_NE(second, first);
+}
+
 TEST_F(WorkingCopyTest, RowsAreCarriedByColumnNameIntoANewerSchema) {
   storeUserRows();
   shipNewerPackage("ALTER TABLE UserProfile ADD COLUMN Nickname TEXT;");
@@ -262,6 +281,133 @@ TEST_F(WorkingCopyTest, APackagedFileDatedInTheFutureReplacesTheCopyOnlyOnce) {
   rawQuery(packagedFile(), "UPDATE RelationGameLevelandStage SET TotalNoofQuestion = 55");
   fs::last_write_time(packagedFile(), fs::last_write_time(workingCopy()));
   EXPECT_EQ(freshManager().GetRelationGameLevelandStageById(1001, 501).TotalNoofQuestion, 10);
+}
+
+// --- A working copy that opens but is damaged, checked at start-up ---
+
+class DamagedCopyTest : public WorkingCopyTest {
+ protected:
+  // The user's rows plus `levels` synchronised levels, so that progress
+  // spans several pages.
+  void storeProgress(int levels) {
+    storeUserRows();
+    wire::SyncDataResponse sync;
+    sync.UserData.emplace();
+    sync.UserData->UserProfileId = 501;
+    sync.UserData->AuthenticationType = 1;
+    sync.UserAttempts.emplace();
+    for (int i = 0; i < levels; ++i) {
+      wire::UserAttempts attempt;
+      attempt.RelationGamelevelStageId = 1001 + i;
+      attempt.Status = 2;
+      attempt.Score = i;
+      sync.UserAttempts->push_back(attempt);
+    }
+    dm.SyncUserExamInformation(sync);
+    installation = freshManager().installationId();
+    ASSERT_EQ(installation.size(), 32u);
+  }
+  // Overwrites whole pages (1-based numbers) of the working copy.
+  std::string overwritePages(std::int64_t first, std::int64_t last) {
+    std::string bytes = readBytes(workingCopy());
+    for (std::size_t i = (first - 1) * 4096; i < static_cast<std::size_t>(last) * 4096; ++i)
+      bytes[i] = static_cast<char>(i * 31 + 7);
+    writeBytes(workingCopy(), bytes);
+    return bytes;
+  }
+  std::int64_t pageCount() {
+    return static_cast<std::int64_t>(fs::file_size(workingCopy()) / 4096);
+  }
+
+  std::string installation;
+};
+
+TEST_F(DamagedCopyTest, ASoundCopyIsLeftAsItIs) {
+  storeProgress(30);
+  const std::string before = readBytes(workingCopy());
+  EXPECT_TRUE(freshManager().verifyWorkingCopy()) << logText();
+  EXPECT_EQ(readBytes(workingCopy()), before);
+  EXPECT_TRUE(backupsIn(tp.dataFolder()).empty());
+  EXPECT_EQ(freshManager().installationId(), installation);
+}
+
+TEST_F(DamagedCopyTest, SecondAndThirdPagesOverwrittenKeepTheRowsOnOtherPages) {
+  storeProgress(30);
+  const std::string userRows =
+      "SELECT * FROM UserLoginInfo; SELECT * FROM UserProfile; SELECT * FROM UserAttempts; "
+      "SELECT * FROM ExamAttempt; SELECT * FROM QuestionOfTheDayAttempt; SELECT * FROM ItemDetail";
+  const Rows before = query(userRows);
+  // Pages 2 and 3 hold the preferences; the login records lie further on.
+  const std::string damaged = overwritePages(2, 3);
+  EXPECT_FALSE(freshManager().verifyWorkingCopy());
+
+  auto backups = backupsIn(tp.dataFolder());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readBytes(backups[0]), damaged);
+  EXPECT_TRUE(logContains("The database working copy is damaged")) << logText();
+  EXPECT_TRUE(logContains("kept as " + backups[0].filename().string())) << logText();
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  // The unreadable preferences are the packaged ones; the rest came across.
+  EXPECT_EQ(scalar("SELECT group_concat(Value, '') FROM UserPreferences"), "00000");
+  EXPECT_EQ(query(userRows), before);
+  EXPECT_EQ(freshManager().LocalAuthentication("amal@example.org", "s3cret"), 11) << logText();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM UserAttempts WHERE UserProfileId = 501"), "30");
+  // A copy that may have lost rows is a new installation.
+  const std::string now = freshManager().installationId();
+  EXPECT_EQ(now.size(), 32u);
+  EXPECT_NE(now, installation);
+  // Checked again, the fresh copy is sound.
+  EXPECT_TRUE(freshManager().verifyWorkingCopy());
+  EXPECT_EQ(backupsIn(tp.dataFolder()).size(), 1u);
+}
+
+TEST_F(DamagedCopyTest, LastPagesOverwrittenAreNoticedAndTheLoginIsKept) {
+  storeProgress(250);
+  const std::int64_t pages = pageCount();
+  overwritePages(pages - 1, pages);
+  EXPECT_FALSE(freshManager().verifyWorkingCopy());
+  EXPECT_EQ(backupsIn(tp.dataFolder()).size(), 1u);
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  auto login = freshManager().getLastUserLoginInfo();
+  ASSERT_TRUE(login.has_value()) << logText();
+  EXPECT_EQ(login->Id, 11);
+  EXPECT_EQ(scalar("SELECT Value FROM UserPreferences WHERE CatPreferenceId = 1"), "1");
+  EXPECT_NE(freshManager().installationId(), installation);
+}
+
+TEST_F(DamagedCopyTest, RowsPastADamagedPageOfATableAreStillCarried) {
+  storeProgress(0);
+  // Enough rows for several pages of the table.
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+      "INSERT INTO UserAttempts (UserProfileId, RelationGameLevelandStageId, LevelStatus, MyScore) "
+      "SELECT 501, 1001 + i % 270, 4, i FROM n");
+  const Rows leaves = query(
+      "SELECT pageno FROM dbstat WHERE name = 'UserAttempts' AND pagetype = 'leaf' "
+      "ORDER BY pageno");
+  ASSERT_GE(leaves.size(), 3u);
+  const std::int64_t middle = std::stoll(leaves[leaves.size() / 2][0]);
+  const std::string lastRow = scalar("SELECT max(Id) FROM UserAttempts");
+  const std::string firstRow = scalar("SELECT min(Id) FROM UserAttempts");
+  overwritePages(middle, middle);
+  EXPECT_FALSE(freshManager().verifyWorkingCopy());
+  const int carried = std::stoi(scalar("SELECT COUNT(*) FROM UserAttempts"));
+  EXPECT_GT(carried, 1000);
+  EXPECT_LT(carried, 1501);
+  // The rows before and after the damaged page came across.
+  EXPECT_EQ(scalar("SELECT min(Id) FROM UserAttempts"), firstRow);
+  EXPECT_EQ(scalar("SELECT max(Id) FROM UserAttempts"), lastRow);
+  EXPECT_EQ(freshManager().LocalAuthentication("amal@example.org", "s3cret"), 11);
+}
+
+TEST_F(DamagedCopyTest, AMissingTableMakesTheCopyBeReplaced) {
+  storeProgress(5);
+  exec("DROP TABLE QuestionOfTheDayAttempt");
+  EXPECT_FALSE(freshManager().verifyWorkingCopy());
+  EXPECT_TRUE(logContains("QuestionOfTheDayAttempt is missing")) << logText();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM QuestionOfTheDayAttempt"), "0");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM UserAttempts WHERE UserProfileId = 501"), "5");
+  EXPECT_EQ(freshManager().LocalAuthentication("amal@example.org", "s3cret"), 11);
 }
 
 }  // namespace

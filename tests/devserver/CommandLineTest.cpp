@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ServerOptions.h"
+
 extern char** environ;
 
 namespace zaviro::devserver::test {
@@ -156,13 +158,36 @@ TEST_P(OptionTest, BadOptionsAreRefusedWithTheUsage) {
   EXPECT_NE(said.find("usage: zaviro-devserver"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
-                         ::testing::Values(OptionCase{"Help", {"--help"}, 0},
-                                           OptionCase{"PortNotANumber", {"--port", "abc"}, 2},
-                                           OptionCase{"PortTooLarge", {"--port", "70000"}, 2},
-                                           OptionCase{"ValueMissing", {"--data"}, 2},
-                                           OptionCase{"Unknown", {"--host", "0.0.0.0"}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionTest,
+    ::testing::Values(OptionCase{"Help", {"--help"}, 0},
+                      OptionCase{"PortNotANumber", {"--port", "abc"}, 2},
+                      OptionCase{"PortTooLarge", {"--port", "70000"}, 2},
+                      OptionCase{"ValueMissing", {"--data"}, 2},
+                      OptionCase{"Unknown", {"--host", "0.0.0.0"}, 2},
+                      OptionCase{"ReadTimeoutZero", {"--read-timeout", "0"}, 2},
+                      OptionCase{"CapNotANumber", {"--max-connections", "many"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, ConnectionLimitsAreSettings) {
+  const char* const argv[] = {"zaviro-devserver",
+                              "--read-timeout",
+                              "3",
+                              "--keep-alive-timeout",
+                              "2",
+                              "--max-connections",
+                              "100",
+                              "--max-connections-per-address",
+                              "7"};
+  std::string error;
+  bool help = false;
+  auto o = ServerOptions::parse(9, argv, error, help);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->readTimeoutMs, 3000);
+  EXPECT_EQ(o->keepAliveTimeoutMs, 2000);
+  EXPECT_EQ(o->maxConnections, 100);
+  EXPECT_EQ(o->maxConnectionsPerAddress, 7);
+}
 
 }  // namespace
 }  // namespace zaviro::devserver::test

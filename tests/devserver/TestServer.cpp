@@ -53,11 +53,16 @@ TestServer::~TestServer() {
 }
 
 httplib::Result TestServer::get(const std::string& path) {
-  return client_->Get(path.c_str());
+  return record(path, client_->Get(path.c_str()));
 }
 
 httplib::Result TestServer::post(const std::string& path, const std::string& body) {
-  return client_->Post(path.c_str(), body, "application/json");
+  return record(path, client_->Post(path.c_str(), body, "application/json"));
+}
+
+httplib::Result TestServer::record(const std::string& path, httplib::Result result) {
+  if (result) answers_.push_back({path, result->status, result->body});
+  return result;
 }
 
 std::vector<std::filesystem::path> TestServer::mails() const {

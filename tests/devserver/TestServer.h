@@ -55,6 +55,14 @@ class TestServer {
     return read<T>(post(path, body), path);
   }
 
+  // Every answer received, in order, as it came.
+  struct Answer {
+    std::string path;
+    int status = 0;
+    std::string body;
+  };
+  const std::vector<Answer>& answers() const { return answers_; }
+
   // The code of the newest mail of `purpose` to `to` ("" when none).
   std::string lastCode(const std::string& to, const std::string& purpose) const;
   std::vector<std::filesystem::path> mails() const;
@@ -84,6 +92,9 @@ class TestServer {
     return *parsed;
   }
 
+  httplib::Result record(const std::string& path, httplib::Result result);
+
+  std::vector<Answer> answers_;
   std::filesystem::path dataDir_;
   core::VirtualClock clock_;
   VirtualServerClock serverClock_{clock_};

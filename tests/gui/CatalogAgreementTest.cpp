@@ -62,7 +62,12 @@ TEST_P(CatalogAgreement, SeesTheSameElementsActionsAndStartingValues) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, CatalogAgreement,
                          ::testing::Values("Loading", "ZaviroLoginOptions", "zaviroLogin",
-                                           "ZaviroExams"),
+                                           "ZaviroExams",
+                                           // Results
+                                           "ExamResult", "ExamResultLevel",
+                                           "ExamResultWithOutDetailButton", "ExamResultSubjectWise",
+                                           "ExamResultAnswers", "Attempted_Queastion_Detail",
+                                           "AllAttempts"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

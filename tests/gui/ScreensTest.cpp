@@ -42,6 +42,18 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
+// The four elements of each of the nine subject rows.
+std::vector<std::string> subjectRowElements() {
+  std::vector<std::string> names;
+  for (const char* prefix :
+       {"Verbal_Symmetry_", "Complete_Sentences_", "Contextual_error_", "Reading_comprehension_",
+        "Link_and_difference_oddity_", "Algebra_", "Math_", "Number_", "Statistic_"}) {
+    for (const char* part : {"Heading", "ResultFillBar", "ResultPercentage", "SubjectDetail"})
+      names.push_back(std::string(prefix) + part);
+  }
+  return names;
+}
+
 const std::vector<ScreenExpectation>& expectations() {
   static const std::vector<ScreenExpectation> table = {
       {"Loading", {"FillBar", "Percentage", "txtError"}, {"txtError"}, {}},
@@ -85,6 +97,61 @@ const std::vector<ScreenExpectation>& expectations() {
        {},
        {},
        {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      // Results
+      {"ExamResult",
+       with({"FillCircle", "ExamPercentage", "ExamResultDate", "ExamResultDateHeading",
+             "ExamResultMainHeading", "ResultDetail", "btnDetails", "ShowDetailsButton",
+             "btnBackButton"},
+            kDialogElements),
+       with({"ShowDetailsButton"}, kDialogsHidden),
+       {{"btnDetails", "NavigateToExamSubjectDetail", {}},
+        {"btnAnswers", "NavigateToExamAnswerPage", {}},
+        {"btnRecommendations", "NavigateToRecomendationPage", {}},
+        {"btnAllAttempts", "NavigateToAllAttempts", {}},
+        {"btnBackButton", "NavigateToQudratStages", {}}}},
+      {"ExamResultLevel",
+       with({"FillCircle", "ExamPercentage", "ExamResultDate", "ExamResultDateHeading",
+             "ExamResultMainHeading", "ResultDetail", "btnDetails", "ShowDetailsButton",
+             "btnBackButton"},
+            kDialogElements),
+       with({"ShowDetailsButton"}, kDialogsHidden),
+       {{"btnDetails", "NavigateToExamSubjectDetail", {}},
+        {"btnAnswers", "NavigateToExamAnswerPage", {}},
+        {"btnRecommendations", "NavigateToRecomendationPage", {}},
+        {"btnAllAttempts", "NavigateToAllAttempts", {}},
+        {"btnBackButton", "NavigateToQudratStages", {}}}},
+      {"ExamResultWithOutDetailButton",
+       with({"FillCircle", "ExamPercentage", "ExamResultDate", "ExamResultDateHeading",
+             "ExamResultMainHeading", "ResultDetail", "btnBackButton"},
+            kDialogElements),
+       kDialogsHidden,
+       {{"btnAnswers", "NavigateToExamAnswerPage", {}},
+        {"btnRecommendations", "NavigateToRecomendationPage", {}},
+        {"btnBackButton", "NavigateToExamSubjectDetail", {}}}},
+      {"ExamResultSubjectWise",
+       with(subjectRowElements(), with({"QuantitativeResultSection", "LinguisticsResultSection",
+                                        "QuantitativeText", "LinguisticText"},
+                                       kDialogElements)),
+       kDialogsHidden,
+       {{"btnQuantitativeTab", "DisplayStageResults", {"2"}},
+        {"btnLinguisticTab", "DisplayStageResults", {"3"}},
+        {"btnBackButton", "BackToExamResut", {}}}},
+      {"ExamResultAnswers",
+       with({"ExamResultDetailPanel", "ButtonsParentPanel", "ButtonsContentPanel",
+             "SummaryButton_PreFeb_Controller", "Correct_Answers_Count", "NotCorrect_Answers_Count",
+             "Skipped_Answers_Count"},
+            kDialogElements),
+       with({"ButtonsParentPanel", "SummaryButton_PreFeb_Controller"}, kDialogsHidden),
+       {{"btnBackButton", "BackToExamResultPage", {}}}},
+      {"Attempted_Queastion_Detail", kDialogElements, kDialogsHidden, {}},
+      {"AllAttempts",
+       with({"AllAttemptParentPanel", "AllAttemptPanel", "AllAttemptContentPanel", "ExamHeading",
+             "ScrollMoveUp", "ScrollMoveDown", "Scrollbar", "AttemptsChart",
+             "AllAttempts_PreFeb_Controller"},
+            kDialogElements),
+       with({"ExamHeading", "ScrollMoveUp", "ScrollMoveDown", "Scrollbar", "AttemptsChart"},
+            kDialogsHidden),
+       {{"btnBackButton", "BackToExamResultPage", {}}}},
   };
   return table;
 }

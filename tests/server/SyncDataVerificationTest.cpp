@@ -63,7 +63,12 @@ TEST_F(LoadingSyncTest, SendsTheHandBuiltQueryForTheRestoredUser) {
   app_.advance(0.1);
   ASSERT_EQ(stub_.requestCount(), 1u);
   const auto request = stub_.received().front();
-  const std::string json = R"({ "UserProfileId": 70,"DeviceId":"device-Ω 1" })";
+  // The device's identifier, then this database copy's installation id.
+  const std::string installation = testsupport::SqliteFile(app_.data / "ZAVIRO.s3db")
+                                       .scalar("SELECT InstallationId FROM DeviceInstallation");
+  ASSERT_EQ(installation.size(), 32u);
+  const std::string json =
+      R"({ "UserProfileId": 70,"DeviceId":"device-Ω 1.)" + installation + R"(" })";
   EXPECT_EQ(request.target, "/user/?sud=" + Endpoints::encodeComponent(json));
   EXPECT_EQ(request.queryValue("sud"), json);
   app_.advance(5);

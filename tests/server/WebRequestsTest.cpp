@@ -483,6 +483,53 @@ TEST_F(WebRequestsTest, Form_RefusedConnection_ShowsNotAvailableUnderTheErrorHea
   EXPECT_GT(log.entries()[0].text.size(), prefix.size());
 }
 
+// A server that takes the request and never finishes the answer: the form
+// request gives up at the polled request's limit, like a failed request.
+struct StalledAnswerCase {
+  const char* name;
+  StubServer::Delivery delivery;
+  std::size_t sendFirst;  // bytes of the answer that do arrive
+};
+void PrintTo(const StalledAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FormStalledAnswerTest : public WebRequestsTest,
+                              public ::testing::WithParamInterface<StalledAnswerCase> {};
+
+TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
+  StubServer::Reply reply{200, R"({"Status":1,"Reason":2,"Pad":")" + std::string(200, 'x') + "\"}"};
+  reply.delivery = GetParam().delivery;
+  reply.sendFirst = GetParam().sendFirst;
+  stub.on("GET", "/user/", reply);
+  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
+
+  impatient.advance(44.9);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(loader.visible());
+  EXPECT_FALSE(global.WWWWRequestCompleated);
+  impatient.advance(0.2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], notAvailable(shown[0].at, MessageTexts::Error_Dialog_Heading));
+  EXPECT_GE(shown[0].at, core::secondsToMicros(45));
+  EXPECT_LE(shown[0].at, core::secondsToMicros(45) + kFrame);
+  EXPECT_TRUE(handled.empty());
+  EXPECT_FALSE(loader.visible());
+  EXPECT_TRUE(global.WWWWRequestCompleated);
+  EXPECT_TRUE(log.contains("There was an error sending request: no answer within 45 seconds"));
+  EXPECT_EQ(scope->liveTasks(), 0u);
+  EXPECT_EQ(http.inFlight(), 0u) << "the abandoned request was not cancelled";
+  EXPECT_EQ(stub.requestCount(), 1u) << "a request is never retried";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, FormStalledAnswerTest,
+    ::testing::Values(StalledAnswerCase{"NothingComes", StubServer::Delivery::Never, 0},
+                      StalledAnswerCase{"PartOfTheAnswerComes", StubServer::Delivery::WhenReleased,
+                                        60}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
   stub.on("GET", "/user/", {200, R"({"Status":1,"Reason":6})"});
   spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
@@ -500,6 +547,106 @@ TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].heading, TaggingShaper::display(MessageTexts::Alert_Dialog_Heading));
 }
+
+// One rule for HTTP error statuses in all three patterns: a readable record
+// is handed on whatever the status; an error status without one is a
+// transport error, which each pattern reports its own way.
+enum class Pattern { Polled, Awaited, Form };
+
+core::Task<> anyPattern(Pattern pattern, WebRequests web, WebRequests::Screen screen,
+                        std::string url, std::vector<Handled>& handled, const core::Clock& clock) {
+  std::optional<wire::ServerResponse> record;
+  switch (pattern) {
+    case Pattern::Polled:
+      record = co_await web.polled<wire::ServerResponse>(WebRequests::get(url), screen);
+      break;
+    case Pattern::Awaited:
+      record = co_await web.awaited<wire::ServerResponse>(WebRequests::get(url));
+      break;
+    case Pattern::Form:
+      record = co_await web.form<wire::ServerResponse>(url, "", RequestTypes::GET, screen);
+      break;
+  }
+  if (record) handled.push_back({record->Reason, clock.now()});
+}
+
+struct StatusRuleCase {
+  const char* name;
+  Pattern pattern;
+  int status;
+  const char* contentType;
+  std::string body;
+  std::optional<std::int32_t> handedReason;  // the record handed to the screen
+  const std::string* heading;                // the not-available message's, or none shown
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusRuleCase& c) {
+  return out << c.name;
+}
+
+class HttpStatusRuleTest : public WebRequestsTest,
+                           public ::testing::WithParamInterface<StatusRuleCase> {};
+
+TEST_P(HttpStatusRuleTest, OneRuleInEveryPattern) {
+  const StatusRuleCase& c = GetParam();
+  stub.on("GET", "/Game/GQOTD/7", {c.status, c.body, c.contentType});
+  spawn(anyPattern(c.pattern, web, screen(), url("Game/GQOTD/7"), handled, clock));
+  driver.advance(0.5);
+
+  EXPECT_EQ(scope->liveTasks(), 0u);
+  if (c.handedReason) {
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].reason, *c.handedReason);
+  } else {
+    EXPECT_TRUE(handled.empty());
+  }
+  if (c.heading != nullptr) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, TaggingShaper::display(*c.heading));
+    EXPECT_EQ(shown[0].text,
+              TaggingShaper::display(
+                  MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  } else {
+    EXPECT_TRUE(shown.empty());
+  }
+  if (c.pattern != Pattern::Awaited) EXPECT_FALSE(loader.visible());
+}
+
+const std::string kErrorPage =
+    "<!DOCTYPE html><html><body><h1>503 Service Unavailable</h1></body></html>";
+const std::string* const kAlert = &MessageTexts::Alert_Dialog_Heading;
+const std::string* const kError = &MessageTexts::Error_Dialog_Heading;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpStatusRuleTest,
+    ::testing::Values(
+        // A record in an error answer is read for its reason.
+        StatusRuleCase{"Polled_500WithRecord", Pattern::Polled, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Awaited_500WithRecord", Pattern::Awaited, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Form_500WithRecord", Pattern::Form, 500, kJson,
+                       R"({"Status":0,"Reason":5})", Reason::SQLException, nullptr},
+        StatusRuleCase{"Form_404WithRecord", Pattern::Form, 404, kJson,
+                       R"({"Status":0,"Reason":3})", Reason::Error, nullptr},
+        // An error status without a record is a transport error.
+        StatusRuleCase{"Polled_503ErrorPage", Pattern::Polled, 503, "text/html", kErrorPage,
+                       std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_503ErrorPage", Pattern::Awaited, 503, "text/html", kErrorPage,
+                       std::nullopt, nullptr},
+        StatusRuleCase{"Form_503ErrorPage", Pattern::Form, 503, "text/html", kErrorPage,
+                       std::nullopt, kError},
+        StatusRuleCase{"Polled_500Empty", Pattern::Polled, 500, kJson, "", std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_500Empty", Pattern::Awaited, 500, kJson, "", std::nullopt, nullptr},
+        StatusRuleCase{"Form_500Empty", Pattern::Form, 500, kJson, "", std::nullopt, kError},
+        // A success status without a record is an unreadable answer.
+        StatusRuleCase{"Polled_200ErrorPage", Pattern::Polled, 200, "text/html", kErrorPage,
+                       std::nullopt, kAlert},
+        StatusRuleCase{"Awaited_200ErrorPage", Pattern::Awaited, 200, "text/html", kErrorPage,
+                       std::nullopt, nullptr},
+        StatusRuleCase{"Form_200ErrorPage", Pattern::Form, 200, "text/html", kErrorPage,
+                       std::nullopt, kAlert}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestsTest, Form_UnknownRequestKind_SendsNothing) {
   core::TaskScope local(scheduler);

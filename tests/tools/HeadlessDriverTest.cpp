@@ -113,6 +113,110 @@ TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) 
   }
 }
 
+// Everything the driver printed, as one text.
+std::string allOutput(const std::vector<json::object>& events) {
+  std::string text;
+  for (const auto& e : events) text += json::serialize(e) + "\n";
+  return text;
+}
+
+json::object dumpedElement(const std::vector<json::object>& events, const char* name) {
+  auto dumps = only(events, "dump");
+  EXPECT_FALSE(dumps.empty());
+  if (dumps.empty()) return {};
+  return dumps.back().at("elements").at(name).as_object();
+}
+
+const std::vector<std::string> kOpenSignIn = {R"({"cmd":"advance","seconds":4.5})",
+                                              R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+                                              R"({"cmd":"advance","seconds":1})"};
+
+TEST(HeadlessDriver, DumpMasksTheTextOfPasswordInputs) {
+  testsupport::TempFolder data;
+  auto commands = kOpenSignIn;
+  commands.push_back(R"({"cmd":"dump"})");
+  commands.push_back(R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})");
+  commands.push_back(R"({"cmd":"type","element":"Password","text":"typed s3cret"})");
+  commands.push_back(R"({"cmd":"dump"})");
+  auto events = runDriver("--offline --data " + data.path().string(), commands);
+  auto dumps = only(events, "dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].at("screen").as_string(), "zaviroLogin");
+  const auto& before = dumps[0].at("elements").at("Password").as_object();
+  EXPECT_TRUE(!before.contains("text") || before.at("text").as_string().empty());
+  const auto& elements = dumps[1].at("elements").as_object();
+  EXPECT_EQ(elements.at("Password").at("text").as_string(), "***");
+  EXPECT_EQ(elements.at("txtUserName").at("text").as_string(), "sara@zaviro.test");
+  EXPECT_EQ(allOutput(events).find("s3cret"), std::string::npos);
+}
+
+TEST(HeadlessDriver, DumpMasksThePasswordFilledInAtTheNextStart) {
+  testsupport::TempFolder data;
+  // What an earlier sign-in with the fill-in box ticked leaves behind.
+  std::filesystem::copy_file(std::filesystem::path(ZAVIRO_BUILD_ASSETS_DIR) / "ZAVIRO.s3db",
+                             data / "ZAVIRO.s3db");
+  {
+    testsupport::SqliteFile db(data / "ZAVIRO.s3db");
+    db.exec("UPDATE UserPreferences SET Value = '1' WHERE CatPreferenceId = 5");
+    db.exec(
+        "INSERT INTO UserLoginInfo (Id, UserProfileId, Email, ActivationCode, IsVerified,"
+        " CatExamModuleId, IsLastLogin, AuthenticationType) VALUES (7, 70, 'sara@zaviro.test', '',"
+        " 1, 2, 1, 1)");
+  }
+  std::ofstream(data / "credentials.json") << R"({"login/7":"stored s3cret"})";
+  auto commands = kOpenSignIn;
+  commands.push_back(R"({"cmd":"dump"})");
+  auto events = runDriver("--offline --data " + data.path().string(), commands);
+  const auto password = dumpedElement(events, "Password");
+  EXPECT_EQ(password.at("text").as_string(), "***");
+  EXPECT_EQ(dumpedElement(events, "txtUserName").at("text").as_string(), "sara@zaviro.test");
+  EXPECT_EQ(allOutput(events).find("s3cret"), std::string::npos);
+}
+
+struct CredentialFileCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& data, const std::filesystem::path& elsewhere);
+  const char* warning;
+};
+void PrintTo(const CredentialFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeadlessDriverCredentialFile : public ::testing::TestWithParam<CredentialFileCase> {};
+
+TEST_P(HeadlessDriverCredentialFile, ItsWarningReachesTheOutput) {
+  testsupport::TempFolder data;
+  testsupport::TempFolder elsewhere;
+  GetParam().make(data.path(), elsewhere.path());
+  auto events =
+      runDriver("--offline --data " + data.path().string(), {R"({"cmd":"advance","seconds":0.5})"});
+  bool warned = false;
+  for (const auto& e : only(events, "log")) {
+    warned = warned ||
+             (e.contains("warning") &&
+              std::string(e.at("line").as_string()).find(GetParam().warning) != std::string::npos);
+  }
+  EXPECT_TRUE(warned) << allOutput(events);
+  EXPECT_EQ(allOutput(events).find("planted"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HeadlessDriverCredentialFile,
+    ::testing::Values(
+        CredentialFileCase{"Damaged",
+                           [](const std::filesystem::path& data, const std::filesystem::path&) {
+                             std::ofstream(data / "credentials.json") << "{not json";
+                           },
+                           "Credential file is damaged"},
+        CredentialFileCase{
+            "SymbolicLink",
+            [](const std::filesystem::path& data, const std::filesystem::path& elsewhere) {
+              std::ofstream(elsewhere / "other.json") << R"({"login/7":"planted"})";
+              std::filesystem::create_symlink(elsewhere / "other.json", data / "credentials.json");
+            },
+            "symbolic link"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
   testsupport::TempFolder data;
   auto events = runDriver(

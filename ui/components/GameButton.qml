@@ -15,6 +15,7 @@ Clickable {
     property color textColor: Theme.white
     property int fontSize: 22
 
+    accessibleName: button.text !== "" ? button.text : zaviroHost.localized(button.labelKey, zaviroHost.revision)
     implicitWidth: 300
     implicitHeight: 64
 

@@ -9,6 +9,7 @@ Clickable {
     property string labelKey
     property color color: Theme.teal
 
+    accessibleName: zaviroHost.localized(button.labelKey, zaviroHost.revision)
     implicitWidth: 84
     implicitHeight: 78
 

@@ -103,3 +103,11 @@ CREATE TABLE ItemDetail (
 CREATE INDEX UserAttempts_UserLevel ON UserAttempts (UserProfileId, RelationGameLevelandStageId);
 CREATE INDEX ExamAttempt_UserLevel ON ExamAttempt (UserProfileId, RelationGameLevelandStageId);
 CREATE INDEX ExamAttempt_Scope ON ExamAttempt (ExamScopeMainId);
+
+-- This copy of the file, as an installation: one row, made on first use and
+-- never shipped. A copy made afresh is a new installation to the server,
+-- which then sends the user's whole progress again.
+CREATE TABLE DeviceInstallation (
+  Id INTEGER PRIMARY KEY NOT NULL,
+  InstallationId TEXT NOT NULL
+);

@@ -26,6 +26,10 @@ class HeadlessElement final : public Element {
   const std::vector<std::string>& args() const { return args_; }
   const std::function<void()>& tapHandler() const { return tapHandler_; }
   const std::map<std::string, PropertyValue, std::less<>>& properties() const { return props_; }
+  // An input that shows dots instead of its text: whatever reports the
+  // element's properties hides its text too.
+  bool hidesText() const { return hidesText_; }
+  void setHidesText(bool hides) { hidesText_ = hides; }
 
  private:
   std::string name_;
@@ -33,6 +37,7 @@ class HeadlessElement final : public Element {
   std::vector<std::string> args_;
   std::function<void()> tapHandler_;
   std::map<std::string, PropertyValue, std::less<>> props_;
+  bool hidesText_ = false;
 };
 
 }  // namespace zaviro::platform

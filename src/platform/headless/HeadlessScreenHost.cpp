@@ -91,6 +91,7 @@ void HeadlessScreenHost::activate(const std::string& name) {
   for (const auto& es : spec->elements) {
     auto element = std::make_unique<HeadlessElement>(es.name, es.action, es.args);
     element->set(prop::visible, es.visible.value_or(true));
+    element->setHidesText(es.hidesText);
     if (es.text) element->set(prop::text, *es.text);
     if (es.image) element->set(prop::image, *es.image);
     if (es.key && labelProvider_) element->set(prop::text, labelProvider_(*es.key));

@@ -344,6 +344,7 @@ class Collector {
       if (auto* v = value("visible")) spec.visible = literalBool(*v);
       if (auto* v = value("text")) spec.text = literalString(*v);
       if (auto* v = value("image")) spec.image = literalString(*v);
+      if (auto* v = value("password")) spec.hidesText = literalBool(*v).value_or(false);
       out_.push_back(std::move(spec));
     }
     for (const auto& child : object.children) collect(child, depth + 1);

@@ -19,6 +19,7 @@ struct ElementSpec {
   std::optional<std::string> text;
   std::optional<std::string> image;
   std::optional<std::string> key;  // label key of a localised text
+  bool hidesText = false;          // an input that shows dots for its text (passwords)
 };
 
 struct ScreenSpec {

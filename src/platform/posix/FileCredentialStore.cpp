@@ -1,6 +1,10 @@
 #include "platform/posix/FileCredentialStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <boost/json.hpp>
 #include <system_error>
@@ -13,17 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+// Reads the whole of an open file.
+std::optional<std::string> readWhole(int fd) {
   std::string content;
   char buffer[16 * 1024];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return content;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return content;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -34,14 +40,28 @@ FileCredentialStore::FileCredentialStore(const fs::path& dataFolder, Log& log)
 }
 
 void FileCredentialStore::load() {
-  std::error_code ec;
-  if (!fs::exists(path_, ec)) return;
-  // A file someone widened is narrowed again before anything is read from it.
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
-    ::chmod(path_.c_str(), S_IRUSR | S_IWUSR);
+  // The file itself, never what a link in its place points to (whose mode
+  // would be changed and whose content taken for passwords); a FIFO in its
+  // place must not hold the start-up either.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    log_.warning(errno == ELOOP
+                     ? "Credential file is a symbolic link, which is not followed; starting with "
+                       "no stored passwords"
+                     : "Credential file cannot be read; starting with no stored passwords");
+    return;
   }
-  auto content = readWhole(path_);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    log_.warning("Credential file is not a regular file; starting with no stored passwords");
+    return;
+  }
+  // A file someone widened is narrowed again before anything is read from it.
+  if ((info.st_mode & 077) != 0) ::fchmod(fd, S_IRUSR | S_IWUSR);
+  auto content = readWhole(fd);
+  ::close(fd);
   if (!content) {
     log_.warning("Credential file cannot be read; starting with no stored passwords");
     return;

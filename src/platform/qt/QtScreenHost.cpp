@@ -251,6 +251,17 @@ Element* QtScreenHost::find(std::string_view name) {
   return element.get();
 }
 
+Element* QtScreenHost::adopt(QObject* object) {
+  if (object == nullptr) return nullptr;
+  auto& element = elements_[object];
+  // The address may be that of an item deleted earlier: its element is stale.
+  if (!element || element->object() != object) {
+    element = std::make_unique<QtElement>(object, object->objectName().toStdString(), log_);
+  }
+  names_[object->objectName().toStdString()] = element.get();
+  return element.get();
+}
+
 void QtScreenHost::setLandscapeLeft() {
   // A desktop window does not turn; tell the window system what the content is.
   window_.reportContentOrientationChange(Qt::LandscapeOrientation);

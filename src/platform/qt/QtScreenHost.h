@@ -50,6 +50,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void open(const std::string& name) override;
   std::shared_ptr<ScreenLoad> loadInBackground(const std::string& name) override;
   Element* find(std::string_view name) override;
+  // The element of an item just made on the current screen (a list item),
+  // registered under its objectName without searching the screen for it.
+  Element* adopt(QObject* object);
   void setLandscapeLeft() override;
   void update() override;
 

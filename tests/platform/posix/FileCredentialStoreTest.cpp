@@ -80,6 +80,45 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedCredentialFile,
                          ::testing::Values("", "not json", R"({"login/1":"x")", R"(["login/1"])",
                                            R"({"login/1":5})", "\x01\x02\xff"));
 
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(FileCredentialStoreTest, ALinkInThePlaceOfTheFileIsNeitherFollowedNorChanged) {
+  testsupport::TempFolder elsewhere;
+  const fs::path target = elsewhere.path() / "someone-elses.json";
+  std::ofstream(target) << R"({"login/1":"planted"})";
+  ::chmod(target.c_str(), 0644);
+  fs::create_symlink(target, file());
+
+  FileCredentialStore store(folder.path(), log);
+  EXPECT_FALSE(store.get("login/1").has_value());
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_TRUE(log.entries()[0].warning);
+  EXPECT_NE(log.entries()[0].text.find("symbolic link"), std::string::npos)
+      << log.entries()[0].text;
+  EXPECT_EQ(modeOf(target), 0644u);
+
+  // The next change writes a file of the store's own in the link's place.
+  EXPECT_TRUE(store.set("login/2", "mine"));
+  EXPECT_FALSE(fs::is_symlink(file()));
+  EXPECT_EQ(modeOf(file()), 0600u);
+  EXPECT_EQ(contentOf(target), R"({"login/1":"planted"})");
+  EXPECT_EQ(modeOf(target), 0644u);
+  EXPECT_EQ(FileCredentialStore(folder.path(), log).get("login/2"), "mine");
+}
+
+TEST_F(FileCredentialStoreTest, APipeInThePlaceOfTheFileDoesNotHoldTheStart) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  FileCredentialStore store(folder.path(), log);
+  EXPECT_FALSE(store.get("login/1").has_value());
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_TRUE(log.entries()[0].warning);
+  EXPECT_TRUE(store.set("login/1", "fresh"));
+  EXPECT_EQ(FileCredentialStore(folder.path(), log).get("login/1"), "fresh");
+}
+
 TEST_F(FileCredentialStoreTest, AWriteThatCannotHappenChangesNothing) {
   std::ofstream(folder.path() / "blocker") << "a file where the folder should be";
   FileCredentialStore store(folder.path() / "blocker", log);

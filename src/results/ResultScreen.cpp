@@ -1,0 +1,52 @@
+#include "results/ResultScreen.h"
+
+#include "core/DisplayUserMessage_Controller.h"
+
+namespace zaviro::results {
+
+namespace Reason = wire::Enumerations::WebRequestReasonList;
+using core::GlobalData;
+
+server::WebRequests::Screen ResultScreen::requestScreen() {
+  server::WebRequests::Screen screen;
+  screen.AsyncLoader = find("AsyncLoader");
+  screen.SceneLoadingBar = find("SceneLoadingBar");
+  if (find("MessageDialoge") != nullptr) {
+    screen.showMessage = [this](const std::string& heading, const std::string& text) {
+      core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
+    };
+  }
+  return screen;
+}
+
+void ResultScreen::showAlert(const std::string& text, server::WebRequests::Shaping shaping) {
+  server::WebRequests(ctx).showMessage(requestScreen(), GlobalData::Alert_Dialog_Heading, text,
+                                       shaping);
+}
+
+bool ResultScreen::InternetAvailable(platform::Element* panel,
+                                     server::WebRequests::Shaping shaping) {
+  return server::WebRequests(ctx).InternetAvailable(requestScreen(), panel, shaping);
+}
+
+void ResultScreen::showRefusal(std::int32_t reason, bool withAttemptInProgress) {
+  if (reason == Reason::ExamAttemptInProgress && withAttemptInProgress) {
+    showAlert(GlobalData::ExamAttemptInProgress);
+  } else if (reason == Reason::Error) {
+    showAlert(GlobalData::ErrorOccurMessage);
+  } else if (reason == Reason::SQLException) {
+    showAlert(GlobalData::SQLExceptionMessage);
+  }
+}
+
+void ResultScreen::hideDialogs() {
+  platform::setVisible(find("MessageDialoge"), false);
+  platform::setVisible(find("ConfirmationMessageDialoge"), false);
+}
+
+void ResultScreen::closeWebView() {
+  ctx.platform.webView.clearCache();
+  ctx.platform.webView.close();
+}
+
+}  // namespace zaviro::results

@@ -1,0 +1,316 @@
+// The result screens in the real window with real data: exams taken on the
+// reference server over HTTP, then the client's screens against it, clicked
+// and keyed the way a person does, with a picture of every screen.
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "GuiFixture.h"
+#include "core/Application.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "core/ScreenNames.h"
+#include "database/DatabaseManager.h"
+#include "game/GameScreens.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtDevice.h"
+#include "platform/qt/QtListItemPool.h"
+#include "results/ResultFigures.h"
+#include "server/wire/JsonMapper.h"
+#include "support/ExamTaker.h"
+#include "support/ReferenceServer.h"
+#include "support/StubServer.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::testsupport {
+namespace {
+
+namespace screens = core::screens;
+using results::ResultFigures;
+
+constexpr std::int64_t kAlgebraLevel = 1031;
+
+std::int64_t someSkipped(std::size_t i, const wire::ExamAssessmentItemResponse& item) {
+  return i % 3 == 2 ? 0 : ExamTaker::firstOption(item);
+}
+
+class ResultsFlow : public ::testing::Test {
+ protected:
+  ResultsFlow() {
+    global.WebApiServerURL = server.baseUrl();
+    global.LoggedInUserDetail =
+        taker.signIn(server.options().demoEmail, server.options().demoPassword);
+    global.CatExamModuleId = ExamTaker::module;
+    global.localizedKeyValues = shippedLabels();  // as the loading screen leaves them
+    desktop.screens().setListener(&client);
+    game::registerGameScreens(client.registry());
+    scheduler.addFrameStartHook([this] { desktop.webView().deliver(); });
+    QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
+    desktop.show();
+  }
+  ~ResultsFlow() override { desktop.screens().setListener(nullptr); }
+
+  bool framesUntil(const std::function<bool()>& done, double seconds) {
+    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+    return processUntil([&] {
+             frames.frame();
+             return done() || clock.now() >= limit;
+           }) &&
+           done();
+  }
+  void frames_for(double seconds) {
+    framesUntil([] { return false; }, seconds);
+  }
+  // The screen is current and has been drawn once, so its items stand where
+  // a click finds them. A screen is made from its file in real time (the
+  // first time, compiled): frames of a millisecond meanwhile, so that the
+  // virtual clock does not run far ahead of it.
+  bool onScreen(const std::string& name) {
+    const bool shown = processUntil(
+        [&] {
+          frames.frame(1000);
+          return desktop.screens().currentScreen() == name;
+        },
+        20000);
+    if (!shown) {
+      auto* dialog = desktop.screens().find("MessageDialoge");
+      ADD_FAILURE() << "on " << desktop.screens().currentScreen() << ", not " << name
+                    << (dialog != nullptr && dialog->visible()
+                            ? ", saying " + text("txtUserMessage")
+                            : std::string());
+      return false;
+    }
+    const int before = drawn;
+    desktop.window().update();
+    return processUntil([&] { return drawn > before; });
+  }
+  QQuickItem* item(const std::string& name) {
+    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
+    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+  }
+  bool clickItem(QQuickItem* target) {
+    if (target == nullptr || !target->isVisible()) return false;
+    QTest::mouseClick(
+        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
+        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    return true;
+  }
+  bool click(const std::string& name) { return clickItem(item(name)); }
+  std::string text(const std::string& name) {
+    auto* e = desktop.screens().find(name);
+    return e != nullptr ? e->text() : "<missing " + name + ">";
+  }
+  void picture(const std::string& name) {
+    frames_for(0.2);
+    EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Results-" + name + ".png")));
+  }
+  // What the screen reader hears of an item.
+  static std::string spoken(QQuickItem* target) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(target);
+    return a != nullptr ? a->text(QAccessible::Name).toStdString() : "";
+  }
+  static std::string percent(const wire::ExamResultResponse& r) {
+    return ResultFigures::percentText(
+        ResultFigures::fraction(r.CorrectQuestions, r.TotalQuestions));
+  }
+
+  void finishedFromExam(const wire::UnlockLevelResponse& started, std::int64_t level) {
+    core::GlobalData& g = global;
+    g.FromConduction = true;
+    g.CoursetWiseResultDisplay = false;
+    g.RelationGameLevelandStageId = level;
+    g.ExamAttemptId = started.ExamAttemptId;
+    g.UnlockLevelResponse = started;
+    auto& record = *g.UnlockLevelResponse->RelationGameLevelandStageData;
+    record.Id = level;
+    record.LevelStatus = wire::Enumerations::LevelStatus::INPROGRESS;
+    record.HighestScorer = "N/A";
+    db::DatabaseManager(platform, g).UpdateRelationGameLevelandStageAttributes();
+    const bool stage = level == 1 || level == 902;
+    g.HideBackButtonFromResultPage = false;
+    g.LevelResultToDisplay = !stage;
+    g.ExamResultBackScene = stage ? screens::QudratStages : screens::QudratSubjectLevels;
+  }
+
+  ReferenceServer server;
+  ExamTaker taker{server.baseUrl()};
+  TempFolder data;
+  platform::MemoryLog log;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::FileCredentialStore credentials{data.path(), log};
+  platform::CurlHttpClient http;
+  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
+  platform::QtDevice device{[this] { return global.WebApiServerURL; },
+                            [] { return std::string("gui-test-device"); }, log};
+  platform::LogicalOrderShaper shaper;
+  platform::QtListItemPool listItems{desktop.screens(), log};
+  platform::ScriptedFacebookSdk facebook;
+  platform::ScriptedGoogleSignIn google;
+  platform::Platform platform{
+      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
+      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  core::Application client{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+  int drawn = 0;
+};
+
+TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {
+  const auto started = taker.takeLevel(1, someSkipped);
+  const auto expected = taker.result(started.ExamAttemptId);
+  finishedFromExam(started, 1);
+
+  client.start(screens::ExamResult);
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == percent(expected); }, 10));
+  frames_for(4);  // the ring fills
+  const double fraction =
+      ResultFigures::fraction(expected.CorrectQuestions, expected.TotalQuestions);
+  EXPECT_NEAR(item("FillCircle")->property("fillAmount").toDouble(), fraction, 0.006);
+  QAccessible::setActive(true);
+  EXPECT_EQ(spoken(item("FillCircle")), percent(expected));
+  picture("ExamResult");
+
+  // Tab reaches the buttons; Enter presses the focused one.
+  QQuickItem* details = item("btnDetails");
+  ASSERT_NE(details, nullptr);
+  desktop.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop.window()));
+  for (int i = 0; i < 12 && !details->hasActiveFocus(); ++i)
+    QTest::keyClick(&desktop.window(), Qt::Key_Tab);
+  ASSERT_TRUE(details->hasActiveFocus());
+  QTest::keyClick(&desktop.window(), Qt::Key_Return);
+  ASSERT_TRUE(onScreen(screens::ExamResultSubjectWise)) << [&] {
+    std::string all;
+    for (const auto& e : log.entries()) all += e.text + "\n";
+    return all + desktop.screens().currentScreen();
+  }();
+  picture("ExamResultSubjectWise-Quantitative");
+  ASSERT_TRUE(click("btnLinguisticTab"));
+  frames_for(0.1);
+  EXPECT_TRUE(item("LinguisticsResultSection")->isVisible());
+  EXPECT_FALSE(item("QuantitativeResultSection")->isVisible());
+  picture("ExamResultSubjectWise-Linguistic");
+  ASSERT_TRUE(click("btnQuantitativeTab"));
+  frames_for(0.1);
+  EXPECT_EQ(spoken(item("Algebra_SubjectDetail")).rfind("جبر، ", 0), 0u)
+      << spoken(item("Algebra_SubjectDetail"));
+
+  ASSERT_TRUE(click("Algebra_SubjectDetail"));
+  ASSERT_TRUE(onScreen(screens::ExamResultWithOutDetailButton));
+  picture("ExamResultWithOutDetailButton");
+  QTest::keyClick(&desktop.window(), Qt::Key_Escape);
+  ASSERT_TRUE(onScreen(screens::ExamResultSubjectWise));
+  ASSERT_TRUE(click("btnBackButton"));
+  ASSERT_TRUE(onScreen(screens::ExamResult));
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == percent(expected); }, 10));
+
+  ASSERT_TRUE(click("btnAnswers"));
+  ASSERT_TRUE(onScreen(screens::ExamResultAnswers));
+  ASSERT_TRUE(framesUntil([&] { return item("ButtonsParentPanel")->isVisible(); }, 10));
+  const auto buttons = item("ButtonsContentPanel")->childItems();
+  ASSERT_EQ(buttons.size(), expected.TotalQuestions);
+  picture("ExamResultAnswers");
+  EXPECT_EQ(spoken(buttons[2]), "السؤال 3، متروكة");  // every third was skipped
+
+  ASSERT_TRUE(clickItem(buttons[0]));
+  ASSERT_TRUE(onScreen(screens::Attempted_Queastion_Detail));
+  ASSERT_TRUE(framesUntil([&] { return desktop.webView().isOpen(); }, 10));
+  // Real Chromium draws the page: give it real time, frames on the virtual clock.
+  ASSERT_TRUE(processUntil(
+      [&] {
+        frames.frame();
+        QQuickItem* view = desktop.webView().item();
+        return view != nullptr && view->property("loadProgress").toInt() == 100;
+      },
+      20000));
+  processUntil([] { return false; }, 1500);
+  picture("Attempted_Queastion_Detail");
+}
+
+TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
+  taker.takeLevel(1, someSkipped);
+  taker.takeLevel(kAlgebraLevel, [](std::size_t, const auto&) { return std::int64_t{0}; });
+  taker.takeLevel(kAlgebraLevel, someSkipped);
+  const auto third = taker.takeLevel(
+      kAlgebraLevel, [](std::size_t, const auto& item) { return ExamTaker::firstOption(item); });
+  const auto expected = taker.result(third.ExamAttemptId);
+  finishedFromExam(third, kAlgebraLevel);
+
+  client.start(screens::ExamResultLevel);
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == percent(expected); }, 10));
+  frames_for(4);
+  picture("ExamResultLevel");
+  ASSERT_TRUE(
+      framesUntil([&] { return global.PreviousAttemptResultFor == third.ExamAttemptId; }, 10));
+  ASSERT_TRUE(click("btnDetails"));
+  ASSERT_TRUE(onScreen(screens::ExamResultSubjectWise));
+  EXPECT_TRUE(item("Algebra_Change")->isVisible());
+  picture("ExamResultSubjectWise-Change");
+
+  ASSERT_TRUE(click("btnBackButton"));
+  ASSERT_TRUE(onScreen(screens::ExamResult));
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == percent(expected); }, 10));
+  ASSERT_TRUE(click("btnAllAttempts"));
+  ASSERT_TRUE(onScreen(screens::AllAttempts));
+  ASSERT_TRUE(framesUntil([&] { return item("ExamHeading")->isVisible(); }, 10));
+  frames_for(1.5);
+  const auto lines = item("AllAttemptContentPanel")->childItems();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(item("AttemptsChart")->property("points").toString().count(','), 2);
+  EXPECT_TRUE(item("AttemptsChart")->isVisible());
+  picture("AllAttempts");
+
+  // The first attempt opens its own result, without a back button.
+  ASSERT_TRUE(clickItem(lines[0]));
+  ASSERT_TRUE(onScreen(screens::ExamResultLevel));
+  EXPECT_EQ(global.HideBackButtonFromResultPage, true);
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "0 %"; }, 10));  // all skipped
+  EXPECT_FALSE(item("btnBackButton")->isVisible());
+}
+
+TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
+  wire::AllExamAttemptsResponse history;
+  history.Status = 1;
+  history.Reason = 2;
+  history.AttemptList.emplace();
+  for (int i = 0; i < 10000; ++i) {
+    wire::AttemptList a;
+    a.ExamAttemptId = 70000 + i;
+    a.TitleSLang = "جبر - المستوى ١";
+    a.AttemptDateString = "24/12/2026";
+    a.TotalQuestions = 10;
+    a.CorrectQuestions = (i * 7) % 11;
+    history.AttemptList->push_back(a);
+  }
+  StubServer stub;
+  stub.on("POST", "/Game/GAA/{GAAR}", {200, wire::toJson(history)});
+  global.WebApiServerURL = stub.baseUrl();
+  global.RelationGameLevelandStageId = kAlgebraLevel;
+  global.LevelResultToDisplay = true;
+
+  client.start(screens::AllAttempts);
+  ASSERT_TRUE(onScreen(screens::AllAttempts));
+  ASSERT_TRUE(framesUntil([&] { return item("ExamHeading")->isVisible(); }, 20));
+  ASSERT_TRUE(framesUntil([&] { return item("ScrollMoveDown")->isVisible(); }, 5));
+  EXPECT_EQ(item("AllAttemptContentPanel")->childItems().size(), 10000);
+  QQuickItem* list = item("AllAttemptParentPanel");
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);  // at the top
+  ASSERT_TRUE(click("ScrollMoveDown"));
+  frames_for(0.1);
+  const double range = list->property("contentHeight").toDouble() - list->height();
+  EXPECT_NEAR(list->property("contentY").toDouble(), 0.4 * range, 1.0);
+  picture("AllAttempts-10000");
+  ASSERT_TRUE(click("ScrollMoveUp"));
+  frames_for(0.1);
+  EXPECT_NEAR(list->property("contentY").toDouble(), 0, 1.0);
+}
+
+}  // namespace
+}  // namespace zaviro::testsupport
