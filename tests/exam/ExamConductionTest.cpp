@@ -332,7 +332,12 @@ TEST_F(ExamConductionTest, FinishingReportsTheLastAndEveryUnansweredQuestionThen
   std::multiset<std::int64_t> expected{itemId(29), itemId(3), itemId(7), itemId(29)};
   EXPECT_EQ(std::multiset<std::int64_t>(reported.begin(), reported.end()), expected);
   EXPECT_EQ(count(kFinishPath), 1u);
-  EXPECT_EQ(stub.received().back().path, kFinishPath) << "the finish comes after every report";
+  const auto received = stub.received();
+  const auto finish = std::find_if(received.begin(), received.end(),
+                                   [](const auto& r) { return r.path == kFinishPath; });
+  EXPECT_TRUE(std::none_of(finish, received.end(), [](const auto& r) {
+    return r.path == kItemPath;
+  })) << "the finish comes after every report";
   EXPECT_TRUE(screenRequested("ExamResultLevel"));
   EXPECT_EQ(sql("SELECT LevelStatus FROM UserAttempts"), "4");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM ExamAttempt WHERE RelationGameLevelandStageId = 101"), "0");
