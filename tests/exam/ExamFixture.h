@@ -142,6 +142,9 @@ class ExamFixture : public ::testing::Test {
   void open(const ExamShape& s) { openExam(makeExam(s)); }
   void openExam(const wire::UnlockLevelResponse& u) {
     store(u);
+    openStored();
+  }
+  void openStored() {
     app.start(ExamConduction::Name);
     ASSERT_EQ(app.screen(), ExamConduction::Name);
     ASSERT_EQ(web().page(), ExamConduction::pathToFile);
