@@ -664,26 +664,31 @@ void ExamConduction::finishExam() {
       reports.push_back(
           buildReport(CachedItem, q.nAssessmentItemId, q.ReplyOptionId, q.CourseExpertyId));
   }
-  spawn([](ExamConduction* self, std::vector<Report> all) -> core::Task<> {
-    auto state = std::make_shared<std::pair<int, bool>>(static_cast<int>(all.size()), true);
-    for (auto& r : all) {
-      r.display = false;
-      self->spawn([](ExamConduction* s, Report report,
-                     std::shared_ptr<std::pair<int, bool>> st) -> core::Task<> {
-        const bool ok = co_await s->postReport(report);
-        if (!ok) st->second = false;
-        --st->first;
-      }(self, r, state));
-    }
-    // The finish request waits until every report has been acknowledged.
-    co_await core::waitUntil([state] { return state->first == 0; });
-    if (!state->second) {
-      self->log().warning("ExamConduction: not every answer reached the server; not finished");
-      self->finishing_ = false;
-      co_return;
-    }
-    co_await self->EndRoundPostCall();
-  }(this, std::move(reports)));
+  spawn(finishAll(std::move(reports)));
+}
+
+core::Task<> ExamConduction::finishReport(Report report, std::shared_ptr<FinishState> state) {
+  report.display = false;
+  const bool ok = co_await postReport(report);
+  if (!ok) state->allAcknowledged = false;
+  --state->left;
+}
+
+core::Task<> ExamConduction::finishAll(std::vector<Report> reports) {
+  auto state = std::make_shared<FinishState>();
+  state->left = static_cast<int>(reports.size());
+  for (const auto& r : reports) spawn(finishReport(r, state));
+  // The finish request waits until every report has been acknowledged.
+  // The condition holds no share of the state: it outlives this frame in the
+  // scheduler's entry, the state must not.
+  const FinishState* waiting = state.get();
+  co_await core::waitUntil([waiting] { return waiting->left == 0; });
+  if (!state->allAcknowledged) {
+    log().warning("ExamConduction: not every answer reached the server; not finished");
+    finishing_ = false;
+    co_return;
+  }
+  co_await EndRoundPostCall();
 }
 
 core::Task<> ExamConduction::EndRoundPostCall() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,12 @@ class ExamConduction final : public core::Controller {
   core::Task<> fetchTask(Report report);
   core::Task<> reportOnlyTask(Report report);
   core::Task<> UpdateExamAttemptTimeCall(std::int32_t minutes, std::int32_t seconds);
+  struct FinishState {
+    int left = 0;
+    bool allAcknowledged = true;
+  };
+  core::Task<> finishReport(Report report, std::shared_ptr<FinishState> state);
+  core::Task<> finishAll(std::vector<Report> reports);
   core::Task<> EndRoundPostCall();
   void finished(const wire::ServerResponse& answer);
   void lostConnection();

@@ -77,7 +77,7 @@ TEST_F(ReferenceServerExamTest, AServerStoppedMidExamShowsTheBannerAndLosesNothi
                 std::to_string(second)),
             std::to_string(chosen[second]))
       << "kept on the device";
-  for (int s = 0; s < 5; ++s) send("timerHeartBeat-11-" + std::to_string(40 - s * 10), 10);
+  for (int s = 0; s < 6; ++s) send("timerHeartBeat-11-" + std::to_string(50 - s * 10), 10);
 
   server->restart();
   m = mark();

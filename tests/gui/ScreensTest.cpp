@@ -83,6 +83,8 @@ const std::vector<ScreenExpectation>& expectations() {
         {"btnUserProfile", "DisplayUserProfile", {"ZaviroExams"}},
         {"btnLogout", "confirmLogout", {}},
         {"btnBack", "NavigateToBackScene", {"ZaviroExams"}}}},
+      // The exam runs in its page; the screen only says it is loading.
+      {"ExamConduction", {"txtExamLoading"}, {}, {}},
       // Screens of later versions: they say so and lead back.
       {"VerifyUser", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"zaviroLogin"}}}},
       {"ForgotPassword", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"zaviroLogin"}}}},
