@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <chrono>
 
 #include "ConsoleLog.h"
 #include "ProcessAge.h"
@@ -17,14 +18,14 @@
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/oauth/DesktopSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
-#include "platform/qt/QtListItemPool.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
+#include "server/SignedHttpClient.h"
 
 namespace {
 
@@ -59,19 +60,44 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::CredentialStore> credentials =
       platform::SecretServiceCredentialStore::connect(log);
   if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
                             log);
   platform::LogicalOrderShaper shaper;
-  // No vendor SDK on the desktop: the stand-ins answer as scripted.
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
+  // No vendor SDK on the desktop: social sign-in goes through the user's
+  // browser to the networks' own pages (the authorization-code flow), with
+  // addresses and client ids from the settings. Unset addresses point at the
+  // reference server's stand-in networks.
+  auto endpoint = [&](const std::string& key, const std::string& path) {
+    const std::string value = setting(key);
+    return value.empty() ? global.WebApiServerURL + path : value;
+  };
+  platform::XdgOpenBrowser browser;
+  auto wallSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  platform::DesktopAuthorization googleFlow(curl, browser, wallSeconds),
+      facebookFlow(curl, browser, wallSeconds);
+  platform::DesktopGoogleSignIn google(
+      googleFlow,
+      {endpoint("GoogleAuthorizationEndpoint", "idp/google/authorize"),
+       endpoint("GoogleTokenEndpoint", "idp/google/token"),
+       endpoint("GoogleUserInfoEndpoint", "idp/google/userinfo"), global.webClientId, ""},
+      wallSeconds);
+  platform::DesktopFacebookSdk facebook(
+      curl, facebookFlow,
+      {endpoint("FacebookAuthorizationEndpoint", "idp/facebook/authorize"),
+       endpoint("FacebookTokenEndpoint", "idp/facebook/token"),
+       endpoint("FacebookGraphEndpoint", "idp/facebook/me?fields=email,name"),
+       setting("FacebookAppId"), ""});
 
   core::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
-  platform::QtListItemPool listItems(desktop.screens(), log);
   platform::Platform platform{desktop.screens(),
                               files,
                               device,
@@ -81,7 +107,7 @@ int main(int argc, char** argv) {
                               desktop.webView(),
                               desktop.video(),
                               desktop.audio(),
-                              listItems,
+                              desktop.listItems(),
                               facebook,
                               google,
                               http};
@@ -89,6 +115,10 @@ int main(int argc, char** argv) {
     facebook.pump();
     google.pump();
   });
+
+  // While the Google pages in the browser cover the program, game time
+  // stands still (Facebook's service is told the same at its start).
+  google.setVisibilityObserver([&](bool shown) { scheduler.holdTime(!shown); });
 
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
@@ -108,7 +138,12 @@ int main(int argc, char** argv) {
   app::TerminationSignals signals([] { QGuiApplication::quit(); });
 
   desktop.startFrames({[&] { client.frame(); },
-                       [&] { return scheduler.wantsNextFrame() || http.inFlight() > 0; },
+                       [&] {
+                         // A social sign-in waits for the browser's return
+                         // on the loopback address, which frames poll.
+                         return scheduler.wantsNextFrame() || http.inFlight() > 0 ||
+                                google.busy() || facebook.busy();
+                       },
                        [&] { return scheduler.nextDue(); }});
   client.start(core::screens::Loading);
   desktop.show();

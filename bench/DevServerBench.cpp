@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "IdentityProvider.h"
 #include "ServerLog.h"
 #include "SystemClock.h"
 #include "content/ContentBank.h"
@@ -51,6 +52,8 @@ struct Work {
   std::string path;
   std::function<std::string(int taker, long n)> body;
   std::function<bool(const httplib::Result&)> ok;
+  // The taker's own headers (its signature), none when unset.
+  std::function<httplib::Headers(int taker)> headers;
 };
 
 LoadResult load(int port, const Work& work) {
@@ -66,10 +69,11 @@ LoadResult load(int port, const Work& work) {
       client.set_read_timeout(10, 0);
       auto& mine = latencies[static_cast<std::size_t>(t)];
       mine.reserve(200000);
+      const httplib::Headers headers = work.headers ? work.headers(t) : httplib::Headers{};
       for (long n = 0; !stop; ++n) {
         const std::string body = work.body(t, n);
         const auto started = Clock::now();
-        auto answer = client.Post(work.path.c_str(), body, "application/json");
+        auto answer = client.Post(work.path.c_str(), headers, body, "application/json");
         const float ms = std::chrono::duration<float, std::milli>(Clock::now() - started).count();
         if (!measuring) continue;
         mine.push_back(ms);
@@ -142,9 +146,10 @@ void TrivialJson(benchmark::State& state) {
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string body = wire::toJson(wire::ExamAssessmentItemRequest{1, 2, 3, 4, 5, 6, 7, 2});
-    trivialResult =
-        load(port, Work{"/Game/GEAI/{EAIR}", [&](int, long) { return body; },
-                        [](const httplib::Result& a) { return a && a->status == 200; }});
+    trivialResult = load(port, Work{"/Game/GEAI/{EAIR}",
+                                    [&](int, long) { return body; },
+                                    [](const httplib::Result& a) { return a && a->status == 200; },
+                                    {}});
     server.stop();
     serving.join();
   }
@@ -180,6 +185,7 @@ void QuestionEndpoint(benchmark::State& state) {
     struct Taker {
       std::int64_t attempt = 0;
       std::vector<std::int64_t> items, options;
+      httplib::Headers signature;  // the taker's session
     };
     std::vector<Taker> all(static_cast<std::size_t>(takers));
     for (int t = 0; t < takers; ++t) {
@@ -190,31 +196,39 @@ void QuestionEndpoint(benchmark::State& state) {
       r.AuthenticationType = 2;
       r.SocialType = 2;
       r.SocialUserId = "bench-" + std::to_string(t);
-      setup.Post("/user/RS/{RR}", wire::toJson(r), "application/json");
-      auto in = wire::fromJson<wire::AuthenticationResponse>(
-          setup
-              .Get(("/user/?ud=" +
-                    httplib::detail::encode_query_param("{\"SocialUserId\":\"bench-" +
-                                                        std::to_string(t) + "\",\"SocialType\":2}"))
-                       .c_str())
-              ->body);
+      // The stand-in network vouches for the taker's identity.
+      const httplib::Headers proof = {
+          {"X-Provider-Token",
+           server.provider().idTokenFor({"", devserver::IdentityProvider::Network::Google,
+                                         r.SocialUserId, "", "", false, ""})}};
+      setup.Post("/user/RS/{RR}", proof, wire::toJson(r), "application/json");
+      auto signedIn = setup.Get(("/user/?ud=" + httplib::detail::encode_query_param(
+                                                    "{\"SocialUserId\":\"bench-" +
+                                                    std::to_string(t) + "\",\"SocialType\":2}"))
+                                    .c_str(),
+                                proof);
+      auto in = wire::fromJson<wire::AuthenticationResponse>(signedIn ? signedIn->body : "");
       if (!in || !in->UserLoginInfo) {
         state.SkipWithError("a taker could not sign in");
         return;
       }
-      setup.Post("/user/UEP/{UEPR}",
+      const httplib::Headers signature = {
+          {"Authorization", "Bearer " + signedIn->get_header_value("X-Session-Token")}};
+      setup.Post("/user/UEP/{UEPR}", signature,
                  wire::toJson(wire::UpdateModuleRequest{in->UserLoginInfo->Id, 2}),
                  "application/json");
       const std::int64_t level = 1021 + (t % 10);  // 20 questions in two sections
       auto opened = wire::fromJson<wire::UnlockLevelResponse>(
           setup
-              .Post("/Game/UL/{ULR}",
+              .Post("/Game/UL/{ULR}", signature,
                     wire::toJson(
                         wire::UnLockLevelRequest{in->UserLoginInfo->UserProfileId, level, 2}),
                     "application/json")
               ->body);
       auto started = wire::fromJson<wire::UnlockLevelResponse>(
-          setup.Get(("/Game/SE/" + std::to_string(opened->ExamScopeMainId) + "/2/1").c_str())
+          setup
+              .Get(("/Game/SE/" + std::to_string(opened->ExamScopeMainId) + "/2/1").c_str(),
+                   signature)
               ->body);
       if (!started || started->Reason != 2) {
         state.SkipWithError("a taker could not start an exam");
@@ -222,6 +236,7 @@ void QuestionEndpoint(benchmark::State& state) {
       }
       auto& taker = all[static_cast<std::size_t>(t)];
       taker.attempt = started->ExamAttemptId;
+      taker.signature = signature;
       for (const auto& q : *started->ExamQuestions) {
         taker.items.push_back(q.nAssessmentItemId);
         taker.options.push_back(server.bank().correctOption(q.nAssessmentItemId));
@@ -250,7 +265,8 @@ void QuestionEndpoint(benchmark::State& state) {
                // what limits the rate).
                return a && a->status == 200 && a->body.rfind("{\"nAssessmentItemId\":0,", 0) != 0 &&
                       a->body.find("\"Status\":1,\"Reason\":2") != std::string::npos;
-             }});
+             },
+             [&](int t) { return all[static_cast<std::size_t>(t)].signature; }});
     state.PauseTiming();
     server.stop();
     std::filesystem::remove_all(data);

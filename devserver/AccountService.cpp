@@ -450,7 +450,8 @@ wire::RegistrationResponse AccountService::convertSocialAccount(
   return Answers::success<Answer>();
 }
 
-wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationRequest& request) {
+wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationRequest& request,
+                                                       std::int64_t loginId) {
   using Answer = wire::RegistrationResponse;
   const std::string email = EmailAddress::trimmed(request.Email);
   const std::string name = EmailAddress::trimmed(request.FullName);
@@ -458,38 +459,27 @@ wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationR
   if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
 
   Transaction tx(db_);
-  std::optional<Mail> mail;
-  if (auto holder = byEmail(tx, email)) {
-    if (holder->authenticationType != auth::InApp || holder->verified) {
-      Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
-      answer.ExistingUserAuthenticationType = holder->authenticationType;
-      answer.ExistingUserSocialType = holder->socialType;
-      return answer;
-    }
-    mail = verificationMail(tx, *holder, false);  // the same address again: a new code
-  } else {
-    // The request names no account: it is the one registration waiting for
-    // its code under this name. Anything else is refused.
-    Statement& s = tx.query(
-        "SELECT l.Id FROM UserLogin l WHERE l.FullName = ? AND l.IsVerified = 0 AND "
-        "l.AuthenticationType = ? AND EXISTS (SELECT 1 FROM AccessCode c WHERE c.UserLoginId = "
-        "l.Id AND c.Purpose = ? AND c.ExpiresAt > ?) LIMIT 2",
-        name, auth::InApp, kVerifyEmail, clock_.nowSeconds());
-    std::vector<std::int64_t> waiting;
-    while (s.next()) waiting.push_back(s.i64(0));
-    if (waiting.size() != 1)
-      return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
-    tx.exec("UPDATE UserLogin SET Email = ? WHERE Id = ?", email, waiting[0]);
-    auto row = byLogin(tx, waiting[0]);
-    if (row) mail = verificationMail(tx, *row, false);
+  auto own = byLogin(tx, loginId);
+  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  // Only an e-mail account still waiting for its code may move its address.
+  if (!own || own->verified || own->authenticationType != auth::InApp)
+    return Answers::with<Answer>(reasons::Error);
+  if (auto holder = byEmail(tx, email); holder && holder->loginId != own->loginId) {
+    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+    answer.ExistingUserAuthenticationType = holder->authenticationType;
+    answer.ExistingUserSocialType = holder->socialType;
+    return answer;
   }
+  tx.exec("UPDATE UserLogin SET Email = ? WHERE Id = ?", email, own->loginId);
+  std::optional<Mail> mail;
+  if (auto row = byLogin(tx, own->loginId)) mail = verificationMail(tx, *row, false);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   deliver(mail);
   return Answers::success<Answer>();
 }
 
-wire::VerificationResponse AccountService::verify(std::string_view code,
-                                                  const std::string& client) {
+wire::VerificationResponse AccountService::verify(std::string_view code, const std::string& client,
+                                                  Account* verified) {
   using Answer = wire::VerificationResponse;
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   // A wrong code answers Error: the verification screen reads that as a
@@ -517,7 +507,12 @@ wire::VerificationResponse AccountService::verify(std::string_view code,
   }
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose IN (?, ?)", loginId,
           kVerifyEmail, kConvertSocial);
-  if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
+  auto row = byLogin(tx, loginId);
+  if (!tx.commit() || !row) return Answers::with<Answer>(reasons::SQLException);
+  if (verified != nullptr)
+    *verified =
+        Account{row->loginId,    row->profileId,   row->module, true, row->authenticationType,
+                row->socialType, row->socialUserId};
   return Answers::success<Answer>();
 }
 

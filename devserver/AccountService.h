@@ -77,9 +77,13 @@ class AccountService {
   wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType);
   // "RS/{RR}": a new e-mail or social account, or the conversion of a social one.
   wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request);
-  // "RS/{USEL}": where the verification code of a waiting registration goes.
-  wire::RegistrationResponse changeEmail(const wire::RegistrationRequest& request);
-  wire::VerificationResponse verify(std::string_view code, const std::string& client);
+  // "RS/{USEL}": the new address of the caller's own account while it waits
+  // for its verification code (`loginId` is the signed request's).
+  wire::RegistrationResponse changeEmail(const wire::RegistrationRequest& request,
+                                         std::int64_t loginId);
+  // On success `verified` (when given) names the account the code verified.
+  wire::VerificationResponse verify(std::string_view code, const std::string& client,
+                                    Account* verified = nullptr);
   wire::ForgotPasswordResponse forgotPassword(std::string_view email);
   wire::AuthenticationResponse codeSignIn(std::string_view code, const std::string& client);
   wire::ForgotPasswordResponse changePassword(const wire::ChangePasswordRequest& request);

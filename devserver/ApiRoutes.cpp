@@ -82,6 +82,7 @@ std::string logPath(const Router::Route* route, const RequestTarget& target) {
 ApiRoutes::ApiRoutes(Services services, ServerLog& log) : services_(services), log_(log) {
   addAccountRoutes();
   addGameRoutes();
+  addProviderRoutes();
   add("GET", "ContentAuthorization/UpLoadFile/*", false,
       [this](const Router::Request& r, httplib::Response& res) { services_.videos.serve(r, res); });
   add("GET", "", false, [](const Router::Request&, httplib::Response& res) {
@@ -102,6 +103,7 @@ void ApiRoutes::addAccountRoutes() {
     const auto& t = r.target;
     if (auto sud = t.query("sud")) {
       auto query = wire::fromJson<SyncQuery>(*sud, kLenient);
+      if (!signedFor(r, res, {{Claim::Kind::Profile, query ? query->UserProfileId : 0}})) return;
       if (!query)
         return reply(res, Answers::with<wire::SyncDataResponse>(reasons::EmptyParameters));
       return reply(res, services_.sync.check(*query));
@@ -110,7 +112,12 @@ void ApiRoutes::addAccountRoutes() {
       auto query = wire::fromJson<SocialQuery>(*ud, kLenient);
       if (!query)
         return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::EmptyParameters));
-      return reply(res, services_.accounts.socialSignIn(query->SocialUserId, query->SocialType));
+      // The social network vouches for the identity, or nobody signs in as it.
+      if (!services_.provider.proves(query->SocialType, query->SocialUserId, r.providerToken))
+        return refuse(res);
+      auto answer = services_.accounts.socialSignIn(query->SocialUserId, query->SocialType);
+      signIn(res, answer);
+      return reply(res, answer);
     }
     if (auto u = t.query("u")) {
       std::string newDevice;
@@ -121,26 +128,46 @@ void ApiRoutes::addAccountRoutes() {
       if (!newDevice.empty())
         res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + newDevice +
                                          "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
+      signIn(res, answer);
       return reply(res, answer);
     }
     reply(res, Answers::with<wire::ServerResponse>(reasons::EmptyParameters));
   });
   add("POST", "user/RS/{RR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<wire::RegistrationRequest, Registration>(r, res))
-      reply(res, services_.accounts.registerAccount(*b));
+    if (auto b = body<wire::RegistrationRequest, Registration>(r, res)) {
+      if (b->AuthenticationType == 2 && !b->UpdateSocailAccountPrifileInfo &&
+          !services_.provider.proves(b->SocialType, b->SocialUserId, r.providerToken))
+        return refuse(res);
+      auto answer = services_.accounts.registerAccount(*b);
+      // A new account is signed in, so that it may move its address while it
+      // waits for the mailed code.
+      if (answer.Reason == reasons::Success && answer.UserProfileId > 0) {
+        if (auto login = services_.owners.loginOfProfile(answer.UserProfileId))
+          signIn(res, *login, answer.UserProfileId);
+      }
+      reply(res, answer);
+    }
   });
   add("POST", "user/RS/{USEL}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
+    const auto session = services_.sessions.fromAuthorization(r.authorization);
     if (auto b = body<wire::RegistrationRequest, Registration>(r, res))
-      reply(res, services_.accounts.changeEmail(*b));
+      reply(res, services_.accounts.changeEmail(*b, session ? session->loginId : 0));
   });
   add("GET", "user/UV/*", true, [this](const Router::Request& r, httplib::Response& res) {
-    reply(res, services_.accounts.verify(r.values[0], r.client));
+    AccountService::Account verified;
+    auto answer = services_.accounts.verify(r.values[0], r.client, &verified);
+    if (answer.Reason == reasons::Success && verified.loginId > 0)
+      signIn(res, verified.loginId, verified.profileId);
+    reply(res, answer);
   });
   add("GET", "user/UFP/*", true, [this](const Router::Request& r, httplib::Response& res) {
     reply(res, services_.accounts.forgotPassword(r.values[0]));
   });
   add("GET", "user/VACFP/*", true, [this](const Router::Request& r, httplib::Response& res) {
-    reply(res, services_.accounts.codeSignIn(r.values[0], r.client));
+    auto answer = services_.accounts.codeSignIn(r.values[0], r.client);
+    signIn(res, answer);
+    reply(res, answer);
   });
   // The same paths without their value.
   add("GET", "user/UV", false, [](const Router::Request&, httplib::Response& res) {
@@ -153,12 +180,18 @@ void ApiRoutes::addAccountRoutes() {
     reply(res, Answers::with<wire::AuthenticationResponse>(reasons::EmptyParameters));
   });
   add("POST", "user/CP/{CPR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<wire::ChangePasswordRequest, wire::ForgotPasswordResponse>(r, res))
-      reply(res, services_.accounts.changePassword(*b));
+    if (!signedFor(r, res, {})) return;
+    if (auto b = body<wire::ChangePasswordRequest, wire::ForgotPasswordResponse>(r, res)) {
+      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}}))
+        reply(res, services_.accounts.changePassword(*b));
+    }
   });
   add("POST", "user/UEP/{UEPR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<wire::UpdateModuleRequest, wire::UpdateModuleResponse>(r, res))
-      reply(res, services_.accounts.updateModule(*b));
+    if (!signedFor(r, res, {})) return;
+    if (auto b = body<wire::UpdateModuleRequest, wire::UpdateModuleResponse>(r, res)) {
+      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}}))
+        reply(res, services_.accounts.updateModule(*b));
+    }
   });
 }
 
@@ -166,24 +199,35 @@ void ApiRoutes::addGameRoutes() {
   using Unlock = wire::UnlockLevelResponse;
   using Item = wire::ExamAssessmentItemResponse;
   using Result = wire::ExamResultResponse;
+  using K = Claim::Kind;
+  // Every game request is the signed-in user's own: the token is checked
+  // before the body is read, the ids the body names after.
   add("POST", "Game/UL/{ULR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<wire::UnLockLevelRequest, Unlock>(r, res))
-      reply(res, services_.exams.openLevel(*b, false));
+      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+        reply(res, services_.exams.openLevel(*b, false));
   });
   add("POST", "Game/GCE/{CER}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<wire::UnLockLevelRequest, Unlock>(r, res))
-      reply(res, services_.exams.openLevel(*b, true));
+      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+        reply(res, services_.exams.openLevel(*b, true));
   });
   add("GET", "Game/SE/*/*/*", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     const auto scope = integer(r.values[0]);
     const auto module = integer(r.values[1]);
     const auto flag = integer(r.values[2]);
     if (!scope || !module || !flag)
       return reply(res, Answers::with<Unlock>(reasons::EmptyParameters));
+    if (!signedFor(r, res, {{K::Exam, *scope}})) return;
     reply(res, services_.exams.startExam(*scope, *module, *flag));
   });
   add("POST", "Game/GEAI/{EAIR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<wire::ExamAssessmentItemRequest, Item>(r, res)) {
+      if (!signedFor(r, res, {{K::Attempt, b->ExamAttemptId}})) return;
       // The busiest answer: an item's text comes ready-made.
       int reason = 0;
       res.set_content(services_.exams.nextItemJson(*b, reason), "application/json; charset=utf-8");
@@ -191,35 +235,53 @@ void ApiRoutes::addGameRoutes() {
     }
   });
   add("POST", "Game/UEAT/{UEATR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(*r.body, kLenient);
     if (!b) return reply(res, wire::ExamAttemptTimeResponse{});
+    if (!signedFor(r, res, {{K::Attempt, b->ExamAttemptId}})) return;
     reply(res, services_.exams.updateTime(*b));
   });
   add("POST", "Game/FE/{FER}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<wire::FinishExamRequest, wire::ServerResponse>(r, res))
-      reply(res, services_.exams.finish(*b));
+      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}, {K::Profile, b->UserProfileId}}))
+        reply(res, services_.exams.finish(*b));
   });
   add("POST", "Game/GER/{ERR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<AttemptScopeBody, Result>(r, res)) reply(res, services_.results.result(*b));
+    if (!signedFor(r, res, {})) return;
+    if (auto b = body<AttemptScopeBody, Result>(r, res))
+      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+        reply(res, services_.results.result(*b));
   });
   add("POST", "Game/GQS/{QSR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (auto b = body<AttemptScopeBody, Result>(r, res)) reply(res, services_.results.summary(*b));
+    if (!signedFor(r, res, {})) return;
+    if (auto b = body<AttemptScopeBody, Result>(r, res))
+      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+        reply(res, services_.results.summary(*b));
   });
   add("POST", "Game/GQSD/{QSDR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<QuestionDetailBody, Item>(r, res))
-      reply(res, services_.results.questionDetail(*b));
+      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+        reply(res, services_.results.questionDetail(*b));
   });
   add("POST", "Game/GAA/{GAAR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<AttemptsBody, wire::AllExamAttemptsResponse>(r, res))
-      reply(res, services_.results.attempts(*b));
+      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+        reply(res, services_.results.attempts(*b));
   });
   add("POST", "Game/GRS/{RR}", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     if (auto b = body<AttemptScopeBody, wire::RecommendationResponse>(r, res))
-      reply(res, services_.results.recommendations(*b));
+      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+        reply(res, services_.results.recommendations(*b));
   });
   add("GET", "Game/GQOTD/*", false, [this](const Router::Request& r, httplib::Response& res) {
+    if (!signedFor(r, res, {})) return;
     const auto user = integer(r.values[0]);
     if (!user) return reply(res, Answers::with<Item>(reasons::EmptyParameters));
+    if (!signedFor(r, res, {{K::Profile, *user}})) return;
     reply(res, services_.questionOfTheDay.today(*user));
   });
   add("GET", "Game/GQOTD", false, [](const Router::Request&, httplib::Response& res) {
@@ -227,9 +289,112 @@ void ApiRoutes::addGameRoutes() {
   });
   add("POST", "Game/SQOTD/{SQOTDR}", false,
       [this](const Router::Request& r, httplib::Response& res) {
+        if (!signedFor(r, res, {})) return;
         if (auto b = body<wire::QuestionOfTheDayAttemptRequest, Item>(r, res))
-          reply(res, services_.questionOfTheDay.answer(*b));
+          if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+            reply(res, services_.questionOfTheDay.answer(*b));
       });
+}
+
+bool ApiRoutes::signedFor(const Router::Request& request, httplib::Response& response,
+                          std::initializer_list<Claim> claims) {
+  bool allowed = false;
+  if (auto session = services_.sessions.fromAuthorization(request.authorization)) {
+    allowed = true;
+    for (const Claim& claim : claims) {
+      if (claim.id <= 0) continue;  // names nothing: the service answers for it
+      std::optional<std::int64_t> owner;
+      switch (claim.kind) {
+        case Claim::Kind::Profile:
+          owner = claim.id;
+          break;
+        case Claim::Kind::Login:
+          if (claim.id != session->loginId) allowed = false;
+          continue;
+        case Claim::Kind::Attempt:
+          owner = services_.owners.profileOfAttempt(claim.id);
+          break;
+        case Claim::Kind::Exam:
+          owner = services_.owners.profileOfExam(claim.id);
+          break;
+      }
+      if (owner && *owner != session->profileId) allowed = false;
+    }
+  }
+  if (allowed) return true;
+  refuse(response);
+  return false;
+}
+
+void ApiRoutes::refuse(httplib::Response& response) {
+  tlReason = 0;
+  response.status = 401;
+  response.set_header("WWW-Authenticate", "Bearer");
+  response.set_content(wire::toJson(wire::ServerResponse{}), "application/json; charset=utf-8");
+}
+
+void ApiRoutes::addProviderRoutes() {
+  using Network = IdentityProvider::Network;
+  auto send = [](httplib::Response& res, const IdentityProvider::Answer& a) {
+    res.status = a.status;
+    if (!a.location.empty()) res.set_header("Location", a.location);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(a.body, a.contentType);
+  };
+  auto authorization = [](const RequestTarget& t) {
+    IdentityProvider::Authorization a;
+    a.responseType = t.query("response_type").value_or("");
+    a.clientId = t.query("client_id").value_or("");
+    a.redirectUri = t.query("redirect_uri").value_or("");
+    a.state = t.query("state").value_or("");
+    a.codeChallenge = t.query("code_challenge").value_or("");
+    a.method = t.query("code_challenge_method").value_or("");
+    a.scope = t.query("scope").value_or("");
+    return a;
+  };
+  // Form bodies read as a query.
+  auto form = [](const Router::Request& r) { return RequestTarget::parse("/?" + *r.body); };
+  add("GET", "idp/*/authorize", false,
+      [this, send, authorization](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        send(res, services_.provider.authorize(*network, authorization(r.target)));
+      });
+  add("POST", "idp/*/consent", false,
+      [this, send, authorization, form](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        const RequestTarget f = form(r);
+        send(res, services_.provider.consent(*network, authorization(f),
+                                             f.query("identity").value_or("")));
+      });
+  add("POST", "idp/*/token", true,
+      [this, send, form](const Router::Request& r, httplib::Response& res) {
+        auto network = IdentityProvider::network(r.values[0]);
+        if (!network) return refuse(res);
+        const RequestTarget f = form(r);
+        send(res, services_.provider.token(
+                      *network, f.query("grant_type").value_or(""), f.query("code").value_or(""),
+                      f.query("redirect_uri").value_or(""), f.query("client_id").value_or(""),
+                      f.query("code_verifier").value_or("")));
+      });
+  add("GET", "idp/google/userinfo", false,
+      [this, send](const Router::Request& r, httplib::Response& res) {
+        send(res, services_.provider.userInfo(Network::Google, r.authorization));
+      });
+  add("GET", "idp/facebook/me", false,
+      [this, send](const Router::Request& r, httplib::Response& res) {
+        send(res, services_.provider.userInfo(Network::Facebook, r.authorization));
+      });
+}
+
+void ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId) {
+  response.set_header("X-Session-Token", services_.sessions.issue(loginId, profileId));
+}
+
+void ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationResponse& answer) {
+  if (answer.Reason != reasons::Success || !answer.UserLoginInfo) return;
+  signIn(response, answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId);
 }
 
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
@@ -240,6 +405,8 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   r.target = RequestTarget::parse(request.target);
   r.body = &request.body;
   r.client = request.remote_addr;
+  r.authorization = request.get_header_value("Authorization");
+  r.providerToken = request.get_header_value("X-Provider-Token");
   r.device = deviceCookie(request);
   bool methodAllowed = true;
   auto match = router_.match(r.method, r.target.segments(), methodAllowed);

@@ -8,10 +8,13 @@
 #include "AccountService.h"
 #include "Clock.h"
 #include "ExamService.h"
+#include "IdentityProvider.h"
+#include "Ownership.h"
 #include "QuestionOfTheDayService.h"
 #include "ResultService.h"
 #include "Router.h"
 #include "ServerLog.h"
+#include "SessionStore.h"
 #include "SyncService.h"
 #include "VideoRoute.h"
 
@@ -23,6 +26,11 @@ namespace zaviro::devserver {
 // missing value, answers EmptyParameters. One log line per request: method,
 // path (codes, e-mail addresses and query values left out), HTTP status,
 // reason, time; never a body.
+//
+// Requests of a user's own data are signed: they carry the session token that
+// the user's sign-in answer handed out ("X-Session-Token"), and may name only
+// that user's profile, login, exams and attempts. Anything else is answered
+// 401 before a service sees it.
 class ApiRoutes {
  public:
   struct Services {
@@ -32,6 +40,9 @@ class ApiRoutes {
     ResultService& results;
     QuestionOfTheDayService& questionOfTheDay;
     VideoRoute& videos;
+    SessionStore& sessions;
+    Ownership& owners;
+    IdentityProvider& provider;
   };
 
   ApiRoutes(Services services, ServerLog& log);
@@ -44,6 +55,23 @@ class ApiRoutes {
   void add(const char* method, std::string_view pattern, bool secretValues, Handler handler);
   void addAccountRoutes();
   void addGameRoutes();
+  void addProviderRoutes();
+
+  // What a signed request may name.
+  struct Claim {
+    enum class Kind { Profile, Login, Attempt, Exam } kind;
+    std::int64_t id;
+  };
+  // True when the request carries a valid session whose user owns every
+  // claimed id (ids that name nothing are left to the service); otherwise
+  // answers 401 and gives false.
+  bool signedFor(const Router::Request& request, httplib::Response& response,
+                 std::initializer_list<Claim> claims);
+  // The 401 answer of an unsigned or foreign request.
+  static void refuse(httplib::Response& response);
+  // Hands a session of the account out with the answer.
+  void signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId);
+  void signIn(httplib::Response& response, const wire::AuthenticationResponse& answer);
 
   Services services_;
   ServerLog& log_;

@@ -17,19 +17,27 @@
 #include "ExamService.h"
 #include "ExamStore.h"
 #include "HttpServer.h"
+#include "IdentityProvider.h"
 #include "LessonVideos.h"
 #include "Outbox.h"
+#include "Ownership.h"
 #include "PasswordHasher.h"
 #include "QuestionOfTheDayService.h"
 #include "ResultService.h"
 #include "Schema.h"
 #include "Secrets.h"
+#include "SessionStore.h"
 #include "SyncService.h"
 #include "VideoRoute.h"
 #include "WalCheckpointer.h"
 #include "content/ContentBank.h"
 
 namespace zaviro::devserver {
+
+namespace {
+// A session lasts a month; the app signs in again by itself after that.
+constexpr std::int64_t kSessionSeconds = 30 * 24 * 3600;
+}  // namespace
 
 DevServer::DevServer(ServerOptions options, const Clock& clock, ServerLog& log)
     : options_(std::move(options)), clock_(clock), log_(log) {}
@@ -142,8 +150,13 @@ bool DevServer::start(std::string& error) {
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode);
+  sessions_ = std::make_unique<SessionStore>(clock_, kSessionSeconds);
+  owners_ = std::make_unique<Ownership>(*db_);
+  provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
+  if (!provider_->prepare(error)) return false;
   routes_ = std::make_unique<ApiRoutes>(
-      ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_},
+      ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
+                          *sessions_, *owners_, *provider_},
       log_);
   log_.setRequestLines(options_.requestLog);
 
@@ -168,6 +181,10 @@ bool DevServer::start(std::string& error) {
   http_->start();
   if (options_.pregenerateVideos) videos_->startBackground();
   return true;
+}
+
+void DevServer::forgetSessions() {
+  if (sessions_) sessions_->forgetAll();
 }
 
 void DevServer::stop() {

@@ -22,7 +22,10 @@ class LessonVideos;
 class Outbox;
 class PasswordHasher;
 class QuestionOfTheDayService;
+class IdentityProvider;
+class Ownership;
 class ResultService;
+class SessionStore;
 class SyncService;
 class VideoRoute;
 class WalCheckpointer;
@@ -46,6 +49,10 @@ class DevServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
   const ContentBank& bank() const { return *bank_; }
   const ServerOptions& options() const { return options_; }
+  // Ends every session, as a restart does: the next signed request is refused.
+  void forgetSessions();
+  // The stand-in social sign-in services.
+  IdentityProvider& provider() { return *provider_; }
   AccountService& accounts() { return *accounts_; }
   // Password hashes checked since the start (sign-in, password change).
   long passwordChecks() const;
@@ -71,6 +78,9 @@ class DevServer {
   std::unique_ptr<QuestionOfTheDayService> questionOfTheDay_;
   std::unique_ptr<LessonVideos> videos_;
   std::unique_ptr<VideoRoute> videoRoute_;
+  std::unique_ptr<SessionStore> sessions_;
+  std::unique_ptr<Ownership> owners_;
+  std::unique_ptr<IdentityProvider> provider_;
   std::unique_ptr<ApiRoutes> routes_;
   std::unique_ptr<HttpServer> http_;
 };

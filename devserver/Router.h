@@ -20,8 +20,10 @@ class Router {
     RequestTarget target;
     std::vector<std::string> values;  // the "*" segments, decoded
     const std::string* body = nullptr;
-    std::string client;  // remote address
-    std::string device;  // the device mark from the request's cookie, or empty
+    std::string client;         // remote address
+    std::string device;         // the device mark from the request's cookie, or empty
+    std::string authorization;  // the "Authorization" header, "" when none
+    std::string providerToken;  // "X-Provider-Token": a social network's proof
   };
   struct Route {
     std::string method;

@@ -10,6 +10,7 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "server/SecretMask.h"
+#include "server/SignedHttpClient.h"
 
 namespace zaviro::tools {
 
@@ -29,7 +30,8 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
   credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
-  http_ = std::make_unique<platform::CurlHttpClient>();
+  curl_ = std::make_unique<platform::CurlHttpClient>();
+  http_ = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);
@@ -132,7 +134,10 @@ void HeadlessDriver::afterStep() {
 
 void HeadlessDriver::dump() {
   json::object elements;
-  for (const auto& e : headless_->screens.elements()) {
+  std::vector<platform::HeadlessElement*> all;
+  for (const auto& e : headless_->screens.elements()) all.push_back(e.get());
+  for (auto* e : headless_->listItems.elementsInUse()) all.push_back(e);
+  for (const auto* e : all) {
     json::object props;
     for (const auto& [k, v] : e->properties()) {
       // A password input shows dots on screen: its text is masked here as
@@ -150,6 +155,62 @@ void HeadlessDriver::dump() {
   emitEvent({{"event", "dump"},
              {"screen", headless_->screens.currentScreen()},
              {"elements", std::move(elements)}});
+}
+
+namespace {
+
+std::string textOf(const json::object& o, const char* key) {
+  const auto* v = o.if_contains(key);
+  return (v && v->is_string()) ? std::string(v->get_string()) : std::string();
+}
+
+}  // namespace
+
+void HeadlessDriver::scriptGoogle(const json::object& cmd) {
+  using Outcome = platform::GoogleSignIn::Outcome;
+  Outcome next;
+  const std::string outcome = textOf(cmd, "outcome");
+  if (outcome == "succeeded") {
+    next.kind = Outcome::Kind::Succeeded;
+    next.user = {textOf(cmd, "email"), textOf(cmd, "userId"), textOf(cmd, "displayName"),
+                 textOf(cmd, "idToken")};
+  } else if (outcome == "faulted") {
+    next.kind = Outcome::Kind::Faulted;
+    next.description = textOf(cmd, "description");
+    if (const auto* f = cmd.if_contains("failures"); f && f->is_array()) {
+      for (const auto& v : f->as_array()) {
+        if (!v.is_object()) continue;
+        platform::GoogleSignIn::Failure failure;
+        if (const auto* code = v.as_object().if_contains("status"); code && code->is_int64())
+          failure.statusCode = static_cast<int>(code->as_int64());
+        failure.message = textOf(v.as_object(), "message");
+        failure.innerDescription = textOf(v.as_object(), "inner");
+        next.failures.push_back(failure);
+      }
+    }
+  } else {
+    next.kind = Outcome::Kind::Cancelled;
+  }
+  if (const auto* a = cmd.if_contains("available"); a && a->is_bool())
+    headless_->google.available = a->get_bool();
+  headless_->google.nextOutcome = next;
+}
+
+void HeadlessDriver::scriptFacebook(const json::object& cmd) {
+  auto& script = headless_->facebook.script;
+  auto flag = [&](const char* key, bool& target) {
+    if (const auto* v = cmd.if_contains(key); v && v->is_bool()) target = v->get_bool();
+  };
+  flag("initSucceeds", script.initSucceeds);
+  flag("logInSucceeds", script.logInSucceeds);
+  if (cmd.contains("userId")) script.userId = textOf(cmd, "userId");
+  if (cmd.contains("accessToken")) script.accessToken = textOf(cmd, "accessToken");
+  if (const auto* p = cmd.if_contains("profile"); p && p->is_object()) {
+    script.profile = {};
+    for (const auto& [key, value] : p->as_object())
+      if (value.is_string()) script.profile.values[key] = std::string(value.get_string());
+  }
+  if (cmd.contains("error")) script.profile.error = textOf(cmd, "error");
 }
 
 bool HeadlessDriver::command(const std::string& line) {
@@ -200,6 +261,10 @@ bool HeadlessDriver::command(const std::string& line) {
   } else if (name == "back") {
     headless_->screens.pressBack();
     afterStep();
+  } else if (name == "google") {
+    scriptGoogle(cmd);
+  } else if (name == "facebook") {
+    scriptFacebook(cmd);
   } else if (name == "dump") {
     dump();
   } else if (name == "quit") {

@@ -51,6 +51,9 @@ class HeadlessDriver {
   void emitEvent(boost::json::object event);
   void afterStep();  // reports dialogs that appeared or changed
   void dump();
+  // What the next social sign-in ends with.
+  void scriptGoogle(const boost::json::object& cmd);
+  void scriptFacebook(const boost::json::object& cmd);
 
   // The credential store is made (and reads its file) before the log it
   // writes to: its lines are kept until the log is connected, then passed on.
@@ -80,6 +83,7 @@ class HeadlessDriver {
   core::GlobalData global_;
   std::unique_ptr<platform::Files> files_;
   std::unique_ptr<platform::CredentialStore> credentials_;
+  std::unique_ptr<platform::HttpClient> curl_;
   std::unique_ptr<platform::HttpClient> http_;
   std::unique_ptr<platform::HeadlessPlatform> headless_;
   std::unique_ptr<core::Application> app_;

@@ -8,6 +8,7 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "server/Endpoints.h"
+#include "server/FormRequest.h"
 #include "server/SyncDataVerification.h"
 
 namespace zaviro::accounts {
@@ -28,6 +29,9 @@ User_Controller::User_Controller(core::Context& context) : Controller(context) {
   bind("NavigateToRegisterUser", [this] { NavigateToRegisterUser(); });
   bind("NavigateToRegisterPage",
        [this](const Args& a) { NavigateToRegisterPage(core::argAsString(a, 0)); });
+  // Social sign-in.
+  bind("BtnFacebook_Login_Click", [this] { BtnFacebook_Login_Click(); });
+  bind("BtnGoogle_SignIn_Click", [this] { BtnGoogle_SignIn_Click(); });
 }
 
 std::string User_Controller::screenNameLower() const {
@@ -85,19 +89,10 @@ void User_Controller::prepareSocialSignIn() {
   if (facebook.isInitialized()) {
     facebook.activateApp();
   } else {
-    facebook.init(whileAlive([this] {
-                    if (!ctx.platform.facebook.isInitialized()) {
-                      DisplayMessage(shape(GlobalData::FailedtoInitializetheFacebookSDK),
-                                     shape(GlobalData::Alert_Dialog_Heading), false);
-                    } else if (ctx.platform.facebook.isLoggedIn()) {
-                      ctx.platform.facebook.api(
-                          "me?fields=email,name",
-                          whileAlive([this](const platform::FacebookSdk::GraphResult& r) {
-                            global().fbResult = r;
-                          }));
-                    }
-                  }),
-                  [](bool) {});
+    // While the service's own pages cover the program, game time stands still.
+    core::Scheduler& scheduler = ctx.scheduler;
+    facebook.init(whileAlive([this] { InitCallbackAtPageLaod(); }),
+                  [&scheduler](bool shown) { scheduler.holdTime(!shown); });
   }
   GlobalData& g = global();
   if (!g.googlesignInconfiguration) {
@@ -284,6 +279,360 @@ void User_Controller::NavigateToRegisterPage(const std::string& RegisterSceneRef
 
 void User_Controller::NavigateToForgotPassword() {
   if (InternetAvailable()) core::CommonFunctions::openScreen(ctx, screens::ForgotPassword);
+}
+
+// --- Social sign-in ---------------------------------------------------------
+
+void User_Controller::InitCallbackAtPageLaod() {
+  auto& facebook = ctx.platform.facebook;
+  if (!facebook.isInitialized()) {
+    DisplayMessage(shape(GlobalData::FailedtoInitializetheFacebookSDK),
+                   shape(GlobalData::Alert_Dialog_Heading), false);
+  } else if (facebook.isLoggedIn()) {
+    facebook.api("me?fields=email,name",
+                 whileAlive([this](const platform::FacebookSdk::GraphResult& r) {
+                   APICallBackAtPageLoad(r);
+                 }));
+  }
+}
+
+void User_Controller::APICallBackAtPageLoad(const platform::FacebookSdk::GraphResult& result) {
+  global().fbResult = result;
+}
+
+void User_Controller::BtnFacebook_Login_Click() {
+  try {
+    if (!InternetAvailable()) return;
+    GlobalData& g = global();
+    g.CurrentLoginAuthenticationType = Enumerations::UserAuthenticationType::Scoial;
+    if (ctx.platform.facebook.isLoggedIn() && g.fbResult && g.fbResult->error.empty()) {
+      ContinueToFaceBookAuthentication();
+      return;
+    }
+    // Sign-in asks for the profile and the e-mail address only (the service
+    // asks for nothing more, whatever is named here). The loader shows while
+    // the service's own pages are up.
+    platform::setVisible(find("AsyncLoader"), true);
+    ctx.platform.facebook.logInWithPublishPermissions(
+        {"public_profile", "email"}, whileAlive([this] { OnFacebookAuthenticationFinished(); }));
+  } catch (const std::exception& e) {
+    log().line(std::string("BtnFacebook_Login_Click: ") + e.what());
+    DisplayMessage(shape(e.what()), shape(GlobalData::Alert_Dialog_Heading), false);
+  }
+}
+
+void User_Controller::OnFacebookAuthenticationFinished() {
+  // A cancelled or failed log-in ends here, without a message.
+  if (!ctx.platform.facebook.isLoggedIn()) {
+    platform::setVisible(find("AsyncLoader"), false);
+    return;
+  }
+  ctx.platform.facebook.api(
+      "me?fields=email,name",
+      whileAlive([this](const platform::FacebookSdk::GraphResult& r) { APICallBack(r); }));
+}
+
+void User_Controller::APICallBack(const platform::FacebookSdk::GraphResult& result) {
+  platform::setVisible(find("AsyncLoader"), false);
+  try {
+    global().fbResult = result;
+    // A profile query that failed leaves nothing to sign in with.
+    if (!result.error.empty()) {
+      log().warning("The Facebook profile query failed: " + result.error);
+      return;
+    }
+    ContinueToFaceBookAuthentication();
+  } catch (const std::exception& e) {
+    log().line(std::string("APICallBack: ") + e.what());
+    DisplayMessage(shape(e.what()), shape(GlobalData::Alert_Dialog_Heading), false);
+  }
+}
+
+void User_Controller::ContinueToFaceBookAuthentication() {
+  ProcessSocialUser(Enumerations::SocialType::Facebook);
+}
+
+void User_Controller::BtnGoogle_SignIn_Click() {
+  try {
+    if (!InternetAvailable()) return;
+    GlobalData& g = global();
+    g.CurrentLoginAuthenticationType = Enumerations::UserAuthenticationType::Scoial;
+    auto& google = ctx.platform.google;
+    if (g.googlesigninuser) {
+      try {
+        google.signOut();
+      } catch (const std::exception&) {
+        // a failed sign-out is no reason not to sign in
+      }
+      g.googlesigninuser.reset();
+      g.googlesignInconfiguration.reset();
+    }
+    auto finished = whileAlive(
+        [this](const platform::GoogleSignIn::Outcome& task) { GoogleLoginHandler(task); });
+    if (!google.hasDefaultInstance() || !g.googlesignInconfiguration) {
+      platform::GoogleSignIn::Configuration configuration;
+      if (g.googlesignInconfiguration) configuration = *g.googlesignInconfiguration;
+      configuration.WebClientId = g.webClientId;
+      configuration.UseGameSignIn = false;
+      configuration.RequestIdToken = true;
+      configuration.RequestAuthCode = true;
+      configuration.RequestEmail = true;
+      g.googlesignInconfiguration = configuration;
+      google.setConfiguration(configuration);
+    }
+    platform::setVisible(find("AsyncLoader"), true);  // while the service's pages are up
+    google.signIn(std::move(finished));
+  } catch (const std::exception& e) {
+    log().line(std::string("BtnGoogle_SignIn_Click: ") + e.what());
+    DisplayMessage(shape(e.what()), shape(GlobalData::Alert_Dialog_Heading), false);
+  }
+}
+
+std::string User_Controller::composeGoogleFault(const platform::GoogleSignIn::Outcome& task) {
+  std::string text = "Login is faulted.";
+  if (task.failures.empty()) {
+    text += "\nGot Unexpected Exception?!?" + task.description;
+    return text;
+  }
+  const auto& first = task.failures.front();
+  text += "\nGot Error: ";
+  if (first.statusCode) text += std::to_string(*first.statusCode) + " ";
+  text += first.message;
+  if (!first.innerDescription.empty()) text += "\nGot Error: " + first.innerDescription;
+  return text;
+}
+
+void User_Controller::GoogleLoginHandler(const platform::GoogleSignIn::Outcome& task) {
+  using Kind = platform::GoogleSignIn::Outcome::Kind;
+  platform::setVisible(find("AsyncLoader"), false);
+  switch (task.kind) {
+    case Kind::Faulted:
+      DisplayMessage(shape(composeGoogleFault(task)), shape(GlobalData::Alert_Dialog_Heading),
+                     false);
+      break;
+    case Kind::Cancelled:
+      break;
+    case Kind::Succeeded:
+      global().googlesigninuser = task.user;
+      ProcessSocialUser(Enumerations::SocialType::Google);
+      break;
+  }
+}
+
+std::string User_Controller::socialProof() const {
+  const GlobalData& g = ctx.global;
+  if (g.CurrentSocialType == Enumerations::SocialType::Google)
+    return g.googlesigninuser ? g.googlesigninuser->IdToken : std::string();
+  if (g.CurrentSocialType == Enumerations::SocialType::Facebook)
+    return ctx.platform.facebook.currentAccessToken();
+  return {};
+}
+
+platform::HttpRequestSpec User_Controller::socialRequest(std::string url, std::string json) const {
+  platform::HttpRequestSpec spec = json.empty()
+                                       ? server::WebRequests::get(std::move(url))
+                                       : server::WebRequests::post(std::move(url), std::move(json));
+  if (const std::string proof = socialProof(); !proof.empty())
+    spec.headers.emplace_back("X-Provider-Token", proof);
+  return spec;
+}
+
+void User_Controller::ProcessSocialUser(std::int32_t SocialType) {
+  GlobalData& g = global();
+  g.CurrentSocialType = SocialType;
+  g.CurrentSocialEmail.clear();
+  g.CurrentSocialUserId.clear();
+  if (SocialType == Enumerations::SocialType::Google && g.googlesigninuser) {
+    g.CurrentSocialEmail = g.googlesigninuser->Email;
+    g.CurrentSocialUserId = g.googlesigninuser->UserId;
+  } else if (SocialType == Enumerations::SocialType::Facebook) {
+    g.CurrentSocialUserId = ctx.platform.facebook.currentAccessTokenUserId();
+    if (g.fbResult) {
+      auto email = g.fbResult->values.find("email");
+      if (email != g.fbResult->values.end()) g.CurrentSocialEmail = email->second;
+    }
+    if (g.CurrentSocialEmail.empty() || !core::CommonFunctions::EmailIsValid(g.CurrentSocialEmail))
+      g.CurrentSocialEmail = "f_" + g.CurrentSocialUserId + "@" + g.FacebookPlaceholderEmailDomain;
+  }
+  if (g.CurrentSocialEmail.empty()) {
+    showAlert(GlobalData::EmailIsEmptyMessage);
+    return;
+  }
+  g.DefaultSocialLoginPassword = g.ConfiguredSocialLoginPassword;
+
+  db::DatabaseManager dm(ctx.platform, g);
+  auto local = dm.LocalSocialUserIdAuthentication(g.CurrentSocialUserId, g.CurrentSocialType);
+  if (local && local->Id != 0) {
+    g.DefaultSocialLoginPassword = local->Password;
+    wire::AuthenticationResponse user;
+    user.UserLoginInfo = dm.getUserLoginInfo(local->Id);
+    if (!user.UserLoginInfo) user.UserLoginInfo = *local;
+    user.UserProfile = dm.getUserProfile(user.UserLoginInfo->UserProfileId);
+    const bool verified = user.UserLoginInfo->IsVerified;
+    const std::int64_t profileId = user.UserLoginInfo->UserProfileId;
+    const std::int64_t loginId = user.UserLoginInfo->Id;
+    g.LoggedInUserDetail = std::move(user);
+    if (!verified) {
+      ctx.platform.screens.open(screens::VerifyUser);
+      return;
+    }
+    dm.UpdateRememberMe(true);
+    dm.UpdateFillLogin(false);
+    dm.SetLAstLoginFlagByUserLoginInfoId(loginId);
+    if (InternetAvailable()) ProcessSyncDataVerification(profileId);
+    return;
+  }
+  if (InternetAvailable()) {
+    spawn(ProcessSocialLoginAuthenticationRequest(
+        server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
+  }
+}
+
+void User_Controller::acceptSocialAccount(const wire::AuthenticationResponse& answer,
+                                          const std::string& password) {
+  GlobalData& g = global();
+  g.LoggedInUserDetail = answer;
+  // The answer of a social sign-in carries no password: the one the server
+  // just assigned is kept with the account, so that it can sign in again.
+  if (!password.empty() && g.LoggedInUserDetail->UserLoginInfo->Password.empty())
+    g.LoggedInUserDetail->UserLoginInfo->Password = password;
+  db::DatabaseManager dm(ctx.platform, g);
+  dm.UpdateRememberMe(true);
+  dm.UpdateFillLogin(false);
+  dm.insertUserLoginInfo(*g.LoggedInUserDetail->UserLoginInfo);
+  if (answer.UserProfile) dm.insertUserProfile(*answer.UserProfile);
+}
+
+core::Task<> User_Controller::ProcessSocialLoginAuthenticationRequest(
+    std::string ServerURLToProcess) {
+  server::WebRequests web(ctx);
+  auto screen = requestScreen();
+  auto answer = co_await web.polled<wire::AuthenticationResponse>(
+      socialRequest(std::move(ServerURLToProcess)), screen);
+  platform::setVisible(screen.AsyncLoader, false);
+  if (!answer) co_return;  // told already
+  GlobalData& g = global();
+  switch (answer->Reason) {
+    case Reason::Success:
+      if (!answer->UserLoginInfo) {
+        showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
+        co_return;
+      }
+      if (!answer->UserLoginInfo->IsVerified) {
+        core::CommonFunctions::openScreen(ctx, screens::VerifyUser);
+        co_return;
+      }
+      acceptSocialAccount(*answer, "");
+      if (InternetAvailable()) ProcessSyncDataVerification(answer->UserLoginInfo->UserProfileId);
+      break;
+    case Reason::InvalidEmailAddress:
+    case Reason::Error: {
+      // No account for this social user yet: one is registered.
+      wire::RegistrationRequest request;
+      request.Email = g.CurrentSocialEmail;
+      request.Password = g.DefaultSocialLoginPassword;
+      request.Gender = -1;
+      request.IsVerify = true;
+      request.AuthenticationType = Enumerations::UserAuthenticationType::Scoial;
+      request.SocialUserId = g.CurrentSocialUserId;
+      request.UpdateSocailAccountPrifileInfo = false;
+      if (g.CurrentSocialType == Enumerations::SocialType::Google) {
+        request.FullName = g.googlesigninuser ? g.googlesigninuser->DisplayName : std::string();
+        request.SocialType = Enumerations::SocialType::Google;
+      } else {
+        std::string name;
+        if (g.fbResult) {
+          auto it = g.fbResult->values.find("name");
+          if (it != g.fbResult->values.end()) name = core::trim(it->second);
+        }
+        request.FullName = name.empty() ? "N/A" : name;
+        request.SocialType = Enumerations::SocialType::Facebook;
+      }
+      if (InternetAvailable()) co_await registerSocialAccount(std::move(request));
+      break;
+    }
+    case Reason::SQLException:
+      showAlert(GlobalData::SQLExceptionMessage);
+      break;
+    default:
+      break;
+  }
+}
+
+// The registration request of a new social account (a form request), and the
+// social part of what follows its answer.
+core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest request) {
+  GlobalData& g = global();
+  server::WebRequests web(ctx);
+  auto screen = requestScreen();
+  auto data = std::make_shared<server::FormRequest>(
+      socialRequest(server::Endpoints(g).registration(), wire::toJson(request)));
+  co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
+  if (!data->error().empty()) {
+    web.showMessage(screen, GlobalData::Error_Dialog_Heading,
+                    GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
+    co_return;
+  }
+  auto answer = web.readAnswer<wire::RegistrationResponse>(data->text(), screen);
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success: {
+      if (!answer->PasswordToUseForSocialLogin.empty())
+        g.DefaultSocialLoginPassword = answer->PasswordToUseForSocialLogin;
+      wire::UserLoginInfo update;
+      update.Email = g.CurrentSocialEmail;
+      update.Password = g.DefaultSocialLoginPassword;
+      update.AuthenticationType = Enumerations::UserAuthenticationType::Scoial;
+      update.SocialType = g.CurrentSocialType;
+      update.SocialUserId = g.CurrentSocialUserId;
+      db::DatabaseManager(ctx.platform, g).UpdateSocialDataAndPasswordByEmail(update);
+      if (InternetAvailable()) {
+        co_await ProcessLiveSocialLoginAuthenticationAfterREgistration(
+            server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
+      }
+      break;
+    }
+    case Reason::RecordAlreadyExist:
+      showAlert(GlobalData::UserEmailExists);
+      break;
+    default:
+      web.showReasonMessage(answer->Reason, screen);
+      break;
+  }
+}
+
+core::Task<> User_Controller::ProcessLiveSocialLoginAuthenticationAfterREgistration(
+    std::string ServerURLToProcess) {
+  server::WebRequests web(ctx);
+  auto screen = requestScreen();
+  auto answer = co_await web.polled<wire::AuthenticationResponse>(
+      socialRequest(std::move(ServerURLToProcess)), screen);
+  platform::setVisible(screen.AsyncLoader, false);
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success:
+      if (!answer->UserLoginInfo) {
+        showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
+        co_return;
+      }
+      if (!answer->UserLoginInfo->IsVerified) {
+        core::CommonFunctions::openScreen(ctx, screens::VerifyUser);
+        co_return;
+      }
+      acceptSocialAccount(*answer, global().DefaultSocialLoginPassword);
+      // The account was just made: no synchronisation, straight on.
+      DecideNavigationBasedOnModuleSelection();
+      break;
+    case Reason::InvalidEmailAddress:
+    case Reason::Error:
+      showAlert(GlobalData::Invalid_Email_Address);
+      break;
+    case Reason::SQLException:
+      showAlert(GlobalData::SQLExceptionMessage);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace zaviro::accounts

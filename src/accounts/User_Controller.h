@@ -38,12 +38,37 @@ class User_Controller final : public core::Controller {
   void NavigateToRegisterUser();
   void NavigateToRegisterPage(const std::string& RegisterSceneReferralScene);
 
+  // --- Social sign-in -------------------------------------------------------
+  void BtnFacebook_Login_Click();
+  void BtnGoogle_SignIn_Click();
+  void InitCallbackAtPageLaod();
+  void APICallBackAtPageLoad(const platform::FacebookSdk::GraphResult& result);
+  void APICallBack(const platform::FacebookSdk::GraphResult& result);
+  void OnFacebookAuthenticationFinished();
+  void ContinueToFaceBookAuthentication();
+  void GoogleLoginHandler(const platform::GoogleSignIn::Outcome& task);
+  void ProcessSocialUser(std::int32_t SocialType);
+  core::Task<> ProcessSocialLoginAuthenticationRequest(std::string ServerURLToProcess);
+  core::Task<> ProcessLiveSocialLoginAuthenticationAfterREgistration(
+      std::string ServerURLToProcess);
+
  private:
   server::WebRequests::Screen requestScreen();
   bool fillLoginChecked();
   void prepareSocialSignIn();
   void showAlert(const std::string& text);
   std::string screenNameLower() const;
+
+  // Social sign-in helpers.
+  // The social network's proof of the current identity, shown to the server
+  // with the social requests.
+  std::string socialProof() const;
+  platform::HttpRequestSpec socialRequest(std::string url, std::string json = {}) const;
+  // The registration of a new social account and what follows its answer.
+  core::Task<> registerSocialAccount(wire::RegistrationRequest request);
+  // A signed-in social account: kept locally and remembered.
+  void acceptSocialAccount(const wire::AuthenticationResponse& answer, const std::string& password);
+  static std::string composeGoogleFault(const platform::GoogleSignIn::Outcome& task);
 };
 
 }  // namespace zaviro::accounts

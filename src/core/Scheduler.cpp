@@ -49,7 +49,20 @@ Registration Scheduler::post(std::coroutine_handle<> handle) {
   return add(Entry{Kind::Posted, handle, frame_, std::nullopt, {}, nullptr});
 }
 
+void Scheduler::holdTime(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  if (held) {
+    heldSince_ = clock_.now();
+    return;
+  }
+  const Micros span = clock_.now() - heldSince_;
+  for (auto& [id, entry] : entries_)
+    if (entry.due) *entry.due += span;
+}
+
 std::optional<Micros> Scheduler::nextDue() const {
+  if (held_) return std::nullopt;  // nothing falls due while time stands still
   std::optional<Micros> earliest;
   for (const auto& [id, entry] : entries_) {
     if (entry.due && (!earliest || *entry.due < *earliest)) earliest = entry.due;
@@ -99,12 +112,12 @@ void Scheduler::runFrame() {
         if (entry.frameRegistered < frame_) ready.emplace_back(id, false);
         break;
       case Kind::Timer:
-        if (now >= *entry.due) ready.emplace_back(id, false);
+        if (!held_ && now >= *entry.due) ready.emplace_back(id, false);
         break;
       case Kind::Condition:
         if (entry.frameRegistered < frame_ && entry.condition()) {
           ready.emplace_back(id, true);
-        } else if (entry.due && now >= *entry.due) {
+        } else if (!held_ && entry.due && now >= *entry.due) {
           ready.emplace_back(id, false);
         }
         break;

@@ -45,8 +45,15 @@ class Scheduler {
 
   Clock& clock() { return clock_; }
   Micros now() const { return clock_.now(); }
-  // Duration of the frame being run (or the last one), in seconds.
-  double deltaTime() const { return microsToSeconds(lastDelta_); }
+  // Duration of the frame being run (or the last one), in seconds; 0 while
+  // game time is held.
+  double deltaTime() const { return held_ ? 0.0 : microsToSeconds(lastDelta_); }
+
+  // Game time stands still while held (another program covers this one):
+  // timed waits do not run out, and when time is let go again they fall due
+  // as much later as the hold lasted.
+  void holdTime(bool held);
+  bool timeHeld() const { return held_; }
   std::uint64_t frameNumber() const { return frame_; }
 
   void runFrame();
@@ -95,6 +102,8 @@ class Scheduler {
   Clock& clock_;
   Micros lastFrameTime_;
   Micros lastDelta_ = 0;
+  bool held_ = false;
+  Micros heldSince_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, Entry> entries_;

@@ -30,4 +30,10 @@ inline constexpr const char* ExamRecommendations = "ExamRecommendations";
 inline constexpr const char* RecommendationDetail = "RecommendationDetail";
 inline constexpr const char* QudratSubjectLevels = "QudratSubjectLevels";
 
+// Stage map, subject levels and the exam start.
+inline constexpr const char* Qudrat_Quantitative_Subjects = "Qudrat_Quantitative_Subjects";
+inline constexpr const char* Qudrat_Linguistics_Subjects = "Qudrat_Linguistics_Subjects";
+inline constexpr const char* StartExam = "StartExam";
+inline constexpr const char* ExamConduction = "ExamConduction";
+
 }  // namespace zaviro::core::screens

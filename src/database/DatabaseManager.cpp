@@ -880,55 +880,57 @@ void DatabaseManager::UpdateHighestScoreAndMyScoreDetail(std::int64_t RelationGa
 
 void DatabaseManager::UpdateRelationGameLevelandStageAttributes() {
   run("UpdateRelationGameLevelandStageAttributes",
-      [&](SqliteConnection& connection, CredentialChanges&) {
-        const auto& response = globalData_.UnlockLevelResponse;
-        if (!response || !response->RelationGameLevelandStageData) return;
-        const wire::RelationGameLevelandStage& L = *response->RelationGameLevelandStageData;
+      [&](SqliteConnection& connection, CredentialChanges&) { storeLevelAttributes(connection); });
+}
 
-        SqliteStatement level = connection.prepare(
-            "UPDATE RelationGameLevelandStage SET TotalNoofQuestion = ?1, NoofSection = ?2, "
-            "TimeforSection = ?3, IsCustomize = ?4, HighestScore = ?5, HighestScorer = ?6, "
-            "TotalTime = ?7 WHERE Id = ?8");
-        level.bindInt(1, L.TotalNoofQuestion)
-            .bindInt(2, L.NoofSection)
-            .bindReal(3, L.TimeforSection)
-            .bindInt(4, L.IsCustomize ? 1 : 0)
-            .bindReal(5, L.HighestScore);
-        if (auto scorer = scorerNumber(L.HighestScorer)) {
-          level.bindInt(6, *scorer);
-        } else {
-          level.bindNull(6);
-        }
-        level.bindReal(7, L.TotalTime).bindInt(8, L.Id);
-        level.run();
+void DatabaseManager::storeLevelAttributes(SqliteConnection& connection) {
+  const auto& response = globalData_.UnlockLevelResponse;
+  if (!response || !response->RelationGameLevelandStageData) return;
+  const wire::RelationGameLevelandStage& L = *response->RelationGameLevelandStageData;
 
-        const wire::UserLoginInfo* login = globalData_.signedInLogin();
-        if (login == nullptr || !connection.ok()) return;
-        bool exists = false;
-        {
-          SqliteStatement find = connection.prepare(
-              "SELECT Id FROM UserAttempts WHERE RelationGameLevelandStageId = ?1 AND "
-              "UserProfileId = ?2 LIMIT 1");
-          find.bindInt(1, L.Id).bindInt(2, login->UserProfileId);
-          exists = find.step();
-        }
-        SqliteStatement attempt = connection.prepare(
-            exists ? "UPDATE UserAttempts SET UserProfileId = ?1, MyScore = ?2, LevelStatus = ?3, "
-                     "ConsumedTimeMinutePart = 0, ConsumedTimeSecondPart = 0, ExamAttemptId = ?4, "
-                     "ExamScopeMainId = ?5 WHERE RelationGameLevelandStageId = ?6 AND "
-                     "UserProfileId = ?1"
-                   : "INSERT INTO UserAttempts (UserProfileId, MyScore, LevelStatus, "
-                     "ConsumedTimeMinutePart, ConsumedTimeSecondPart, ExamAttemptId, "
-                     "ExamScopeMainId, RelationGameLevelandStageId) "
-                     "VALUES (?1, ?2, ?3, 0, 0, ?4, ?5, ?6)");
-        attempt.bindInt(1, login->UserProfileId)
-            .bindReal(2, L.MyScore)
-            .bindInt(3, L.LevelStatus)
-            .bindInt(4, L.ExamAttemptId)
-            .bindInt(5, L.ExamScopeMainId)
-            .bindInt(6, L.Id);
-        attempt.run();
-      });
+  SqliteStatement level = connection.prepare(
+      "UPDATE RelationGameLevelandStage SET TotalNoofQuestion = ?1, NoofSection = ?2, "
+      "TimeforSection = ?3, IsCustomize = ?4, HighestScore = ?5, HighestScorer = ?6, "
+      "TotalTime = ?7 WHERE Id = ?8");
+  level.bindInt(1, L.TotalNoofQuestion)
+      .bindInt(2, L.NoofSection)
+      .bindReal(3, L.TimeforSection)
+      .bindInt(4, L.IsCustomize ? 1 : 0)
+      .bindReal(5, L.HighestScore);
+  if (auto scorer = scorerNumber(L.HighestScorer)) {
+    level.bindInt(6, *scorer);
+  } else {
+    level.bindNull(6);
+  }
+  level.bindReal(7, L.TotalTime).bindInt(8, L.Id);
+  level.run();
+
+  const wire::UserLoginInfo* login = globalData_.signedInLogin();
+  if (login == nullptr || !connection.ok()) return;
+  bool exists = false;
+  {
+    SqliteStatement find = connection.prepare(
+        "SELECT Id FROM UserAttempts WHERE RelationGameLevelandStageId = ?1 AND "
+        "UserProfileId = ?2 LIMIT 1");
+    find.bindInt(1, L.Id).bindInt(2, login->UserProfileId);
+    exists = find.step();
+  }
+  SqliteStatement attempt = connection.prepare(
+      exists ? "UPDATE UserAttempts SET UserProfileId = ?1, MyScore = ?2, LevelStatus = ?3, "
+               "ConsumedTimeMinutePart = 0, ConsumedTimeSecondPart = 0, ExamAttemptId = ?4, "
+               "ExamScopeMainId = ?5 WHERE RelationGameLevelandStageId = ?6 AND "
+               "UserProfileId = ?1"
+             : "INSERT INTO UserAttempts (UserProfileId, MyScore, LevelStatus, "
+               "ConsumedTimeMinutePart, ConsumedTimeSecondPart, ExamAttemptId, "
+               "ExamScopeMainId, RelationGameLevelandStageId) "
+               "VALUES (?1, ?2, ?3, 0, 0, ?4, ?5, ?6)");
+  attempt.bindInt(1, login->UserProfileId)
+      .bindReal(2, L.MyScore)
+      .bindInt(3, L.LevelStatus)
+      .bindInt(4, L.ExamAttemptId)
+      .bindInt(5, L.ExamScopeMainId)
+      .bindInt(6, L.Id);
+  attempt.run();
 }
 
 // --- Exam items ---
@@ -973,14 +975,38 @@ void insertExamItem(SqliteStatement& insert, const wire::UnlockLevelResponse& ex
 
 void DatabaseManager::DumpExamAttemptData(const wire::UnlockLevelResponse& unlocklevelresponse) {
   run("DumpExamAttemptData", [&](SqliteConnection& connection, CredentialChanges&) {
-    if (!globalData_.UnlockLevelResponse) return;
-    deleteExamOfScope(connection, unlocklevelresponse.ExamScopeMainId);
-    if (!unlocklevelresponse.ExamQuestions) return;
-    SqliteStatement insert = connection.prepare(kInsertExamItem);
-    for (const auto& question : *unlocklevelresponse.ExamQuestions) {
-      insertExamItem(insert, unlocklevelresponse, question, 0, std::nullopt);
-      if (!connection.ok()) return;
-    }
+    storeExamItems(connection, unlocklevelresponse);
+  });
+}
+
+void DatabaseManager::storeExamItems(SqliteConnection& connection,
+                                     const wire::UnlockLevelResponse& unlocklevelresponse) {
+  if (!globalData_.UnlockLevelResponse) return;
+  deleteExamOfScope(connection, unlocklevelresponse.ExamScopeMainId);
+  if (!unlocklevelresponse.ExamQuestions) return;
+  SqliteStatement insert = connection.prepare(kInsertExamItem);
+  for (const auto& question : *unlocklevelresponse.ExamQuestions) {
+    insertExamItem(insert, unlocklevelresponse, question, 0, std::nullopt);
+    if (!connection.ok()) return;
+  }
+}
+
+// The user's level opened, its attributes and its exam items stored: all of
+// it in one transaction, so that a failure leaves the level as it was.
+bool DatabaseManager::RecordUnlockedLevel(std::int64_t RelationGameLevelandStageId,
+                                          std::int64_t UserProfileId) {
+  return run("RecordUnlockedLevel", [&](SqliteConnection& connection, CredentialChanges&) {
+    SqliteStatement status = connection.prepare(
+        "UPDATE UserAttempts SET LevelStatus = ?1 "
+        "WHERE RelationGameLevelandStageId = ?2 AND UserProfileId = ?3");
+    status.bindInt(1, LevelStatusValues::AVAILABLE)
+        .bindInt(2, RelationGameLevelandStageId)
+        .bindInt(3, UserProfileId);
+    status.run();
+    if (!connection.ok()) return;
+    storeLevelAttributes(connection);
+    if (!connection.ok() || !globalData_.UnlockLevelResponse) return;
+    storeExamItems(connection, *globalData_.UnlockLevelResponse);
   });
 }
 

@@ -112,6 +112,11 @@ class DatabaseManager {
                                           float HighestScorer, float HighestScore, float MyScore,
                                           bool UpdateMyScore, std::int64_t UserProfileId);
   void UpdateRelationGameLevelandStageAttributes();
+  // What a successful unlock stores, from GlobalData.UnlockLevelResponse: the
+  // user's status of the level becomes AVAILABLE, the level's attributes and
+  // attempt row are written and its exam items replaced, in one transaction.
+  // False (nothing stored) when any of it fails.
+  bool RecordUnlockedLevel(std::int64_t RelationGameLevelandStageId, std::int64_t UserProfileId);
 
   // --- Exam items ---
   void DumpExamAttemptData(const wire::UnlockLevelResponse& unlocklevelresponse);
@@ -148,6 +153,9 @@ class DatabaseManager {
   template <class Body>
   bool run(std::string_view operation, Body&& body);
   void logError(std::string_view operation, std::string_view message);
+  void storeLevelAttributes(SqliteConnection& connection);
+  void storeExamItems(SqliteConnection& connection,
+                      const wire::UnlockLevelResponse& unlocklevelresponse);
   bool replaceWithNewerPackage(const std::filesystem::path& source);
   void putFreshCopy(const std::filesystem::path& source, bool& ready);
   void keepNotOlderThan(const std::filesystem::path& source);

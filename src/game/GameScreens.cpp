@@ -16,6 +16,11 @@
 #include "results/ExamResultSubjectDetail_Controller.h"
 #include "results/ExamResult_Controller.h"
 #include "results/Result_Summary_Controller.h"
+#include "stages/Level_Controller.h"
+#include "stages/MoveContent.h"
+#include "stages/QudratStagesScrollRectScroller.h"
+#include "stages/Stages_Controller.h"
+#include "stages/StartExam_Controller.h"
 
 namespace zaviro::game {
 
@@ -59,6 +64,19 @@ void registerGameScreens(core::ScreenRegistry& registry) {
   registry.addScreen(screens::Attempted_Queastion_Detail,
                      make<results::Attempted_Queastion_Detail_Controller>());
   registry.addScreen(screens::AllAttempts, make<results::AllAttempts_Controller>());
+
+  // Stage map, subject levels and the exam start.
+  registry.addScreens(
+      {screens::ZaviroExams, screens::QudratStages, screens::Qudrat_Quantitative_Subjects,
+       screens::Qudrat_Linguistics_Subjects, screens::TehsiliStages},
+      make<stages::Stages_Controller>());
+  registry.addScreen(screens::QudratStages, make<stages::QudratStagesScrollRectScroller>());
+  registry.addScreen(screens::QudratStages, make<stages::MoveContent>());
+  registry.addScreen(screens::QudratSubjectLevels, make<stages::Level_Controller>());
+  registry.addScreen(screens::QudratSubjectLevels, make<stages::MoveContent>());
+  registry.addScreens({screens::Qudrat_Quantitative_Subjects, screens::Qudrat_Linguistics_Subjects},
+                      make<stages::MoveVerticalContent>());
+  registry.addScreen(screens::StartExam, make<stages::StartExam_Controller>());
 }
 
 }  // namespace zaviro::game

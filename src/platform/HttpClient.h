@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ class HttpRequest {
   // status ("HTTP 500").
   virtual std::string error() const = 0;
   virtual long statusCode() const = 0;
+  // The value of an answer header (name in any letter case), "" when the
+  // answer has none. After redirects, the last answer's.
+  virtual std::string header(std::string_view /*name*/) const { return {}; }
 };
 
 class HttpClient {

@@ -34,6 +34,9 @@ class FacebookSdk {
                                            std::function<void()> onFinished) = 0;
   virtual void api(const std::string& query, std::function<void(const GraphResult&)> onResult) = 0;
   virtual std::string currentAccessTokenUserId() const = 0;
+  // The access token itself: the server is shown it as the network's proof
+  // of the identity.
+  virtual std::string currentAccessToken() const { return {}; }
   virtual void logOut() = 0;
 };
 
@@ -51,6 +54,7 @@ class GoogleSignIn {
     std::string Email;
     std::string UserId;
     std::string DisplayName;
+    std::string IdToken;  // the network's signed proof of the identity
   };
   struct Failure {
     std::optional<int> statusCode;  // sign-in status code, when there is one

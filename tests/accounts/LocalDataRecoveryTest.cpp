@@ -68,14 +68,17 @@ class LocalDataRecoveryTest : public ::testing::Test {
     auto user = wire::fromJson<wire::AuthenticationResponse>(answer->body);
     ASSERT_TRUE(user && user->UserLoginInfo);
     profileId = user->UserLoginInfo->UserProfileId;
-    auto module = client.Post("/user/UEP/{UEPR}",
+    // The demo user's own requests, signed with its session.
+    const httplib::Headers signedIn = {
+        {"Authorization", "Bearer " + answer->get_header_value("X-Session-Token")}};
+    auto module = client.Post("/user/UEP/{UEPR}", signedIn,
                               wire::toJson(wire::UpdateModuleRequest{user->UserLoginInfo->Id, 2}),
                               "application/json");
     ASSERT_TRUE(module);
     ASSERT_EQ(wire::fromJson<wire::UpdateModuleResponse>(module->body)->Reason, 2);
     const std::string stage = "{\"UserProfileId\": " + std::to_string(profileId) +
                               ", \"RelationGameLevelandStageId\": 1, \"CatExamModuleId\": 2 }";
-    auto opened = client.Post("/Game/GCE/{CER}", stage, "application/json");
+    auto opened = client.Post("/Game/GCE/{CER}", signedIn, stage, "application/json");
     ASSERT_TRUE(opened);
     ASSERT_EQ(wire::fromJson<wire::UnlockLevelResponse>(opened->body)->Reason, 2);
   }

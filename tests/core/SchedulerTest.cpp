@@ -71,6 +71,29 @@ TEST_F(SchedulerTest, WantsNextFrameOnlyForFrameAndConditionWaits) {
   EXPECT_EQ(scheduler.waitingCount(), 0u);
 }
 
+// While another program covers this one (a sign-in page in the browser),
+// game time stands still: a wait of 2 s started at 0 and held from 1 s to
+// 11 s runs out at 12 s, frames see no time pass, a condition still counts.
+TEST_F(SchedulerTest, HeldTimeStandsStillAndWaitsFallDueThatMuchLater) {
+  TaskScope scope(scheduler);
+  scope.spawn(waitThenMark(trace, 2.0, "t", clock));
+  bool flag = false;
+  scope.spawn(waitForFlag(flag));
+  runUntil(secondsToMicros(1));
+  scheduler.holdTime(true);
+  EXPECT_FALSE(scheduler.nextDue());
+  runUntil(secondsToMicros(11));
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(scheduler.deltaTime(), 0.0);
+  flag = true;
+  scheduler.runFrame();
+  EXPECT_EQ(scheduler.waitingCount(), 1u) << "the condition was met while held";
+  scheduler.holdTime(false);
+  EXPECT_EQ(scheduler.nextDue(), secondsToMicros(12));
+  runUntil(secondsToMicros(13));
+  EXPECT_EQ(trace, (std::vector<std::string>{"t@" + std::to_string(secondsToMicros(12))}));
+}
+
 TEST_F(SchedulerTest, TimedWaitsFireAtTheirVirtualTime) {
   TaskScope scope(scheduler);
   scope.spawn(waitThenMark(trace, 1.0, "a", clock));

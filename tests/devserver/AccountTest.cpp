@@ -30,6 +30,19 @@ std::string socialQuery(const std::string& id, int type) {
                                            "\",\"SocialType\":" + std::to_string(type) + " } ");
 }
 
+// The social sign-in and registration as the app sends them after the
+// network's own sign-in, which vouches for the identity (Google here).
+wire::AuthenticationResponse socialSignIn(TestServer& s, const std::string& id, int type = 2) {
+  s.proveNext(s.proofFor(2, id));
+  return s.getAs<wire::AuthenticationResponse>(socialQuery(id, type));
+}
+wire::RegistrationResponse registerSocial(TestServer& s, const std::string& email,
+                                          const std::string& id) {
+  s.proveNext(s.proofFor(2, id));
+  return s.postAs<wire::RegistrationResponse>("/user/RS/{RR}",
+                                              wire::toJson(socialRegistration(email, id)));
+}
+
 wire::ForgotPasswordResponse changePassword(TestServer& s, std::int64_t login, bool check,
                                             const std::string& old, const std::string& fresh) {
   return s.postAs<wire::ForgotPasswordResponse>(
@@ -47,10 +60,7 @@ TEST(Registration, AnEmailTakenAnswersWhoHoldsIt) {
   EXPECT_EQ(again.UserProfileId, 0);  // nobody learns another account's id
   EXPECT_EQ(p.signIn("taken@example.com", "other-pass").Reason, 6);
 
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("g@example.com", "g-1")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "g@example.com", "g-1").Reason, 2);
   auto overSocial = p.registerEmail("g@example.com", "pass-1234", "بريد");
   EXPECT_EQ(overSocial.Reason, 4);
   EXPECT_EQ(overSocial.ExistingUserAuthenticationType, 2);
@@ -88,15 +98,14 @@ TEST(Verification, TheCodeIsSingleUseAndExpires) {
 
 TEST(SocialAccount, GetsAPasswordOfItsOwnAndSignsInByItsIdentity) {
   TestServer s;
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 2)).Reason, 6);
-  auto registered = s.postAs<wire::RegistrationResponse>(
-      "/user/RS/{RR}", wire::toJson(socialRegistration("lama@example.com", "g-42")));
+  EXPECT_EQ(socialSignIn(s, "g-42").Reason, 6);
+  auto registered = registerSocial(s, "lama@example.com", "g-42");
   ASSERT_EQ(registered.Reason, 2);
   const std::string assigned = registered.PasswordToUseForSocialLogin;
   EXPECT_GE(assigned.size(), 16u);
   EXPECT_NE(assigned, "Pl@ceh0ld7");
 
-  auto signedIn = s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 2));
+  auto signedIn = socialSignIn(s, "g-42");
   ASSERT_EQ(signedIn.Reason, 2);
   EXPECT_TRUE(signedIn.UserLoginInfo->IsVerified);
   EXPECT_EQ(signedIn.UserLoginInfo->AuthenticationType, 2);
@@ -104,22 +113,20 @@ TEST(SocialAccount, GetsAPasswordOfItsOwnAndSignsInByItsIdentity) {
   EXPECT_EQ(signedIn.UserLoginInfo->SocialUserId, "g-42");
   EXPECT_EQ(signedIn.UserLoginInfo->Password, "");  // this request carried none
   EXPECT_EQ(signedIn.UserLoginInfo->UserProfileId, registered.UserProfileId);
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("g-42", 1)).Reason, 6);
+  // A Google proof does not make a Facebook identity.
+  s.proveNext(s.proofFor(2, "g-42"));
+  EXPECT_EQ(s.get(socialQuery("g-42", 1))->status, 401);
 
   Player p(s);
   EXPECT_EQ(p.signIn("lama@example.com", "Pl@ceh0ld7").Reason, 6);
   EXPECT_EQ(p.signIn("lama@example.com", assigned).Reason, 2);
-  auto again = s.postAs<wire::RegistrationResponse>(
-      "/user/RS/{RR}", wire::toJson(socialRegistration("other@example.com", "g-42")));
+  auto again = registerSocial(s, "other@example.com", "g-42");
   EXPECT_EQ(again.Reason, 4);
 }
 
 TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
   TestServer s;
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("sara@example.com", "fb-7")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "sara@example.com", "fb-7").Reason, 2);
   wire::RegistrationRequest conversion;
   conversion.Email = "sara@example.com";
   conversion.Password = "my-own-pass";
@@ -133,7 +140,7 @@ TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
 
   // Until confirmed the social sign-in is untouched, and the new password
   // leads to the verification screen.
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("fb-7", 2)).Reason, 2);
+  EXPECT_EQ(socialSignIn(s, "fb-7").Reason, 2);
   Player p(s);
   auto pending = p.signIn("sara@example.com", "my-own-pass");
   ASSERT_EQ(pending.Reason, 2);
@@ -147,7 +154,7 @@ TEST(SocialAccount, BecomesAnEmailAccountOnlyOnceTheMailboxConfirms) {
   EXPECT_TRUE(done.UserLoginInfo->IsVerified);
   EXPECT_EQ(done.UserLoginInfo->AuthenticationType, 1);
   EXPECT_EQ(done.UserLoginInfo->SocialUserId, "");
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(socialQuery("fb-7", 2)).Reason, 6);
+  EXPECT_EQ(socialSignIn(s, "fb-7").Reason, 6);
 }
 
 TEST(SocialAccount, AConversionOfAnEmailAccountIsRefused) {
@@ -195,10 +202,7 @@ TEST(ForgottenPassword, RefusesUnknownAndSocialAccounts) {
   TestServer s;
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/nobody%40example.com/").Reason, 6);
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/not-an-email/").Reason, 6);
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}", wire::toJson(socialRegistration("fb@example.com", "fb-1")))
-                .Reason,
-            2);
+  ASSERT_EQ(registerSocial(s, "fb@example.com", "fb-1").Reason, 2);
   EXPECT_EQ(s.getAs<wire::ForgotPasswordResponse>("/user/UFP/fb%40example.com/").Reason, 20);
   EXPECT_TRUE(s.mails().empty());
 }
@@ -233,7 +237,11 @@ TEST(PasswordChange, WithoutTheOldPasswordNeedsACodeSignIn) {
   Player victim = Player::ready(s, "victim@example.com", "victim-pass");
   EXPECT_EQ(changePassword(s, victim.loginId(), false, "owned", "owned").Reason, 3);
   EXPECT_EQ(victim.signIn("victim@example.com", "victim-pass").Reason, 2);
-  EXPECT_EQ(changePassword(s, victim.loginId() + 1000, true, "x", "y").Reason, 3);
+  // Another login is not the signed-in user's to change.
+  EXPECT_EQ(s.post("/user/CP/{CPR}", wire::toJson(wire::ChangePasswordRequest{
+                                         true, "y", "x", victim.loginId() + 1000}))
+                ->status,
+            401);
 }
 
 TEST(PasswordChange, ChecksTheOldPasswordAndLimitsGuesses) {
@@ -269,30 +277,46 @@ TEST(SignIn, ValuesArriveAsTypedThroughPercentEncoding) {
   EXPECT_EQ(p.signIn(email, "p&a#s=s+word%").Reason, 6);
 }
 
-TEST(EmailChange, MovesAWaitingRegistrationToTheNewAddress) {
+TEST(EmailChange, MovesTheCallersOwnWaitingRegistration) {
   TestServer s;
   Player p(s);
   ASSERT_EQ(p.registerEmail("typo@exmaple.com", "pw-typo-1", "ريم الخالد").Reason, 2);
+  const std::string registrant = p.token;
+  ASSERT_FALSE(registrant.empty());
   const std::string oldCode = s.lastCode("typo@exmaple.com", "verify-email");
   wire::RegistrationRequest change;
   change.Email = "reem@example.com";
   change.FullName = "ريم الخالد";
-  auto moved = s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change));
-  ASSERT_EQ(moved.Reason, 2);
-  EXPECT_EQ(p.verify(oldCode).Reason, 3);
-  EXPECT_EQ(p.verify(s.lastCode("reem@example.com", "verify-email")).Reason, 2);
-  EXPECT_EQ(p.signIn("typo@exmaple.com", "pw-typo-1").Reason, 6);
-  EXPECT_TRUE(p.signIn("reem@example.com", "pw-typo-1").UserLoginInfo->IsVerified);
+  auto moveAs = [&](const std::optional<std::string>& bearer) {
+    auto answer = s.post("/user/RS/{USEL}", wire::toJson(change), bearer);
+    return answer ? std::make_pair(answer->status,
+                                   wire::fromJson<wire::RegistrationResponse>(answer->body)
+                                       .value_or(wire::RegistrationResponse{})
+                                       .Reason)
+                  : std::make_pair(0, -1);
+  };
+  // Nobody else moves it, whatever name they give.
+  EXPECT_EQ(moveAs(std::string()).first, 401);
+  Player other(s);
+  ASSERT_EQ(other.registerEmail("other@example.com", "pw-other-1", "ريم الخالد").Reason, 2);
+  EXPECT_EQ(moveAs(other.token), std::make_pair(200, 2));  // moves the other's own address
+  EXPECT_EQ(s.lastCode("typo@exmaple.com", "verify-email"), oldCode);
 
-  // An address a verified account holds is not given away.
+  change.Email = "reem2@example.com";
+  ASSERT_EQ(moveAs(registrant), std::make_pair(200, 2));
+  EXPECT_EQ(p.verify(oldCode).Reason, 3);
+  EXPECT_EQ(p.verify(s.lastCode("reem2@example.com", "verify-email")).Reason, 2);
+  EXPECT_EQ(p.signIn("typo@exmaple.com", "pw-typo-1").Reason, 6);
+  EXPECT_TRUE(p.signIn("reem2@example.com", "pw-typo-1").UserLoginInfo->IsVerified);
+
+  // A verified account's address stays where it is, and an address another
+  // account holds is not given away.
+  change.Email = "elsewhere@example.com";
+  EXPECT_EQ(moveAs(p.token), std::make_pair(200, 3));
   change.Email = "demo@zaviro.test";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
-            4);
-  // A name no registration waits under moves nothing.
-  change.Email = "free@example.com";
-  change.FullName = "لا أحد";
-  EXPECT_EQ(s.postAs<wire::RegistrationResponse>("/user/RS/{USEL}", wire::toJson(change)).Reason,
-            3);
+  Player third(s);
+  ASSERT_EQ(third.registerEmail("third@example.com", "pw-third-1", "ثالث").Reason, 2);
+  EXPECT_EQ(moveAs(third.token), std::make_pair(200, 4));
 }
 
 TEST(ModuleChoice, TakesOnlyKnownModulesAndLogins) {
@@ -300,10 +324,10 @@ TEST(ModuleChoice, TakesOnlyKnownModulesAndLogins) {
   Player p(s);
   ASSERT_EQ(p.signIn("demo@zaviro.test", "zaviro-demo").Reason, 2);
   EXPECT_EQ(p.chooseModule(7).Reason, 9);
-  EXPECT_EQ(s.postAs<wire::UpdateModuleResponse>(
-                 "/user/UEP/{UEPR}", wire::toJson(wire::UpdateModuleRequest{p.loginId() + 99, 2}))
-                .Reason,
-            3);
+  EXPECT_EQ(s.post("/user/UEP/{UEPR}", wire::toJson(wire::UpdateModuleRequest{p.loginId() + 99, 2}),
+                   p.token)
+                ->status,
+            401);
   EXPECT_EQ(p.chooseModule(2).Reason, 2);
 }
 

@@ -109,10 +109,11 @@ TEST(ExamAttempt, AnotherUsersAttemptCannotBeFinished) {
   TestServer s;
   Started mine(s);
   Started theirs(s, "theirs@example.com");
-  auto answer = s.postAs<wire::ServerResponse>(
-      "/Game/FE/{FER}",
-      wire::toJson(wire::FinishExamRequest{theirs.attempt(), 2, mine.player.profileId()}));
-  EXPECT_EQ(answer.Reason, 3);
+  auto answer =
+      s.post("/Game/FE/{FER}",
+             wire::toJson(wire::FinishExamRequest{theirs.attempt(), 2, mine.player.profileId()}),
+             mine.player.token);
+  EXPECT_EQ(answer->status, 401);
   EXPECT_EQ(theirs.player.result(theirs.attempt()).Reason, 13);  // still running
 }
 

@@ -70,7 +70,7 @@ TEST(HttpLimits, AChunkedBodyIsRefusedAsSoonAsItPassesTheLimit) {
   // A chunked body within the limit is read as any other.
   RawSocket small(s.server().port());
   small.send(
-      "POST /Game/UL/{ULR} HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "POST /user/RS/{RR} HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"
       "1\r\n{\r\n1;ext=1\r\n}\r\n0\r\nX-Trailer: 1\r\n\r\n");
   const std::string answer = small.readAnswer();
   EXPECT_EQ(statusOf(answer), 200);
@@ -150,7 +150,7 @@ TEST(HttpLimits, ANormalRequestIsAnsweredAmongIdleAndDrippingConnections) {
   for (int i = 0; i < 300; ++i) {
     dripping.emplace_back(s.server().port());
     ASSERT_TRUE(dripping.back().connected()) << i;
-    dripping.back().send("POST /Game/UL/{ULR} HTTP/1.1\r\nHost: a\r\n");
+    dripping.back().send("POST /user/RS/{RR} HTTP/1.1\r\nHost: a\r\n");
   }
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 300; ++i)
@@ -241,7 +241,7 @@ void PrintTo(const FramingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kPost = "POST /Game/UL/{ULR} HTTP/1.1\r\nHost: a\r\n";
+const std::string kPost = "POST /user/RS/{RR} HTTP/1.1\r\nHost: a\r\n";
 
 class FramingTest : public ::testing::TestWithParam<FramingCase> {};
 

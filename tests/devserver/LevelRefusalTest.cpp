@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOpenCase{"NoLevel", "/Game/GCE/{CER}", [](std::int64_t u) { return unlock(u, 0, 2); },
                     1},
         BadOpenCase{"UnknownUser", "/Game/UL/{ULR}",
-                    [](std::int64_t u) { return unlock(u + 1000, 1001, 2); }, 3},
+                    [](std::int64_t u) { return unlock(u + 1000, 1001, 2); },
+                    0},  // refused before it is read: not the signed-in user
         BadOpenCase{"OtherModule", "/Game/UL/{ULR}",
                     [](std::int64_t u) { return unlock(u, 1001, 1); }, 9},
         BadOpenCase{"NotJson", "/Game/GCE/{CER}",

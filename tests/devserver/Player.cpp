@@ -29,47 +29,47 @@ wire::RegistrationResponse Player::registerEmail(const std::string& email,
   r.FullName = fullName;
   r.Gender = -1;
   r.AuthenticationType = 1;
-  return server_.postAs<wire::RegistrationResponse>("/user/RS/{RR}", wire::toJson(r));
+  return postAs<wire::RegistrationResponse>("/user/RS/{RR}", wire::toJson(r));
 }
 
 wire::VerificationResponse Player::verify(const std::string& code) {
-  return server_.getAs<wire::VerificationResponse>("/user/UV/" + TestServer::encode(code));
+  return getAs<wire::VerificationResponse>("/user/UV/" + TestServer::encode(code));
 }
 
 wire::AuthenticationResponse Player::signIn(const std::string& email, const std::string& password) {
-  auto answer = server_.getAs<wire::AuthenticationResponse>(
-      "/user/?u=" + TestServer::encode(email) + "&p=" + TestServer::encode(password));
+  auto answer = getAs<wire::AuthenticationResponse>("/user/?u=" + TestServer::encode(email) +
+                                                    "&p=" + TestServer::encode(password));
   if (answer.UserLoginInfo) setIds(answer.UserLoginInfo->UserProfileId, answer.UserLoginInfo->Id);
   return answer;
 }
 
 wire::UpdateModuleResponse Player::chooseModule(std::int32_t chosen) {
   module = chosen;
-  return server_.postAs<wire::UpdateModuleResponse>(
+  return postAs<wire::UpdateModuleResponse>(
       "/user/UEP/{UEPR}", wire::toJson(wire::UpdateModuleRequest{loginId_, chosen}));
 }
 
 wire::SyncDataResponse Player::sync(const std::string& deviceId) {
   const std::string json =
       "{ \"UserProfileId\": " + n(profileId_) + ",\"DeviceId\":\"" + deviceId + "\" }";
-  return server_.getAs<wire::SyncDataResponse>("/user/?sud=" + TestServer::encode(json));
+  return getAs<wire::SyncDataResponse>("/user/?sud=" + TestServer::encode(json));
 }
 
 wire::UnlockLevelResponse Player::openStage(std::int64_t levelId) {
   const std::string body = "{\"UserProfileId\": " + n(profileId_) +
                            ", \"RelationGameLevelandStageId\": " + n(levelId) +
                            ", \"CatExamModuleId\": " + n(module) + " }";
-  return server_.postAs<wire::UnlockLevelResponse>("/Game/GCE/{CER}", body);
+  return postAs<wire::UnlockLevelResponse>("/Game/GCE/{CER}", body);
 }
 
 wire::UnlockLevelResponse Player::openLevel(std::int64_t levelId) {
-  return server_.postAs<wire::UnlockLevelResponse>(
+  return postAs<wire::UnlockLevelResponse>(
       "/Game/UL/{ULR}", wire::toJson(wire::UnLockLevelRequest{profileId_, levelId, module}));
 }
 
 wire::UnlockLevelResponse Player::start(std::int64_t scopeId, int flag) {
-  return server_.getAs<wire::UnlockLevelResponse>("/Game/SE/" + n(scopeId) + "/" + n(module) + "/" +
-                                                  n(flag));
+  return getAs<wire::UnlockLevelResponse>("/Game/SE/" + n(scopeId) + "/" + n(module) + "/" +
+                                          n(flag));
 }
 
 wire::ExamAssessmentItemResponse Player::fetch(std::int64_t attemptId, std::int64_t next,
@@ -78,45 +78,45 @@ wire::ExamAssessmentItemResponse Player::fetch(std::int64_t attemptId, std::int6
                                                std::int32_t seconds) {
   wire::ExamAssessmentItemRequest r{attemptId, next,    reported, reply,
                                     section,   minutes, seconds,  module};
-  return server_.postAs<wire::ExamAssessmentItemResponse>("/Game/GEAI/{EAIR}", wire::toJson(r));
+  return postAs<wire::ExamAssessmentItemResponse>("/Game/GEAI/{EAIR}", wire::toJson(r));
 }
 
 wire::ServerResponse Player::finish(std::int64_t attemptId) {
-  return server_.postAs<wire::ServerResponse>(
+  return postAs<wire::ServerResponse>(
       "/Game/FE/{FER}", wire::toJson(wire::FinishExamRequest{attemptId, module, profileId_}));
 }
 
 wire::ExamResultResponse Player::result(std::int64_t attemptId) {
   const std::string body =
       "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"CatExamModuleId\":\"" + n(module) + "\" }";
-  return server_.postAs<wire::ExamResultResponse>("/Game/GER/{ERR}", body);
+  return postAs<wire::ExamResultResponse>("/Game/GER/{ERR}", body);
 }
 
 wire::ExamResultResponse Player::summary(std::int64_t attemptId, std::int64_t courseScopeId) {
   const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"CatExamModuleId\":\"" +
                            n(module) + "\",\"ExamScopeCourseId\":\"" + n(courseScopeId) + "\" }";
-  return server_.postAs<wire::ExamResultResponse>("/Game/GQS/{QSR}", body);
+  return postAs<wire::ExamResultResponse>("/Game/GQS/{QSR}", body);
 }
 
 wire::ExamAssessmentItemResponse Player::detail(std::int64_t attemptId, std::int64_t itemId) {
   const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) +
                            "\",\"nAssessmentItemId\": \"" + n(itemId) +
                            "\", \"CatExamModuleId\":\"" + n(module) + "\" }";
-  return server_.postAs<wire::ExamAssessmentItemResponse>("/Game/GQSD/{QSDR}", body);
+  return postAs<wire::ExamAssessmentItemResponse>("/Game/GQSD/{QSDR}", body);
 }
 
 wire::AllExamAttemptsResponse Player::attempts(std::int64_t levelId) {
   const std::string body = "{ \"RelationGameLevelandStageId\": " + n(levelId) +
                            " ,\"CatExamModuleId\":" + n(module) +
                            ",\"UserProfileId\":" + n(profileId_) + " }";
-  return server_.postAs<wire::AllExamAttemptsResponse>("/Game/GAA/{GAAR}", body);
+  return postAs<wire::AllExamAttemptsResponse>("/Game/GAA/{GAAR}", body);
 }
 
 wire::RecommendationResponse Player::recommendations(std::int64_t attemptId,
                                                      std::int64_t courseScopeId) {
   const std::string body = "{ \"ExamAttemptId\": \"" + n(attemptId) + "\",\"CatExamModuleId\":\"" +
                            n(module) + "\",\"ExamScopeCourseId\":\"" + n(courseScopeId) + "\"  }";
-  return server_.postAs<wire::RecommendationResponse>("/Game/GRS/{RR}", body);
+  return postAs<wire::RecommendationResponse>("/Game/GRS/{RR}", body);
 }
 
 std::int64_t Player::answerAll(const wire::UnlockLevelResponse& started, const Chooser& choose) {

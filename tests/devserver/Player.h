@@ -55,8 +55,26 @@ class Player {
     loginId_ = login;
   }
   std::int32_t module = 2;
+  // The session token the player's own sign-ins handed out.
+  std::string token;
 
  private:
+  template <typename T>
+  T getAs(const std::string& path) {
+    T answer = server_.getAs<T>(path, token);
+    keepToken();
+    return answer;
+  }
+  template <typename T>
+  T postAs(const std::string& path, const std::string& body) {
+    T answer = server_.postAs<T>(path, body, token);
+    keepToken();
+    return answer;
+  }
+  void keepToken() {
+    if (!server_.lastIssuedToken().empty()) token = server_.lastIssuedToken();
+  }
+
   TestServer& server_;
   std::int64_t profileId_ = 0;
   std::int64_t loginId_ = 0;

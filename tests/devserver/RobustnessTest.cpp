@@ -28,7 +28,10 @@ const char* const kBadBodies[] = {
 // One server for the whole table.
 class MalformedBodyTest : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() { server_ = new TestServer(); }
+  static void SetUpTestSuite() {
+    server_ = new TestServer();
+    server_->signInDemo();
+  }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -61,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Endpoints, MalformedBodyTest, ::testing::ValuesIn(kPost
 
 TEST(Robustness, TheTimeUpdateRefusesABadBodyWithItsStatus) {
   TestServer s;
+  s.signInDemo();
   auto answer = s.postAs<wire::ExamAttemptTimeResponse>("/Game/UEAT/{UEATR}", "{oops");
   EXPECT_EQ(answer.Status, 0);
 }
@@ -81,6 +85,7 @@ class PathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathTest, OnlyTheExactPathsExist) {
   TestServer s;
+  s.signInDemo();
   const auto& c = GetParam();
   auto answer = std::string(c.method) == "GET" ? s.get(c.path) : s.post(c.path, "{}");
   ASSERT_TRUE(answer);
@@ -128,7 +133,8 @@ TEST(Robustness, ConcurrentAnswersToOneAttemptAllLand) {
                                         1,
                                         1,
                                         2};
-      auto answer = c.Post("/Game/GEAI/{EAIR}", wire::toJson(r), "application/json");
+      auto answer = c.Post("/Game/GEAI/{EAIR}", {{"Authorization", "Bearer " + p.token}},
+                           wire::toJson(r), "application/json");
       if (!answer || answer->status != 200) ++failures;
     });
   }

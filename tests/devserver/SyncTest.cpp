@@ -89,6 +89,7 @@ class BadSyncTest : public ::testing::TestWithParam<BadSyncCase> {};
 
 TEST_P(BadSyncTest, IsRefused) {
   TestServer s;
+  s.signInDemo();
   auto answer =
       s.getAs<wire::SyncDataResponse>("/user/?sud=" + TestServer::encode(GetParam().query));
   EXPECT_EQ(answer.Reason, GetParam().reason);
@@ -98,12 +99,13 @@ TEST_P(BadSyncTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, BadSyncTest,
-    ::testing::Values(
-        BadSyncCase{"NotJson", "UserProfileId=5001", 1},
-        BadSyncCase{"NoDevice", R"({ "UserProfileId": 5001,"DeviceId":"" })", 1},
-        BadSyncCase{"NoUser", R"({ "UserProfileId": 0,"DeviceId":"d" })", 1},
-        BadSyncCase{"UnknownUser", R"({ "UserProfileId": 987654,"DeviceId":"d" })", 3},
-        BadSyncCase{"TextForANumber", R"({ "UserProfileId": "x","DeviceId":"d" })", 1}),
+    ::testing::Values(BadSyncCase{"NotJson", "UserProfileId=5001", 1},
+                      BadSyncCase{"NoDevice", R"({ "UserProfileId": 5001,"DeviceId":"" })", 1},
+                      BadSyncCase{"NoUser", R"({ "UserProfileId": 0,"DeviceId":"d" })", 1},
+                      BadSyncCase{"UnknownUser", R"({ "UserProfileId": 987654,"DeviceId":"d" })",
+                                  0},  // not the signed-in user: refused before it is read
+                      BadSyncCase{"TextForANumber", R"({ "UserProfileId": "x","DeviceId":"d" })",
+                                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

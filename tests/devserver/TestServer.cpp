@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include "IdentityProvider.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -52,12 +54,45 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(dataDir_, ignored);
 }
 
-httplib::Result TestServer::get(const std::string& path) {
-  return record(path, client_->Get(path.c_str()));
+httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) {
+  const std::string& token = bearer ? *bearer : jar_;
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  if (!proof_.empty()) headers.emplace("X-Provider-Token", proof_);
+  proof_.clear();
+  return headers;
 }
 
-httplib::Result TestServer::post(const std::string& path, const std::string& body) {
-  return record(path, client_->Post(path.c_str(), body, "application/json"));
+std::string TestServer::proofFor(std::int32_t socialType, const std::string& socialUserId,
+                                 const std::string& email, const std::string& name) {
+  using Provider = IdentityProvider;
+  Provider::Identity who{
+      "", static_cast<Provider::Network>(socialType), socialUserId, name, email, false, ""};
+  return socialType == 2 ? server_->provider().idTokenFor(who)
+                         : server_->provider().accessTokenFor(who);
+}
+
+void TestServer::keep(const httplib::Result& result) {
+  lastIssued_ = result ? result->get_header_value("X-Session-Token") : std::string();
+  if (!lastIssued_.empty()) jar_ = lastIssued_;
+}
+
+void TestServer::signInDemo() {
+  auto answer = get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  if (!answer || lastIssued_.empty()) ADD_FAILURE() << "the demo account did not sign in";
+}
+
+httplib::Result TestServer::get(const std::string& path, const std::optional<std::string>& bearer) {
+  auto result = client_->Get(path.c_str(), headersFor(bearer));
+  keep(result);
+  return record(path, std::move(result));
+}
+
+httplib::Result TestServer::post(const std::string& path, const std::string& body,
+                                 const std::optional<std::string>& bearer) {
+  auto result = client_->Post(path.c_str(), headersFor(bearer), body, "application/json");
+  keep(result);
+  return record(path, std::move(result));
 }
 
 httplib::Result TestServer::record(const std::string& path, httplib::Result result) {

@@ -41,19 +41,35 @@ class TestServer {
 
   static ServerOptions defaults();
 
-  // Requests as the app sends them (URL text as given: the caller encodes).
-  httplib::Result get(const std::string& path);
-  httplib::Result post(const std::string& path, const std::string& body);
+  // Requests as the app sends them (URL text as given: the caller encodes),
+  // signed with `bearer`, or when it is not given with the session token the
+  // server handed out last on this connection (as one app would).
+  httplib::Result get(const std::string& path, const std::optional<std::string>& bearer = {});
+  httplib::Result post(const std::string& path, const std::string& body,
+                       const std::optional<std::string>& bearer = {});
 
   // The answer read as T; fails the test when it cannot be read.
   template <typename T>
-  T getAs(const std::string& path) {
-    return read<T>(get(path), path);
+  T getAs(const std::string& path, const std::optional<std::string>& bearer = {}) {
+    return read<T>(get(path, bearer), path);
   }
   template <typename T>
-  T postAs(const std::string& path, const std::string& body) {
-    return read<T>(post(path, body), path);
+  T postAs(const std::string& path, const std::string& body,
+           const std::optional<std::string>& bearer = {}) {
+    return read<T>(post(path, body, bearer), path);
   }
+  // Signs the demo account in: later requests without a bearer of their own
+  // are its.
+  void signInDemo();
+  // The next request carries this social network's proof ("X-Provider-Token").
+  void proveNext(std::string token) { proof_ = std::move(token); }
+  // A proof of the identity as the stand-in provider's flow would give it:
+  // an ID token (Google, 2) or an access token (Facebook, 1).
+  std::string proofFor(std::int32_t socialType, const std::string& socialUserId,
+                       const std::string& email = "", const std::string& name = "");
+  // The session token of the last answer ("" when it carried none).
+  const std::string& lastIssuedToken() const { return lastIssued_; }
+  void forgetToken() { jar_.clear(); }
 
   // Every answer received, in order, as it came.
   struct Answer {
@@ -103,6 +119,12 @@ class TestServer {
   ServerLog serverLog_;
   std::unique_ptr<DevServer> server_;
   std::unique_ptr<httplib::Client> client_;
+  std::string jar_;
+  std::string lastIssued_;
+  std::string proof_;
+
+  httplib::Headers headersFor(const std::optional<std::string>& bearer);
+  void keep(const httplib::Result& result);
 };
 
 }  // namespace zaviro::devserver::test

@@ -137,6 +137,10 @@ TEST(WireFixtures, TheServerReadsARegistrationWrittenAsTheFixture) {
   // A new social account; the fixture's conversion flag would ask to change
   // an existing one.
   request["UpdateSocailAccountPrifileInfo"] = false;
+  // The social network vouches for the fixture's identity.
+  const auto socialType = static_cast<std::int32_t>(request.at("SocialType").as_int64());
+  const std::string socialUserId(request.at("SocialUserId").as_string());
+  s.proveNext(s.proofFor(socialType, socialUserId));
   auto registered =
       s.postAs<wire::RegistrationResponse>("/user/RS/{RR}", boost::json::serialize(request));
   ASSERT_EQ(registered.Reason, 2);
@@ -146,6 +150,7 @@ TEST(WireFixtures, TheServerReadsARegistrationWrittenAsTheFixture) {
   const std::string query =
       R"( { "SocialUserId": ")" + std::string(request.at("SocialUserId").as_string()) +
       R"(","SocialType":)" + std::to_string(request.at("SocialType").as_int64()) + " } ";
+  s.proveNext(s.proofFor(socialType, socialUserId));
   auto signedIn = s.getAs<wire::AuthenticationResponse>("/user/?ud=" + TestServer::encode(query));
   ASSERT_EQ(signedIn.Reason, 2);
   ASSERT_TRUE(signedIn.UserLoginInfo && signedIn.UserProfile);

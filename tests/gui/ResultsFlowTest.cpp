@@ -21,6 +21,7 @@
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
 #include "results/ResultFigures.h"
+#include "server/SignedHttpClient.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
@@ -146,7 +147,10 @@ class ResultsFlow : public ::testing::Test {
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  // The program's signing layer: the user was signed in behind its back, so
+  // its first request is refused and it signs in again by itself.
+  server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::QtDevice device{[this] { return global.WebApiServerURL; },
                             [] { return std::string("gui-test-device"); }, log};

@@ -22,6 +22,7 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
+#include "server/SignedHttpClient.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
@@ -104,7 +105,8 @@ class SignInFlow : public ::testing::Test {
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::QtDevice device{[this] { return global.WebApiServerURL; },
                             [] { return std::string("gui-test-device"); }, log};

@@ -143,7 +143,7 @@ TEST_F(LoadingSyncReplacedTest, AnswerAfterTheLoadingScreenIsGoneWritesNothing) 
   EXPECT_EQ(app_.screen(), core::screens::QudratStages);
   stub_.release("GET", "/user/");
   testsupport::pumpUntil(
-      app_.http, [&] { return app_.http.inFlight() == 0; }, std::chrono::seconds(2));
+      app_.curl, [&] { return app_.http.inFlight() == 0; }, std::chrono::seconds(2));
   app_.advance(1);
   EXPECT_EQ(levelRows(), before);
   EXPECT_EQ(app_.http.inFlight(), 0u);  // the request ended with its screen

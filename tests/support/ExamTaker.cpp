@@ -23,17 +23,25 @@ std::string n(std::int64_t v) {
 
 }  // namespace
 
+// Every request carries the student's session, as the app's do.
+httplib::Headers ExamTaker::signature() const {
+  if (token_.empty()) return {};
+  return {{"Authorization", "Bearer " + token_}};
+}
+
 std::string ExamTaker::post(const std::string& path, const std::string& body) {
   httplib::Client client(base_);
-  auto answer = client.Post(path, body, "application/json");
+  auto answer = client.Post(path, signature(), body, "application/json");
   EXPECT_TRUE(answer) << path;
   return answer ? answer->body : std::string();
 }
 
 std::string ExamTaker::get(const std::string& path) {
   httplib::Client client(base_);
-  auto answer = client.Get(path);
+  auto answer = client.Get(path, signature());
   EXPECT_TRUE(answer) << path;
+  if (answer && answer->has_header("X-Session-Token"))
+    token_ = answer->get_header_value("X-Session-Token");
   return answer ? answer->body : std::string();
 }
 

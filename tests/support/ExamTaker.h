@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include <httplib.h>
+
 #include "server/wire/AccountRecords.h"
 #include "server/wire/GameRecords.h"
 
@@ -46,10 +48,12 @@ class ExamTaker {
  private:
   std::string post(const std::string& path, const std::string& body);
   std::string get(const std::string& path);
+  httplib::Headers signature() const;
 
   std::string base_;
   std::int64_t profileId_ = 0;
   std::int64_t loginId_ = 0;
+  std::string token_;                            // the session of the last sign-in
   std::map<std::int64_t, std::int64_t> scopes_;  // level → generated exam
 };
 

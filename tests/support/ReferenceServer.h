@@ -29,6 +29,9 @@ class ReferenceServer {
   void stop() { server_->stop(); }
   // Starts again on the same port with the same data, as after a restart.
   void restart();
+  // As a restart of the server does: every session ends.
+  void forgetSessions() { server_->forgetSessions(); }
+  devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;
 
  private:

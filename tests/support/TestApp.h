@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
+#include "server/SignedHttpClient.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::testsupport {
@@ -50,7 +51,8 @@ class TestApp {
   core::GlobalData global;
   platform::PosixFiles files;
   platform::MemoryCredentialStore credentials;
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless;
   core::Application app;
   core::FrameDriver frames;

@@ -63,6 +63,10 @@ class InertAudioPlayer final : public platform::AudioPlayer {
 class InertListItemPool final : public platform::ListItemPool {
  public:
   platform::Element* take(const std::string&, const std::string&) override { return nullptr; }
+  platform::Element* takeNamed(const std::string&, const std::string&,
+                               const std::string&) override {
+    return nullptr;
+  }
   void giveBack(platform::Element*) override {}
 };
 

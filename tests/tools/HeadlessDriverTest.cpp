@@ -233,5 +233,86 @@ TEST(HeadlessDriver, OfflineDeviceSendsNothing) {
             "لا يوجد اتصال بالإنترنت الآن يرجى المحاولة مرة أخرى في وقت لاحق");
 }
 
+// The social sign-in services answer as scripted: every branch of a Google
+// sign-in and a Facebook log-in is reachable from the command line.
+TEST(HeadlessDriver, ScriptsTheSocialSignInServices) {
+  testsupport::StubServer stub;
+  stub.on("GET", "/user/?ud", {200, R"({"Status":1,"Reason":5})"});
+  testsupport::TempFolder data;
+  auto events = runDriver(
+      "--data " + data.path().string() + " --server " + stub.baseUrl(),
+      {R"({"cmd":"advance","seconds":4.5})",
+       R"({"cmd":"google","outcome":"faulted","failures":[{"status":12501,"message":"refused","inner":"disabled"}]})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnAlert"})",
+       R"({"cmd":"google","outcome":"succeeded","email":"","userId":"g-1","displayName":"أ"})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnAlert"})", R"({"cmd":"google","outcome":"cancelled"})",
+       R"({"cmd":"tap","element":"btnGoogle"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"facebook","userId":"777","accessToken":"fb-token","profile":{"name":"ب"}})",
+       R"({"cmd":"tap","element":"btnFacebook"})", R"({"cmd":"advance","seconds":2})"});
+  EXPECT_TRUE(only(events, "error").empty()) << allOutput(events);
+  auto dialogs = only(events, "dialog");
+  ASSERT_EQ(dialogs.size(), 3u) << allOutput(events);
+  EXPECT_EQ(dialogs[0].at("text").as_string(),
+            "Login is faulted.\nGot Error: 12501 refused\nGot Error: disabled");
+  EXPECT_EQ(dialogs[1].at("text").as_string(), "email is empty");
+  // The Facebook user without an e-mail is asked for on the server, which
+  // answers a database failure.
+  EXPECT_EQ(dialogs[2].at("text").as_string(), "SQL Exception (Reason 5)");
+  auto requests = only(events, "request");
+  ASSERT_EQ(requests.size(), 1u);  // only the Facebook sign-in reached the server
+  EXPECT_NE(std::string(requests[0].at("url").as_string()).find("%22777%22"), std::string::npos);
+  ASSERT_EQ(stub.requestCount(), 1u);
+  EXPECT_EQ(stub.received()[0].header("X-Provider-Token"), "fb-token");
+}
+
+// The level list through the driver: its items are dumped and tapped by name
+// like any element, and a refusal without a message leaves the question open.
+TEST(HeadlessDriver, LevelItemsAreElementsOfTheScreen) {
+  testsupport::StubServer stub;
+  stub.on("GET", "/user/?u",
+          {200, R"({"Status":1,"Reason":2,"UserLoginInfo":{"Id":7,"UserProfileId":70,)"
+                R"("Email":"sara@zaviro.test","IsVerified":true,"CatExamModuleId":2}})"});
+  stub.on("GET", "/user/?sud", {200, R"({"Status":1,"Reason":17})"});
+  stub.on("POST", "/Game/UL/{ULR}", {200, R"({"Status":0,"Reason":16})"});
+  testsupport::TempFolder data;
+  auto events = runDriver(
+      "--data " + data.path().string() + " --server " + stub.baseUrl(),
+      {R"({"cmd":"advance","seconds":4.5})", R"({"cmd":"tap","element":"btnLoginWithEmail"})",
+       R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"type","element":"txtUserName","text":"sara@zaviro.test"})",
+       R"({"cmd":"type","element":"Password","text":"pw"})",
+       R"({"cmd":"tap","element":"btnLogin"})", R"({"cmd":"advance","seconds":2})",
+       R"({"cmd":"action","name":"Navigate_To_QudratAlgebraSubjectLevels"})",
+       R"({"cmd":"advance","seconds":2})", R"({"cmd":"dump"})",
+       R"({"cmd":"tap","element":"Level7"})", R"({"cmd":"advance","seconds":1})",
+       R"({"cmd":"tap","element":"btnConfirmLevelUnlock"})", R"({"cmd":"advance","seconds":2})",
+       R"({"cmd":"dump"})"});
+  auto screens = only(events, "screen");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens.back().at("name").as_string(), "QudratSubjectLevels");
+  auto dumps = only(events, "dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  const auto& before = dumps[0].at("elements").as_object();
+  for (int n = 1; n <= 30; ++n) {
+    const std::string level = "Level" + std::to_string(n);
+    ASSERT_TRUE(before.contains(level)) << level;
+    EXPECT_EQ(before.at(level + "Lock").at("visible").as_bool(), true) << level;
+    EXPECT_EQ(before.at(level + "AttemptStatus").at("image").as_string(), "LevelLockedSprite");
+  }
+  EXPECT_EQ(before.at("Level7").at("accessibleName").as_string(), "جبر، المستوى ٧، مقفل");
+  EXPECT_FALSE(before.contains("Level31"));
+
+  auto requests = only(events, "request");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().at("body").as_string(),
+            R"({"UserProfileId":70,"RelationGameLevelandStageId":1037,"CatExamModuleId":2})");
+  const auto& after = dumps[1].at("elements").as_object();
+  EXPECT_TRUE(after.at("LevelUnlockConfirmation").at("visible").as_bool());
+  EXPECT_EQ(after.at("LevelNo").at("text").as_string(), "7");
+  EXPECT_FALSE(after.at("MessageDialoge").at("visible").as_bool());
+}
+
 }  // namespace
 }  // namespace zaviro::tools

@@ -66,7 +66,7 @@ Clickable {
         LocalizedText {
             anchors.verticalCenter: parent.verticalCenter
             key: button.labelKey
-            visible: button.text === ""
+            visible: button.text === "" && button.labelKey !== ""
             color: button.textColor
             font.pixelSize: button.fontSize
             font.bold: true

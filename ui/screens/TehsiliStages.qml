@@ -2,7 +2,7 @@ import QtQuick
 import "../components"
 import "../components/theme.js" as Theme
 
-// Comes with a later version; until then it says so and leads back.
+// The Tahsili map comes later: the screen says so and leads back.
 Item {
     id: screen
 
@@ -12,7 +12,7 @@ Item {
     ComingSoonPanel {}
 
     GameButton {
-        objectName: "btnComingSoonBack"
+        objectName: "btnTehsiliBack"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 508
         width: 260
@@ -20,7 +20,17 @@ Item {
         icon: "IconBack"
         labelKey: "Back"
         color: Theme.teal
-        action: "NavigateToBackScene"
-        actionArgs: ["ZaviroExams"]
+        action: "Tehsili_Stages_BackButton"
+        focus: true
+        accessibleName: zaviroHost.localized("Back", zaviroHost.revision)
+    }
+
+    MessageDialog {
+        objectName: "MessageDialoge"
+        visible: false
+    }
+    AsyncLoader {
+        objectName: "AsyncLoader"
+        visible: false
     }
 }

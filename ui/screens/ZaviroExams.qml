@@ -37,9 +37,11 @@ Item {
             image: "IconQudrat"
             titleKey: "QudratTitle"
             detailKey: "QudratDetail"
-            ribbonKey: "ComingNextVersion"  // until the stage map binds its action
+            ribbonKey: "StartJourney"
             color: Theme.teal
             action: "Navigate_To_Qudrat_Stages"
+            focus: true
+            accessibleName: zaviroHost.localized("QudratTitle", zaviroHost.revision)
         }
         ModuleCard {
             objectName: "btnTahsili"
@@ -51,6 +53,7 @@ Item {
             ribbonKey: "ComingNextVersion"
             color: Theme.violet
             action: "Navigate_To_Tehsili_Stages"
+            accessibleName: zaviroHost.localized("TahsiliTitle", zaviroHost.revision)
         }
     }
 

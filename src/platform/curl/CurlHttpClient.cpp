@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ struct Transfer {
   // transfer does.
   std::string body;
   std::string received;
+  // Answer headers, names in lower case; a new status line (a redirect)
+  // starts them afresh.
+  std::map<std::string, std::string> answerHeaders;
   std::size_t maxAnswerBytes = 0;
   bool answerTooLarge = false;
   std::uint64_t* activity = nullptr;     // the client's counter of bytes moved
@@ -55,10 +59,24 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   return length;
 }
 
-std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  *transfer->activity += size * count;
-  return size * count;
+  const std::size_t length = size * count;
+  *transfer->activity += length;
+  std::string_view line(data, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.substr(0, 5) == "HTTP/") {
+    transfer->answerHeaders.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    transfer->answerHeaders[name] = std::string(value);
+  }
+  return length;
 }
 
 bool hasLineBreak(const std::string& text) {
@@ -205,6 +223,12 @@ class CurlHttpRequest final : public HttpRequest {
   std::string text() const override { return transfer_->received; }
   std::string error() const override { return transfer_->error; }
   long statusCode() const override { return transfer_->status; }
+  std::string header(std::string_view name) const override {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto it = transfer_->answerHeaders.find(key);
+    return it == transfer_->answerHeaders.end() ? std::string() : it->second;
+  }
 
  private:
   std::shared_ptr<Transfer> transfer_;

@@ -17,6 +17,8 @@ class HeadlessElement final : public Element {
       : name_(std::move(name)), action_(std::move(action)), args_(std::move(args)) {}
 
   const std::string& name() const override { return name_; }
+  // Pooled list items take a new name each time they are handed out.
+  void rename(std::string name) { name_ = std::move(name); }
   void set(std::string_view property, const PropertyValue& value) override;
   PropertyValue get(std::string_view property) const override;
   void setTapHandler(std::function<void()> handler) override { tapHandler_ = std::move(handler); }

@@ -24,7 +24,10 @@ class HeadlessPlatform {
       : screens(std::move(catalog), log), platform_{screens, files,     device,   credentials,
                                                     log,     shaper,    webView,  video,
                                                     audio,   listItems, facebook, google,
-                                                    http} {}
+                                                    http} {
+    listItems.setCatalog(&screens.catalog());
+    screens.setListItems(&listItems);
+  }
   HeadlessPlatform(const HeadlessPlatform&) = delete;
   HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 

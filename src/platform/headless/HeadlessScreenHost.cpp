@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessScreenHost.h"
 
+#include "platform/headless/HeadlessListItemPool.h"
+
 namespace zaviro::platform {
 
 class HeadlessScreenHost::Load final : public ScreenLoad {
@@ -58,7 +60,7 @@ Element* HeadlessScreenHost::find(std::string_view name) {
   for (auto& e : elements_) {
     if (e->name() == name) return e.get();
   }
-  return nullptr;
+  return pool_ != nullptr ? pool_->find(name) : nullptr;
 }
 
 void HeadlessScreenHost::update() {
@@ -87,6 +89,7 @@ void HeadlessScreenHost::activate(const std::string& name) {
     return;
   }
   if (listener_ != nullptr && !current_.empty()) listener_->screenClosing(current_);
+  if (pool_ != nullptr) pool_->screenEnded();
   elements_.clear();
   for (const auto& es : spec->elements) {
     auto element = std::make_unique<HeadlessElement>(es.name, es.action, es.args);
@@ -94,6 +97,7 @@ void HeadlessScreenHost::activate(const std::string& name) {
     element->setHidesText(es.hidesText);
     if (es.text) element->set(prop::text, *es.text);
     if (es.image) element->set(prop::image, *es.image);
+    if (es.x) element->set(prop::x, *es.x);
     if (es.key && labelProvider_) element->set(prop::text, labelProvider_(*es.key));
     elements_.push_back(std::move(element));
   }

@@ -16,6 +16,8 @@ namespace zaviro::platform {
 // Screens without a display: each screen's elements come from its QML file
 // (through the catalogue), so the headless run sees exactly the names, initial
 // values and bound actions of the program's screens.
+class HeadlessListItemPool;
+
 class HeadlessScreenHost final : public ScreenHost {
  public:
   static constexpr const char* kScreenArgument = "$screen";
@@ -44,6 +46,9 @@ class HeadlessScreenHost final : public ScreenHost {
   const std::vector<std::unique_ptr<HeadlessElement>>& elements() const { return elements_; }
   bool landscapeLeft() const { return landscapeLeft_; }
   const QmlScreenCatalog& catalog() const { return catalog_; }
+  // List items of the current screen are found by name like its own
+  // elements, and go back to the pool when the screen ends.
+  void setListItems(HeadlessListItemPool* pool) { pool_ = pool; }
 
  private:
   class Load;
@@ -58,6 +63,7 @@ class HeadlessScreenHost final : public ScreenHost {
   std::vector<std::unique_ptr<HeadlessElement>> elements_;
   std::function<std::string(const std::string&)> labelProvider_;
   bool landscapeLeft_ = false;
+  HeadlessListItemPool* pool_ = nullptr;
 };
 
 }  // namespace zaviro::platform

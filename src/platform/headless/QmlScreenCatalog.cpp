@@ -1,6 +1,7 @@
 #include "platform/headless/QmlScreenCatalog.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -344,6 +345,9 @@ class Collector {
       if (auto* v = value("visible")) spec.visible = literalBool(*v);
       if (auto* v = value("text")) spec.text = literalString(*v);
       if (auto* v = value("image")) spec.image = literalString(*v);
+      if (auto* v = value("x"); v != nullptr && v->size() == 1 && (*v)[0].kind == Tok::Number) {
+        spec.x = std::strtod((*v)[0].text.c_str(), nullptr);
+      }
       if (auto* v = value("password")) spec.hidesText = literalBool(*v).value_or(false);
       out_.push_back(std::move(spec));
     }
@@ -388,6 +392,13 @@ QmlScreenCatalog QmlScreenCatalog::load(const std::filesystem::path& uiFolder) {
     if (entry.path().extension() != ".qml") continue;
     if (auto text = readWhole(entry.path())) components[entry.path().stem().string()] = *text;
   }
+  for (const auto& [name, text] : components) {
+    try {
+      catalog.components_.emplace(name, parse(name, text, components));
+    } catch (const std::exception& e) {
+      catalog.problems_.push_back("component " + name + ": " + e.what());
+    }
+  }
   for (const auto& entry : std::filesystem::directory_iterator(uiFolder / "screens", ec)) {
     if (entry.path().extension() != ".qml") continue;
     const std::string name = entry.path().stem().string();
@@ -408,6 +419,11 @@ QmlScreenCatalog QmlScreenCatalog::load(const std::filesystem::path& uiFolder) {
 const ScreenSpec* QmlScreenCatalog::find(std::string_view screen) const {
   auto it = screens_.find(screen);
   return it == screens_.end() ? nullptr : &it->second;
+}
+
+const ScreenSpec* QmlScreenCatalog::component(std::string_view name) const {
+  auto it = components_.find(name);
+  return it == components_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> QmlScreenCatalog::screenNames() const {

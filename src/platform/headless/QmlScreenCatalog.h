@@ -19,6 +19,7 @@ struct ElementSpec {
   std::optional<std::string> text;
   std::optional<std::string> image;
   std::optional<std::string> key;  // label key of a localised text
+  std::optional<double> x;         // a literal horizontal position
   bool hidesText = false;          // an input that shows dots for its text (passwords)
 };
 
@@ -42,12 +43,16 @@ class QmlScreenCatalog {
                           const std::map<std::string, std::string>& components = {});
 
   const ScreenSpec* find(std::string_view screen) const;
+  // A shared piece (ui/components/<Name>.qml) read like a screen: the named
+  // parts of a list-item template.
+  const ScreenSpec* component(std::string_view name) const;
   std::vector<std::string> screenNames() const;
   // Problems found while reading (unbalanced braces, unreadable files).
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   std::map<std::string, ScreenSpec, std::less<>> screens_;
+  std::map<std::string, ScreenSpec, std::less<>> components_;
   std::vector<std::string> problems_;
 };
 

@@ -20,6 +20,7 @@ class ScriptedFacebookSdk final : public FacebookSdk {
     bool initSucceeds = true;
     bool logInSucceeds = true;
     std::string userId = "100200300";
+    std::string accessToken = "scripted-access-token";
     GraphResult profile;  // the answer of the profile query
   };
 
@@ -31,6 +32,7 @@ class ScriptedFacebookSdk final : public FacebookSdk {
                                    std::function<void()> onFinished) override;
   void api(const std::string& query, std::function<void(const GraphResult&)> onResult) override;
   std::string currentAccessTokenUserId() const override { return loggedIn_ ? script.userId : ""; }
+  std::string currentAccessToken() const override { return loggedIn_ ? script.accessToken : ""; }
   void logOut() override { loggedIn_ = false; }
 
   void pump();

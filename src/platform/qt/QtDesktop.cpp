@@ -51,6 +51,7 @@ QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* par
                                             options_.uiFolder / "screens", log_);
   window_->engine()->rootContext()->setContextProperty(QStringLiteral("zaviroHost"),
                                                        screens_.get());
+  listItems_ = std::make_unique<QtListItemPool>(*screens_, log_, options_.uiFolder / "components");
   webView_ = std::make_unique<QtWebView>(*window_->engine(), *webLayer, options_.assetsFolder,
                                          options_.uiFolder / "host" / "WebPage.qml", log_);
 
@@ -84,6 +85,7 @@ QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* par
 QtDesktop::~QtDesktop() {
   loop_.reset();
   webView_.reset();
+  listItems_.reset();
   screens_.reset();
   window_.reset();
 }

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/qt/QtAudioPlayer.h"
 #include "platform/qt/QtFrameLoop.h"
+#include "platform/qt/QtListItemPool.h"
 #include "platform/qt/QtScreenHost.h"
 #include "platform/qt/QtVideoPlayerFactory.h"
 #include "platform/qt/QtWebView.h"
@@ -56,6 +57,7 @@ class QtDesktop final : public QObject {
   QQmlEngine& engine();
   QtScreenHost& screens() { return *screens_; }
   QtWebView& webView() { return *webView_; }
+  QtListItemPool& listItems() { return *listItems_; }
   QtVideoPlayerFactory& video() { return video_; }
   QtAudioPlayer& audio() { return audio_; }
 
@@ -85,6 +87,7 @@ class QtDesktop final : public QObject {
   std::unique_ptr<QQuickView> window_;
   std::unique_ptr<QtScreenHost> screens_;
   std::unique_ptr<QtWebView> webView_;
+  std::unique_ptr<QtListItemPool> listItems_;
   QtVideoPlayerFactory video_;
   QtAudioPlayer audio_;
   std::unique_ptr<QtFrameLoop> loop_;

@@ -1,34 +1,68 @@
 #pragma once
 
 #include <QPointer>
+#include <cstddef>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ListItemPool.h"
 #include "platform/Log.h"
 
 class QObject;
+class QQmlComponent;
+class QQuickItem;
 
 namespace zaviro::platform {
 
 class QtScreenHost;
 
-// List items made from a template of the current screen: the item whose
-// objectName is the pool's name carries the item component in its property
-// `delegate`. Each item is made under the item named as the parent, named
-// "<pool>#<n>", and found through the screen host like any element, so taps
-// and property writes reach it the same way.
+// List items of the current screen, found through the screen host like any
+// element, so taps and property writes reach them the same way. The template
+// named by the pool is either
+//  - an item of the screen with that objectName carrying the item component
+//    in its property `delegate`: items are made in the screen's context and
+//    end with it (or when given back); or
+//  - a shared component ui/components/<pool>.qml: items are kept when given
+//    back or when their screen ends, and the next take of the same template
+//    reuses them instead of making new objects.
 class QtListItemPool final : public ListItemPool {
  public:
-  QtListItemPool(QtScreenHost& screens, Log& log) : screens_(screens), log_(log) {}
+  QtListItemPool(QtScreenHost& screens, Log& log, std::filesystem::path componentsFolder = {});
+  ~QtListItemPool() override;
 
   Element* take(const std::string& poolName, const std::string& parentName) override;
+  Element* takeNamed(const std::string& poolName, const std::string& parentName,
+                     const std::string& itemName) override;
   void giveBack(Element* item) override;
 
+  // How many item objects were ever made from shared components, and how
+  // many of them are on the current screen.
+  std::size_t created() const { return created_; }
+  std::size_t inUse() const;
+
  private:
+  struct Item {
+    std::string pool;
+    QPointer<QQuickItem> item;
+    bool inUse = false;
+  };
+  QQmlComponent* component(const std::string& poolName, QQuickItem* parent);
+  Item* obtain(const std::string& poolName, QQuickItem* parent);
+  Element* takeFromScreen(const std::string& poolName, QQuickItem* parent,
+                          const std::string& itemName);
+  void release(Item& item);
+  void screenChanging();
+
   QtScreenHost& screens_;
   Log& log_;
+  std::filesystem::path folder_;
+  std::map<std::string, std::unique_ptr<QQmlComponent>> components_;
+  std::vector<std::unique_ptr<Item>> items_;
   std::map<std::string, int> counters_;
+  std::size_t created_ = 0;
 };
 
 }  // namespace zaviro::platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/CredentialStore.h"
+#include "platform/HttpClient.h"
+
+namespace zaviro::core {
+class GlobalData;
+}
+
+namespace zaviro::server {
+
+// The one layer every request to the web API passes, below the request
+// patterns: it signs requests and keeps the session.
+//
+//  - An answer that carries "X-Session-Token" (a sign-in) gives the token of
+//    the account the answer names; it is kept in the credential store beside
+//    the account's password, never in the database.
+//  - Every request to WebApiServerURL carries "Authorization: Bearer <token>"
+//    of the signed-in user (before anybody is signed in: the last token
+//    received, as after a registration). Query texts and bodies stay as they
+//    are; nothing is sent to other addresses.
+//  - A 401 to a signed request is taken care of before any pattern sees it:
+//    the layer signs in again once with the account's stored e-mail and
+//    password, then repeats the request with the new token. Only when that
+//    fails does the caller get the 401.
+class SignedHttpClient final : public platform::HttpClient {
+ public:
+  SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
+                   platform::CredentialStore& credentials);
+  ~SignedHttpClient() override;
+
+  std::unique_ptr<platform::HttpRequest> send(const platform::HttpRequestSpec& spec) override;
+  void poll() override;
+  void settle(std::chrono::milliseconds budget) override;
+  std::size_t inFlight() const override;
+
+  // The credential-store key of a profile's session token.
+  static std::string tokenKey(std::int64_t userProfileId);
+
+  class Signed;
+
+ private:
+  friend class Signed;
+  bool isApi(const std::string& url) const;
+  bool isSignIn(const std::string& url) const;
+  std::string tokenForNextRequest();
+  void sign(platform::HttpRequestSpec& spec);
+  // Keeps the token an answer carries, under the account its body names.
+  void keepToken(const platform::HttpRequest& answer);
+  // The sign-in request that renews the session, or nullopt when the
+  // signed-in account has no stored password.
+  std::optional<platform::HttpRequestSpec> renewal();
+  std::unique_ptr<platform::HttpRequest> sendInner(const platform::HttpRequestSpec& spec);
+  void advanceAll();
+
+  platform::HttpClient& inner_;
+  core::GlobalData& global_;
+  platform::CredentialStore& credentials_;
+  std::string lastToken_;
+  std::set<Signed*> live_;
+};
+
+}  // namespace zaviro::server

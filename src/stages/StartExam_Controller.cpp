@@ -1,0 +1,166 @@
+#include "stages/StartExam_Controller.h"
+
+#include "core/CommonFunctions.h"
+#include "core/DisplayUserMessage_Controller.h"
+#include "core/ScreenNames.h"
+#include "database/DatabaseManager.h"
+#include "server/Endpoints.h"
+#include "stages/StageTexts.h"
+
+namespace zaviro::stages {
+
+namespace Enumerations = wire::Enumerations;
+namespace Reason = Enumerations::WebRequestReasonList;
+namespace LevelStatus = Enumerations::LevelStatus;
+using core::GlobalData;
+namespace screens = core::screens;
+
+StartExam_Controller::StartExam_Controller(core::Context& context) : Controller(context) {
+  bind("StartExam", [this] { StartExam(); });
+  bind("BackFromStartScene", [this] { BackFromStartScene(); });
+}
+
+void StartExam_Controller::opened() {
+  ctx.platform.screens.setLandscapeLeft();
+  ctx.platform.webView.clearCache();
+  ctx.platform.webView.close();
+  platform::setVisible(find("MessageDialoge"), false);
+  platform::setVisible(find("AsyncLoader"), false);
+  platform::setText(find("MinuteHeading"), shape(GlobalData::StartExam_Miniute_Title));
+
+  const GlobalData& g = global();
+  wire::RelationGameLevelandStage level;
+  if (g.UnlockLevelResponse && g.UnlockLevelResponse->RelationGameLevelandStageData) {
+    level = *g.UnlockLevelResponse->RelationGameLevelandStageData;
+  }
+  // Whole minutes: a duration with a fraction counts its whole minutes.
+  const long long total = static_cast<long long>(level.TotalTime);
+  const std::string* unit = &GlobalData::Minute_Heading;
+  long long value = total;
+  if (level.LevelStatus != LevelStatus::AVAILABLE) {
+    const long long left = total - level.ConsumedTimeMinutePart;
+    if (left != 0) {
+      value = left;
+    } else {
+      unit = &GlobalData::Second_Heading;
+      value = 60 - level.ConsumedTimeSecondPart;
+    }
+  }
+  // What a screen reader hears and what the begin button compares are the
+  // same text.
+  platform::setText(find("ExamMinutes"), shape(std::to_string(value)));
+  platform::setText(find("MinuteHeadingTitle"), shape(*unit));
+
+  platform::setText(find("ReviewResultNote"), shape(GlobalData::StartExam_Review_Note_Text));
+  platform::setText(find("Line1Text"), shape(GlobalData::StartExam_Line1_Text));
+  platform::setText(find("Line2Text"), shape(GlobalData::StartExam_Line1_Sub1_Text));
+  platform::setText(find("Line3Text"), shape(GlobalData::StartExam_Line1_Sub2_Text));
+  platform::setText(find("Line4Text"), shape(GlobalData::StartExam_Line1_Sub3_Text));
+}
+
+void StartExam_Controller::StartExam() {
+  try {
+    if (!InternetAvailable()) return;
+    const GlobalData& g = global();
+    const bool started = g.UnlockLevelResponse && g.UnlockLevelResponse->ExamQuestions &&
+                         g.UnlockLevelResponse->ExamAttemptId != 0;
+    if (started) {
+      platform::Element* begin = find("btnBeginYourJourny");
+      platform::setVisible(begin, true);
+      platform::Element* minutes = find("ExamMinutes");
+      // The text is shaped for display: "0" reads as the Arabic-Indic zero.
+      const std::string left = minutes != nullptr ? core::trim(minutes->text()) : std::string();
+      if (left == "0" || left == shape("0")) {
+        platform::setVisible(begin, false);
+        return;
+      }
+      openExam();
+      return;
+    }
+    if (InternetAvailable()) spawn(ProcessStartExamRequest());
+  } catch (const std::exception& e) {
+    log().line(std::string("StartExam: ") + e.what());
+    DisplayMessage(shape(e.what()), shape(GlobalData::Alert_Dialog_Heading));
+  }
+}
+
+void StartExam_Controller::openExam() {
+  ctx.platform.screens.open(screens::ExamConduction);
+}
+
+core::Task<> StartExam_Controller::ProcessStartExamRequest() {
+  GlobalData& g = global();
+  if (!g.UnlockLevelResponse) co_return;
+  const bool itemsNotAvailable =
+      !g.UnlockLevelResponse->ExamQuestions || g.UnlockLevelResponse->ExamQuestions->empty();
+  const auto* login = g.signedInLogin();
+  const std::int64_t module = login != nullptr ? login->CatExamModuleId : 0;
+  if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
+  server::WebRequests web(ctx);
+  auto answer = co_await web.polled<wire::UnlockLevelResponse>(
+      server::WebRequests::get(server::Endpoints(g).startExam(
+          g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
+      requestScreen());
+  if (!answer || !g.UnlockLevelResponse) co_return;
+  switch (answer->Reason) {
+    case Reason::Success: {
+      wire::UnlockLevelResponse& E = *g.UnlockLevelResponse;
+      wire::UnlockLevelResponse& A = *answer;
+      const std::int64_t profile = login != nullptr ? login->UserProfileId : 0;
+      E.ExamAttemptId = A.ExamAttemptId;
+      A.ExamScopeMainId = E.ExamScopeMainId;
+      A.UserProfileId = profile;
+      A.RelationGameLevelandStageId = E.RelationGameLevelandStageId;
+      db::DatabaseManager dm(ctx.platform, g);
+      if (A.ExamQuestions && !A.ExamQuestions->empty()) {
+        E.ExamQuestions = dm.DumpExamAttemptDataWithAnswers(A);
+      }
+      const std::int64_t levelId =
+          E.RelationGameLevelandStageData ? E.RelationGameLevelandStageData->Id : 0;
+      dm.UpdateExamAttemptToExamAttemptId(levelId, E.ExamAttemptId);
+      dm.UpdateLevelStatusById(levelId, LevelStatus::INPROGRESS, profile);
+      dm.UpdateExamAttemptAndScopeDetailsById(levelId, E.ExamAttemptId, E.ExamScopeMainId, profile);
+      ctx.platform.webView.clearCache();
+      ctx.platform.webView.close();
+      openExam();
+      break;
+    }
+    case Reason::Error:
+      DisplayMessage(shape(GlobalData::ErrorOccurMessage), shape(GlobalData::Alert_Dialog_Heading));
+      break;
+    case Reason::SQLException:
+      DisplayMessage(shape(GlobalData::SQLExceptionMessage),
+                     shape(GlobalData::Alert_Dialog_Heading));
+      break;
+    default:
+      break;
+  }
+}
+
+void StartExam_Controller::BackFromStartScene() {
+  const auto& back = global().StartExamPreviousScene;
+  core::CommonFunctions::openScreen(
+      ctx, back && !core::trim(*back).empty() ? *back : std::string(screens::QudratStages));
+}
+
+void StartExam_Controller::DisplayMessage(const std::string& detail, const std::string& heading) {
+  core::DisplayUserMessage_Controller::show(ctx, detail, heading, false);
+}
+
+server::WebRequests::Screen StartExam_Controller::requestScreen() {
+  server::WebRequests::Screen screen;
+  screen.AsyncLoader = find("AsyncLoader");
+  screen.SceneLoadingBar = find("SceneLoadingBar");
+  if (find("MessageDialoge") != nullptr) {
+    screen.showMessage = [this](const std::string& heading, const std::string& text) {
+      DisplayMessage(text, heading);
+    };
+  }
+  return screen;
+}
+
+bool StartExam_Controller::InternetAvailable() {
+  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+}
+
+}  // namespace zaviro::stages

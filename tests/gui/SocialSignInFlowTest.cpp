@@ -1,0 +1,173 @@
+// Social sign-in the way a person does it: the Google button in the real
+// window, the network's consent page in a real browser (headless Chromium
+// takes its picture; the test then plays the person's choice over HTTP), the
+// way back to the program's loopback address, the module choice.
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QQuickItem>
+#include <thread>
+
+#include "GuiFixture.h"
+#include "IdentityProvider.h"
+#include "core/Application.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "core/ScreenNames.h"
+#include "game/GameScreens.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/HeadlessListItemPool.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/oauth/DesktopSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtDevice.h"
+#include "server/SignedHttpClient.h"
+#include "support/ReferenceServer.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace zaviro::testsupport {
+namespace {
+
+namespace screens = core::screens;
+using Provider = devserver::IdentityProvider;
+
+// A picture of a web page by the system's Chromium; false when it cannot run.
+bool chromiumPicture(const std::string& url, const std::filesystem::path& png) {
+  std::filesystem::create_directories(png.parent_path());
+  std::vector<std::string> args = {"/usr/bin/chromium",
+                                   "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--hide-scrollbars",
+                                   "--window-size=1280,800",
+                                   "--screenshot=" + png.string(),
+                                   url};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(png);
+}
+
+class Browser final : public platform::SystemBrowser {
+ public:
+  bool open(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+class SocialSignInFlow : public ::testing::Test {
+ protected:
+  SocialSignInFlow() {
+    global.WebApiServerURL = server.baseUrl();
+    global.webClientId = std::string(Provider::kGoogleClientId);
+    desktop.screens().setListener(&client);
+    game::registerGameScreens(client.registry());
+    scheduler.addFrameStartHook([this] {
+      desktop.webView().deliver();
+      facebook.pump();
+      google.pump();
+    });
+    desktop.show();
+  }
+  ~SocialSignInFlow() override { desktop.screens().setListener(nullptr); }
+
+  bool framesUntil(const std::function<bool()>& done, double seconds) {
+    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+    return processUntil([&] {
+             frames.frame();
+             return done() || clock.now() >= limit;
+           }) &&
+           done();
+  }
+  bool onScreen(const std::string& name) {
+    return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
+  }
+  bool click(const std::string& name) {
+    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
+    auto* target = e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+    if (target == nullptr || !target->isVisible()) return false;
+    QTest::mouseClick(
+        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
+        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    return true;
+  }
+
+  ReferenceServer server;
+  TempFolder data;
+  platform::MemoryLog log;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::FileCredentialStore credentials{data.path(), log};
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
+  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
+  platform::QtDevice device{[this] { return global.WebApiServerURL; },
+                            [] { return std::string("gui-test-device"); }, log};
+  platform::LogicalOrderShaper shaper;
+  platform::HeadlessListItemPool listItems;
+  platform::ScriptedFacebookSdk facebook;
+  Browser browser;
+  platform::DesktopAuthorization flow{curl, browser};
+  platform::DesktopGoogleSignIn google{
+      flow,
+      {server.baseUrl() + "idp/google/authorize", server.baseUrl() + "idp/google/token",
+       server.baseUrl() + "idp/google/userinfo", std::string(Provider::kGoogleClientId), ""},
+      [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      }};
+  platform::Platform platform{
+      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
+      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  core::Application client{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+};
+
+TEST_F(SocialSignInFlow, GoogleThroughTheBrowserToTheModuleChoice) {
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions));
+  ASSERT_TRUE(click("btnGoogle"));
+  ASSERT_TRUE(framesUntil([&] { return !browser.opened.empty(); }, 2));
+  // The program waits for the browser.
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-WaitingForTheBrowser.png"));
+
+  const std::string url = browser.opened.back();
+  EXPECT_TRUE(chromiumPicture(url, screenshotFolder() / "SocialSignIn-ConsentPage.png"));
+  const std::string path = url.substr(server.baseUrl().size() - 1);
+  const int port = server.server().port();
+  std::thread person([path, port] {
+    httplib::Client c("127.0.0.1", port);
+    auto chosen = c.Post((path.substr(0, path.find("/authorize")) + "/consent").c_str(),
+                         path.substr(path.find('?') + 1) + "&identity=sara",
+                         "application/x-www-form-urlencoded");
+    if (!chosen || chosen->status != 302) return;
+    const std::string back = chosen->get_header_value("Location");
+    const auto slash = back.find('/', 7);
+    httplib::Client loop("127.0.0.1", std::stoi(back.substr(back.rfind(':', slash) + 1)));
+    loop.Get(back.substr(slash).c_str());
+  });
+  const bool arrived = onScreen(screens::ZaviroExams);
+  person.join();
+  ASSERT_TRUE(arrived) << desktop.screens().currentScreen();
+  ASSERT_NE(global.signedInLogin(), nullptr);
+  EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-ZaviroExams.png"));
+}
+
+}  // namespace
+}  // namespace zaviro::testsupport

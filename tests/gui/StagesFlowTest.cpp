@@ -1,0 +1,239 @@
+// The stage map and a subject's levels in the real window, filled from what
+// the reference server holds for the demo account: a new player, a player
+// past the start stage, a player part way through several subjects. Real
+// clicks and keys; the level items come from the Qt list-item pool.
+#include <QQuickItem>
+
+#include "GuiFixture.h"
+#include "core/Application.h"
+#include "core/FrameDriver.h"
+#include "core/GlobalData.h"
+#include "core/Scheduler.h"
+#include "core/ScreenNames.h"
+#include "game/GameScreens.h"
+#include "platform/Platform.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
+#include "platform/posix/FileCredentialStore.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtDevice.h"
+#include "server/SignedHttpClient.h"
+#include "stages/ServerSide.h"
+#include "support/ReferenceServer.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::testsupport {
+namespace {
+
+namespace screens = core::screens;
+using stages::testing::levelId;
+
+class StagesFlow : public ::testing::Test {
+ protected:
+  StagesFlow() {
+    global.WebApiServerURL = server.baseUrl();
+    desktop.screens().setListener(&client);
+    game::registerGameScreens(client.registry());
+    scheduler.addFrameStartHook([this] {
+      desktop.webView().deliver();
+      facebook.pump();
+      google.pump();
+    });
+    desktop.show();
+  }
+  ~StagesFlow() override { desktop.screens().setListener(nullptr); }
+
+  bool framesUntil(const std::function<bool()>& done, double seconds) {
+    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+    return processUntil([&] {
+             frames.frame();
+             return done() || clock.now() >= limit;
+           }) &&
+           done();
+  }
+  // The screen is current and laid out, so that a click lands where it aims.
+  bool onScreen(const std::string& name) {
+    if (!framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30)) return false;
+    processUntil([] { return false; }, 200);
+    return true;
+  }
+  // A few frames, so that what was set is drawn.
+  void settle() {
+    framesUntil([] { return false; }, 1.5);
+    processUntil([] { return false; }, 300);
+  }
+  QQuickItem* item(const std::string& name) {
+    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
+    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+  }
+  bool click(const std::string& name) {
+    QQuickItem* target = item(name);
+    if (target == nullptr || !target->isVisible()) return false;
+    QTest::mouseClick(
+        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
+        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    return true;
+  }
+  void type(const std::string& text) {
+    for (char c : text) QTest::keyClick(&desktop.window(), c);
+  }
+  bool visible(const std::string& name) {
+    auto* e = desktop.screens().find(name);
+    return e != nullptr && e->visible();
+  }
+  void shoot(const std::string& name) {
+    settle();
+    EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("StagesFlow-" + name + ".png")));
+  }
+  void signIn() {
+    ASSERT_TRUE(onScreen(screens::zaviroLogin)) << desktop.screens().currentScreen();
+    desktop.screens().find("txtUserName")->setText("");
+    desktop.screens().find("Password")->setText("");
+    ASSERT_TRUE(click("txtUserName"));
+    type(server.options().demoEmail);
+    ASSERT_TRUE(click("Password"));
+    type(server.options().demoPassword);
+    ASSERT_TRUE(click("btnLogin"));
+  }
+  // Out and in again: the sign-in synchronises what the server holds.
+  void signInAgain() {
+    client.invoke("LogoutUser", {});
+    signIn();
+    ASSERT_TRUE(onScreen(screens::QudratStages)) << desktop.screens().currentScreen();
+  }
+  stages::testing::ServerSide otherDevice() {
+    return stages::testing::ServerSide(server.baseUrl(), server.options().demoEmail,
+                                       server.options().demoPassword);
+  }
+
+  ReferenceServer server;
+  TempFolder data;
+  platform::MemoryLog log;
+  core::VirtualClock clock;
+  core::Scheduler scheduler{clock};
+  core::GlobalData global;
+  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
+  platform::FileCredentialStore credentials{data.path(), log};
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
+  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
+  platform::QtDevice device{[this] { return global.WebApiServerURL; },
+                            [] { return std::string("gui-test-device"); }, log};
+  platform::LogicalOrderShaper shaper;
+  platform::ScriptedFacebookSdk facebook;
+  platform::ScriptedGoogleSignIn google;
+  platform::Platform platform{desktop.screens(),
+                              files,
+                              device,
+                              credentials,
+                              log,
+                              shaper,
+                              desktop.webView(),
+                              desktop.video(),
+                              desktop.audio(),
+                              desktop.listItems(),
+                              facebook,
+                              google,
+                              http};
+  core::Application client{platform, scheduler, global};
+  core::FrameDriver frames{clock, scheduler, &http};
+};
+
+TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions));
+  ASSERT_TRUE(click("btnLoginWithEmail"));
+  signIn();
+  ASSERT_TRUE(onScreen(screens::ZaviroExams));
+  ASSERT_TRUE(click("btnQudrat"));
+  ASSERT_TRUE(onScreen(screens::QudratStages));
+  ASSERT_TRUE(framesUntil([&] { return visible("MessageDialoge"); }, 5));
+  shoot("Map-Introduction");
+  ASSERT_TRUE(click("btnAlert"));
+  EXPECT_EQ(desktop.screens().find("txt_Active_Qudrat_Stage_Detail")->text(),
+            shaper.display("0/4"));
+  shoot("Map-NewPlayer");
+
+  // The start stage, played on another device.
+  auto elsewhere = otherDevice();
+  elsewhere.play(core::GlobalData::QudratStartRealationGameStageId, true);
+  signInAgain();
+  EXPECT_TRUE(visible("LevelStartScoreDetail"));
+  EXPECT_EQ(desktop.screens().find("txt_Active_Qudrat_Stage_Detail")->text(),
+            shaper.display("1/4"));
+  shoot("Map-StartStageDone");
+
+  // Part way through several subjects.
+  for (int n = 1; n <= 2; ++n) elsewhere.play(levelId(6, n));
+  elsewhere.play(levelId(6, 3), false, false);
+  ASSERT_EQ(elsewhere.openLevel(levelId(6, 4)).Reason, 2);
+  for (int n = 1; n <= 12; ++n) elsewhere.play(levelId(7, n));
+  for (int n = 1; n <= 5; ++n) elsewhere.play(levelId(10, n));
+  signInAgain();
+  EXPECT_EQ(desktop.screens().find("txt_Number_Level_Attempt_detail")->text(),
+            shaper.display("2/30"));
+  EXPECT_EQ(desktop.screens().find("txt_Algebra_Level_Attempt_detail")->text(),
+            shaper.display("12/30"));
+  shoot("Map-SubjectsUnderWay");
+
+  // The quantitative world, then geometry's thirty levels.
+  ASSERT_TRUE(click("btnQudrat_QuantitativeStage"));
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelDescription"); }, 2));
+  ASSERT_TRUE(click("btnPlayStage"));
+  ASSERT_TRUE(onScreen(screens::Qudrat_Quantitative_Subjects));
+  shoot("QuantitativeSubjects");
+  ASSERT_TRUE(click("btnSubjectGeometry"));
+  ASSERT_TRUE(onScreen(screens::QudratSubjectLevels));
+  settle();
+  auto& pool = desktop.listItems();
+  EXPECT_EQ(pool.created(), 30u);
+  EXPECT_EQ(pool.inUse(), 30u);
+  EXPECT_TRUE(visible("Level1ScoreDetail"));
+  EXPECT_TRUE(visible("Level3Selected"));
+  EXPECT_FALSE(visible("Level4Lock"));
+  EXPECT_TRUE(visible("Level5Lock"));
+  EXPECT_EQ(desktop.screens().find("Level4AttemptStatus")->image(), "LevelUnLockedSprite");
+  EXPECT_EQ(item("Level1")->property("accessibleName").toString().toStdString(),
+            shaper.display("هندسة، المستوى 1، مكتمل، 0٪"));
+  shoot("Levels-EveryState");
+
+  // Keys: from level 4 the left arrow moves on to level 5, Enter opens it.
+  item("Level4")->forceActiveFocus();
+  QTest::keyClick(&desktop.window(), Qt::Key_Left);
+  EXPECT_TRUE(item("Level5")->hasActiveFocus());
+  QTest::keyClick(&desktop.window(), Qt::Key_Return);
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelUnlockConfirmation"); }, 2));
+  shoot("Levels-UnlockQuestion");
+  QTest::keyClick(&desktop.window(), Qt::Key_Escape);
+  ASSERT_TRUE(framesUntil([&] { return !visible("LevelUnlockConfirmation"); }, 2));
+
+  // Unlocked on the reference server, then the start screen with its time.
+  ASSERT_TRUE(click("Level5"));
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelUnlockConfirmation"); }, 2));
+  ASSERT_TRUE(click("btnConfirmLevelUnlock"));
+  ASSERT_TRUE(framesUntil([&] { return visible("LevelUnlockSuccessConfirmation"); }, 10));
+  shoot("Levels-Unlocked");
+  ASSERT_TRUE(click("btnStartUnlockedLevel"));
+  ASSERT_TRUE(onScreen(screens::StartExam));
+  EXPECT_EQ(desktop.screens().find("ExamMinutes")->text(), "12");
+  shoot("StartExam");
+  ASSERT_TRUE(click("btnBackFromStart"));
+  ASSERT_TRUE(onScreen(screens::QudratSubjectLevels));
+  settle();
+  EXPECT_FALSE(visible("Level5Lock"));
+
+  // Another subject fills the list again from the same items.
+  ASSERT_TRUE(click("btnLevelsBack"));
+  ASSERT_TRUE(onScreen(screens::Qudrat_Quantitative_Subjects));
+  ASSERT_TRUE(click("btnSubjectAlgebra"));
+  ASSERT_TRUE(onScreen(screens::QudratSubjectLevels));
+  settle();
+  EXPECT_EQ(pool.created(), 30u);
+  EXPECT_EQ(pool.inUse(), 30u);
+  EXPECT_TRUE(visible("Level12ScoreDetail"));
+  EXPECT_TRUE(visible("Level13Lock"));
+  EXPECT_FALSE(visible("Level3Selected"));
+}
+
+}  // namespace
+}  // namespace zaviro::testsupport
