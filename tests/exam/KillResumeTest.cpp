@@ -101,13 +101,16 @@ TEST_F(KillResumeTest, TwentyKillsAtRandomMomentsLoseNoAnswer) {
   ASSERT_TRUE(u.ExamQuestions && !u.ExamQuestions->empty());
   const auto login = app.data / "login.json";
   std::ofstream(login) << wire::toJson(*app.global.LoggedInUserDetail);
+  const auto session = app.data / "session.txt";
+  std::ofstream(session) << token();
   const std::vector<std::string> args{ZAVIRO_EXAM_CHILD,
                                       server->baseUrl(),
                                       app.data.path().string(),
                                       login.string(),
                                       std::to_string(u.ExamScopeMainId),
                                       std::to_string(u.ExamAttemptId),
-                                      std::to_string(level)};
+                                      std::to_string(level),
+                                      session.string()};
   std::mt19937 random(20261224);
   std::map<std::int64_t, std::int64_t> chosen;  // every answer confirmed before a kill
   bool killedMidChoice = false;                 // then the last answer may have changed once more

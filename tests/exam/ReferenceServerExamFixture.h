@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ExamFixture.h"
+#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 
 namespace zaviro::exam {
@@ -22,7 +23,8 @@ class ReferenceServerExamTest : public ExamFixture {
   template <typename Answer, typename Body>
   Answer postTo(const std::string& path, const Body& body) {
     httplib::Client client("127.0.0.1", port());
-    auto res = client.Post(("/" + path).c_str(), wire::toJson(body), "application/json");
+    auto res =
+        client.Post(("/" + path).c_str(), signature(), wire::toJson(body), "application/json");
     EXPECT_TRUE(res) << path;
     auto answer = res ? wire::fromJson<Answer>(res->body) : std::nullopt;
     EXPECT_TRUE(answer.has_value()) << path << ": " << (res ? res->body : "");
@@ -30,11 +32,19 @@ class ReferenceServerExamTest : public ExamFixture {
   }
   wire::UnlockLevelResponse startExam(std::int64_t scope) {
     httplib::Client client("127.0.0.1", port());
-    auto res = client.Get(("/Game/SE/" + std::to_string(scope) + "/2/1").c_str());
+    auto res = client.Get(("/Game/SE/" + std::to_string(scope) + "/2/1").c_str(), signature());
     EXPECT_TRUE(res);
     return wire::fromJson<wire::UnlockLevelResponse>(res ? res->body : "")
         .value_or(wire::UnlockLevelResponse{});
   }
+  // The session the app's sign-in left in its credential store.
+  std::string token() {
+    const auto* login = app.global.signedInLogin();
+    if (login == nullptr) return "";
+    return app.credentials.get(server::SignedHttpClient::tokenKey(login->UserProfileId))
+        .value_or("");
+  }
+  httplib::Headers signature() { return {{"Authorization", "Bearer " + token()}}; }
   int port() const { return std::stoi(server->baseUrl().substr(server->baseUrl().rfind(':') + 1)); }
 
   // The demo account, signed in as the sign-in screen would, with the Qudrat

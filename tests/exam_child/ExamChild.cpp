@@ -6,7 +6,7 @@
 //   "answer K" → chooses option K of the shown question → "chose ITEM OPTION",
 //                then leaves it with next (no line)
 //   "settle"  → a time report and two seconds of frames → "settled"
-// Usage: exam_resume_child SERVER_URL DATA_DIR LOGIN_JSON SCOPE_ID ATTEMPT_ID LEVEL_ID
+// Usage: exam_resume_child SERVER_URL DATA_DIR LOGIN_JSON SCOPE_ID ATTEMPT_ID LEVEL_ID SESSION_FILE
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,12 +19,13 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
+#include "server/SignedHttpClient.h"
 #include "server/wire/JsonMapper.h"
 
 using namespace zaviro;
 
 int main(int argc, char** argv) {
-  if (argc != 7) return 2;
+  if (argc != 8) return 2;
   const std::string url = argv[1];
   const std::filesystem::path data = argv[2];
   std::ifstream loginFile(argv[3]);
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
   core::GlobalData global;
   platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
   platform::MemoryCredentialStore credentials;
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless(platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
                                       credentials, http);
   core::Application app(headless.platform(), scheduler, global);
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
   global.LoggedInUserDetail = wire::fromJson<wire::AuthenticationResponse>(loginText.str());
   if (!global.LoggedInUserDetail) return 3;
   const auto user = global.signedInLogin()->UserProfileId;
+  std::ifstream sessionFile(argv[7]);
+  std::string session;
+  std::getline(sessionFile, session);
+  credentials.set(server::SignedHttpClient::tokenKey(user), session);
 
   // What the start screen leaves for a resumed attempt: the stored questions
   // with the answers kept on this device, and the level's stored state.

@@ -20,6 +20,7 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
+#include "server/SignedHttpClient.h"
 #include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
@@ -54,6 +55,7 @@ class ExamFlow : public ::testing::Test {
     global.LoggedInUserDetail =
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
+    credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
     global.localizedKeyValues = shippedLabels();
     desktop.screens().setListener(&client);
     game::registerGameScreens(client.registry());
@@ -67,6 +69,7 @@ class ExamFlow : public ::testing::Test {
   wire::UnlockLevelResponse startLevel(std::int64_t levelId) {
     const int port = std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1));
     httplib::Client http("127.0.0.1", port);
+    http.set_default_headers({{"Authorization", "Bearer " + taker.token()}});
     wire::UnLockLevelRequest unlock{taker.profileId(), levelId, ExamTaker::module};
     auto opened = http.Post("/Game/UL/{ULR}", wire::toJson(unlock), "application/json");
     EXPECT_TRUE(opened);
@@ -117,7 +120,8 @@ class ExamFlow : public ::testing::Test {
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient http;
+  platform::CurlHttpClient curl;
+  server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::QtDevice device{[this] { return global.WebApiServerURL; },
                             [] { return std::string("gui-test-device"); }, log};
