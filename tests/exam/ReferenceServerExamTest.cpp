@@ -93,3 +93,41 @@ TEST_F(ReferenceServerExamTest, AServerStoppedMidExamShowsTheBannerAndLosesNothi
 
 }  // namespace
 }  // namespace zaviro::exam
+
+namespace zaviro::exam {
+namespace {
+
+// From the stage map through the start screen, as a person arrives at the
+// exam, to the result.
+TEST_F(ReferenceServerExamTest, TheStartStageFromTheMapThroughTheStartScreenToTheResult) {
+  app.start("QudratStages");
+  app.advance(2);
+  auto tap = [&](const std::string& name) {
+    ASSERT_TRUE(app.headless.screens.tap(name)) << name << " on " << app.screen();
+    app.advance(3);
+  };
+  if (auto* intro = app.element("MessageDialoge"); intro != nullptr && intro->visible())
+    tap("btnAlert");
+  tap("btnQudrat_StartStage");
+  tap("btnPlayStage");
+  tap("btnConfirmStage");
+  ASSERT_EQ(app.screen(), "StartExam");
+  tap("btnBeginYourJourny");
+  ASSERT_EQ(app.screen(), ExamConduction::Name);
+  web().finishLoading();
+  app.advance(0.5);
+  ASSERT_TRUE(app.global.UnlockLevelResponse && app.global.UnlockLevelResponse->ExamQuestions);
+  const auto u = *app.global.UnlockLevelResponse;
+  const auto chosen = takeExam(static_cast<int>(u.ExamQuestions->size()));
+  EXPECT_GT(chosen.size(), 0u);
+  send("finishExam", 1);
+  EXPECT_TRUE(screenRequested("ExamResult")) << app.screen();
+  const auto result = postTo<wire::ExamResultResponse>(
+      "Game/GER/{ERR}", wire::FinishExamRequest{u.ExamAttemptId, 2, 0});
+  EXPECT_EQ(result.Status, 1) << result.Reason;
+  EXPECT_EQ(result.TotalQuestions, static_cast<std::int32_t>(u.ExamQuestions->size()));
+  EXPECT_EQ(sql("SELECT LevelStatus FROM UserAttempts WHERE RelationGameLevelandStageId = 1"), "4");
+}
+
+}  // namespace
+}  // namespace zaviro::exam
