@@ -5,6 +5,7 @@
 
 #include "Answers.h"
 #include "HandBuiltBodies.h"
+#include "OutboxPage.h"
 #include "server/wire/JsonMapper.h"
 
 namespace zaviro::devserver {
@@ -85,6 +86,14 @@ ApiRoutes::ApiRoutes(Services services, ServerLog& log) : services_(services), l
   addProviderRoutes();
   add("GET", "ContentAuthorization/UpLoadFile/*", false,
       [this](const Router::Request& r, httplib::Response& res) { services_.videos.serve(r, res); });
+  // The outbox page, only when the server was started with it.
+  if (services_.outboxPage != nullptr) {
+    add("GET", "outbox", false, [this](const Router::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(OutboxPage::html(OutboxPage::read(*services_.outboxPage)),
+                      "text/html; charset=utf-8");
+    });
+  }
   add("GET", "", false, [](const Router::Request&, httplib::Response& res) {
     res.set_content("zaviro-devserver\n", "text/plain; charset=utf-8");
   });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <httplib.h>
 
 #include <functional>
@@ -43,6 +45,8 @@ class ApiRoutes {
     SessionStore& sessions;
     Ownership& owners;
     IdentityProvider& provider;
+    // The outbox folder when its page is served; null: the page is absent.
+    const std::filesystem::path* outboxPage = nullptr;
   };
 
   ApiRoutes(Services services, ServerLog& log);

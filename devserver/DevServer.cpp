@@ -156,7 +156,8 @@ bool DevServer::start(std::string& error) {
   if (!provider_->prepare(error)) return false;
   routes_ = std::make_unique<ApiRoutes>(
       ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
-                          *sessions_, *owners_, *provider_},
+                          *sessions_, *owners_, *provider_,
+                          options_.outboxPage ? &outbox_->folder() : nullptr},
       log_);
   log_.setRequestLines(options_.requestLog);
 

@@ -38,6 +38,7 @@ std::string ServerOptions::usage() {
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
          "  --font FILE              font of the video titles\n"
          "  --mail-from TEXT         sender of the mails\n"
+         "  --outbox-page            serve the outbox as a page at /outbox (shows every code)\n"
          "  --reduced-password-cost  minimal Argon2id cost: tests and load runs only\n"
          "  --help                   this text\n";
 }
@@ -125,6 +126,8 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
       o.mailSender = *v;
     } else if (arg == "--no-demo") {
       o.seedDemo = false;
+    } else if (arg == "--outbox-page") {
+      o.outboxPage = true;
     } else if (arg == "--quiet") {
       o.requestLog = false;
     } else if (arg == "--no-video-pregeneration") {

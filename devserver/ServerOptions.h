@@ -33,6 +33,9 @@ struct ServerOptions {
   std::string ffmpeg = "ffmpeg";
   std::string font = "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf";
   std::string mailSender = "Zaviro <no-reply@zaviro.test>";
+  // Serve the outbox as a page at /outbox: it shows every account's codes, so
+  // only a developer's own server turns it on.
+  bool outboxPage = false;
 
   std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
 

@@ -6,10 +6,12 @@
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
+#include "core/SignOut.h"
 #include "database/DatabaseManager.h"
 #include "server/Endpoints.h"
 #include "server/FormRequest.h"
 #include "server/SyncDataVerification.h"
+#include "server/wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 
@@ -29,6 +31,7 @@ User_Controller::User_Controller(core::Context& context) : Controller(context) {
   bind("NavigateToRegisterUser", [this] { NavigateToRegisterUser(); });
   bind("NavigateToRegisterPage",
        [this](const Args& a) { NavigateToRegisterPage(core::argAsString(a, 0)); });
+  bindAccountOperations();
   // Social sign-in.
   bind("BtnFacebook_Login_Click", [this] { BtnFacebook_Login_Click(); });
   bind("BtnGoogle_SignIn_Click", [this] { BtnGoogle_SignIn_Click(); });
@@ -75,10 +78,6 @@ void User_Controller::opened() {
     }
   }
   if (screen == "zavirologin" || screen == "zavirologinoptions") prepareSocialSignIn();
-}
-
-void User_Controller::backPressed() {
-  if (screenNameLower() == "zavirologin") NavigateToZaviroLoginOptionPage();
 }
 
 // The social part of the opening: the Facebook service is initialised (or
@@ -633,6 +632,512 @@ core::Task<> User_Controller::ProcessLiveSocialLoginAuthenticationAfterREgistrat
     default:
       break;
   }
+}
+
+// ============================================================================
+// Registration, verification and the e-mail change
+// ============================================================================
+
+void User_Controller::bindAccountOperations() {
+  bind("NavigateToExamResult", [this] { NavigateToExamResult(); });
+  bind("NavigateBackToRegisterPageReferral", [this] { NavigateBackToRegisterPageReferral(); });
+  bind("SelectMale", [this] { SelectMale(); });
+  bind("SelectFemale", [this] { SelectFemale(); });
+  bind("SubmitUserDetail", [this] { SubmitUserDetail(); });
+  bind("UpdatesocialAccountInformation", [this] { UpdatesocialAccountInformation(); });
+  bind("VerifyUser", [this] { VerifyUser(); });
+  bind("UpdateStudentEmail", [this] { UpdateStudentEmail(); });
+  bind("RecoverForgotPassword", [this] { RecoverForgotPassword(); });
+  bind("HaveAccessCode", [this] { HaveAccessCode(); });
+  bind("ForgtPasswordAccessCode", [this] { ForgtPasswordAccessCode(); });
+  bind("FPChangePassword", [this] { FPChangePassword(); });
+  bind("LogoutUser", [this] { LogoutUser(); });
+  bind("DeleteUserDatainCaseofLogin", [this] { DeleteUserDatainCaseofLogin(); });
+}
+
+// The device back key (Escape on the desktop) leaves an account screen the
+// way its back button does.
+void User_Controller::backPressed() {
+  const std::string screen = ctx.platform.screens.currentScreen();
+  if (screen == screens::RegisterUser) {
+    NavigateBackToRegisterPageReferral();
+  } else if (screen == screens::zaviroLogin || screen == screens::RegisterUserOptions) {
+    NavigateToZaviroLoginOptionPage();
+  } else if (screen == screens::VerifyUser || screen == screens::VerifyUserSuccessful ||
+             screen == screens::ForgotPassword) {
+    NavigateToLogin();
+  } else if (screen == screens::ForgotPasswordVerifyCode) {
+    core::CommonFunctions::openScreen(ctx, screens::ForgotPassword);
+  }
+}
+
+std::string User_Controller::inputText(const char* name) {
+  auto* input = find(name);
+  return input != nullptr ? input->text() : std::string();
+}
+
+void User_Controller::showShapedWithHeading(const std::string& shapedText,
+                                            const std::string& heading) {
+  DisplayMessage(shapedText, shape(heading), false);
+}
+
+void User_Controller::showWithHeading(const std::string& text, const std::string& heading) {
+  showShapedWithHeading(shape(text), heading);
+}
+
+void User_Controller::clearCurrentSocialSignIn() {
+  GlobalData& g = global();
+  g.CurrentSocialType = Enumerations::SocialType::None;
+  g.CurrentSocialUserId.clear();
+  g.CurrentSocialEmail.clear();
+}
+
+void User_Controller::takeOverSocialLoginPassword(const std::string& PasswordToUseForSocialLogin) {
+  if (!PasswordToUseForSocialLogin.empty())
+    global().DefaultSocialLoginPassword = PasswordToUseForSocialLogin;
+}
+
+void User_Controller::NavigateToExamResult() {
+  ctx.platform.screens.open(screens::RegisterUserOptions);
+}
+
+void User_Controller::NavigateBackToRegisterPageReferral() {
+  const std::string target = core::trim(global().RegisterSceneReferralScene.value_or(""));
+  core::CommonFunctions::openScreen(ctx, target.empty() ? screens::zaviroLogin : target);
+}
+
+void User_Controller::SelectMale() {
+  if (auto* male = find("MaleOption")) male->setImage(OnSprite_Radio_Button);
+  if (auto* female = find("FemaleOption")) female->setImage(OffSprite_Radio_Button);
+}
+
+void User_Controller::SelectFemale() {
+  if (auto* female = find("FemaleOption")) female->setImage(OnSprite_Radio_Button);
+  if (auto* male = find("MaleOption")) male->setImage(OffSprite_Radio_Button);
+}
+
+void User_Controller::SubmitUserDetail() {
+  try {
+    UserName = core::trim(inputText("txtUserName"));
+    FullName = core::trim(inputText("txtFullName"));
+    Password = inputText("Password");
+    ConfirmPassword = inputText("ConfirmPassword");
+
+    // Every check runs; the dialog ends with the last failing one.
+    bool failed = false;
+    auto check = [&](bool fails, const std::string& message) {
+      if (!fails) return;
+      failed = true;
+      showAlert(message);
+    };
+    check(UserName.empty(), GlobalData::User_Registration_Provide_Email);
+    check(!core::CommonFunctions::EmailIsValid(UserName), GlobalData::InvalidEmail);
+    check(Password.empty(), GlobalData::User_Registration_Provide_Password);
+    check(ConfirmPassword.empty(), GlobalData::User_Registration_Confirm_Password);
+    check(ConfirmPassword != Password, GlobalData::PasswordMisMatch);
+    check(FullName.empty(), GlobalData::User_Registration_Provide_Fullname);
+    check(!FullName.empty() && core::CommonFunctions::SpecialCharacterEntered(FullName),
+          GlobalData::Invalid_User_Registration_Fullname_Entered);
+    if (failed || !InternetAvailable()) return;
+
+    clearCurrentSocialSignIn();
+    wire::RegistrationRequest request;
+    request.Email = UserName;
+    request.Password = Password;
+    request.FullName = FullName;
+    request.Gender = -1;  // the gender choice is not sent
+    request.IsVerify = false;
+    request.AuthenticationType = Enumerations::UserAuthenticationType::InApp;
+    request.SocialType = Enumerations::SocialType::None;
+    request.UpdateSocailAccountPrifileInfo = false;
+    sendRegistration(request);
+  } catch (const std::exception& e) {
+    log().line(std::string("SubmitUserDetail: ") + e.what());
+    showAlert(e.what());
+  }
+}
+
+void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
+  sentRegistration_ = request;
+  spawn(ProcessUserSubmitRequest(server::Endpoints(global()).registration(), wire::toJson(request),
+                                 Enumerations::WebAPIRequestTypes::POST));
+}
+
+core::Task<> User_Controller::ProcessUserSubmitRequest(std::string ServerURLToProcess,
+                                                       std::string JsonToProcess,
+                                                       std::int32_t RequestType) {
+  server::WebRequests web(ctx);
+  auto answer = co_await web.form<wire::RegistrationResponse>(
+      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  if (!answer) co_return;  // already told
+
+  const bool conversion =
+      sentRegistration_.has_value() && sentRegistration_->UpdateSocailAccountPrifileInfo;
+  switch (answer->Reason) {
+    case Reason::Success:
+      takeOverSocialLoginPassword(answer->PasswordToUseForSocialLogin);
+      if (global().CurrentSocialType == Enumerations::SocialType::None) {
+        if (conversion) {
+          LogoutUser();
+        } else {
+          core::CommonFunctions::openScreen(ctx, screens::VerifyUser);
+        }
+      }
+      // A social registration goes on in the social sign-in operations.
+      break;
+    case Reason::RecordAlreadyExist:
+      if (answer->ExistingUserAuthenticationType == Enumerations::UserAuthenticationType::Scoial) {
+        if (answer->ExistingUserSocialType == Enumerations::SocialType::Facebook ||
+            answer->ExistingUserSocialType == Enumerations::SocialType::Google) {
+          ConfirmSocialAccountUpdate(answer->ExistingUserSocialType);
+        } else {
+          platform::setVisible(find("AsyncLoader"), false);
+        }
+      } else {
+        const std::string email = sentRegistration_ ? sentRegistration_->Email : UserName;
+        showShapedWithHeading(" '" + email + "' " + shape(GlobalData::UserEmailExists),
+                              GlobalData::Error_Dialog_Heading);
+      }
+      break;
+    case Reason::Error:
+      showWithHeading(GlobalData::ErrorOccurMessage, GlobalData::Error_Dialog_Heading);
+      break;
+    case Reason::SQLException:
+      showWithHeading(GlobalData::SQLExceptionMessage, GlobalData::Error_Dialog_Heading);
+      break;
+    default:
+      break;  // a reason this answer does not use: nothing
+  }
+}
+
+void User_Controller::ConfirmSocialAccountUpdate(std::int32_t SocialMediaType) {
+  auto* dialog = find("ConfirmationMessageDialoge");
+  if (dialog == nullptr) return;
+  const bool google = SocialMediaType == Enumerations::SocialType::Google;
+  platform::setText(find("UpdateAccountUserMessage1"),
+                    shape(google ? GlobalData::UserEmailExistsOnGoogleMessage1
+                                 : GlobalData::UserEmailExistsOnFacebookMessage1));
+  platform::setText(find("UpdateAccountUserMessage2"),
+                    shape(google ? GlobalData::UserEmailExistsOnGoogleMessage2
+                                 : GlobalData::UserEmailExistsOnFacebookMessage2));
+  dialog->setVisible(true);
+}
+
+void User_Controller::UpdatesocialAccountInformation() {
+  try {
+    platform::setVisible(find("ConfirmationMessageDialoge"), false);
+    // After a social sign-in there is no typed form: an account must not be
+    // converted with an empty password, so nothing is sent.
+    if (UserName.empty() || Password.empty()) {
+      NavigateToLogin();
+      return;
+    }
+    wire::RegistrationRequest request;
+    request.Email = UserName;
+    request.Password = Password;
+    request.FullName = FullName;
+    request.Gender = 1;
+    request.IsVerify = false;
+    request.AuthenticationType = Enumerations::UserAuthenticationType::InApp;
+    request.SocialType = Enumerations::SocialType::None;
+    request.UpdateSocailAccountPrifileInfo = true;
+    if (InternetAvailable()) {
+      clearCurrentSocialSignIn();
+      sendRegistration(request);
+    }
+  } catch (const std::exception& e) {
+    log().line(std::string("UpdatesocialAccountInformation: ") + e.what());
+    showAlert(e.what());
+  }
+}
+
+void User_Controller::VerifyUser() {
+  try {
+    const std::string code = core::trim(inputText("txtVerifyUser"));
+    if (code.empty()) {
+      showAlert(GlobalData::Enter_Verification_Code);
+      return;
+    }
+    if (core::CommonFunctions::SpecialCharacterEntered(code)) {
+      showAlert(GlobalData::Invalid_Verification_Code);
+      return;
+    }
+    if (InternetAvailable())
+      spawn(ProcessVerification(server::Endpoints(global()).verifyEmail(code)));
+  } catch (const std::exception& e) {
+    platform::setVisible(find("AsyncLoader"), false);
+    log().line(std::string("VerifyUser: ") + e.what());
+  }
+}
+
+core::Task<> User_Controller::ProcessVerification(std::string ServerURLToProcess) {
+  server::WebRequests web(ctx);
+  auto answer = co_await web.polled<wire::VerificationResponse>(
+      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success:
+      db::DatabaseManager(ctx.platform, global()).UpdateUserVerificationStatus(true);
+      core::CommonFunctions::openScreen(ctx, screens::VerifyUserSuccessful);
+      break;
+    case Reason::Error:
+      showAlert(GlobalData::Invalid_Verification_Code);
+      break;
+    case Reason::SQLException:
+      showAlert(GlobalData::SQLExceptionMessage);
+      break;
+    default:
+      break;
+  }
+}
+
+void User_Controller::UpdateStudentEmail() {
+  try {
+    const auto* login = global().signedInLogin();
+    if (login == nullptr) return;
+    const std::string email = core::trim(inputText("txtUserName"));
+    bool failed = false;
+    if (email.empty()) {
+      failed = true;
+      showAlert(GlobalData::User_Registration_Provide_Email);
+    }
+    if (!core::CommonFunctions::EmailIsValid(email)) {
+      failed = true;
+      showAlert(GlobalData::InvalidEmail);
+    }
+    if (failed) return;
+    wire::RegistrationRequest request;
+    request.Email = email;
+    request.FullName = login->FullName;
+    request.IsVerify = false;
+    request.AuthenticationType = Enumerations::UserAuthenticationType::None;
+    request.SocialType = Enumerations::SocialType::None;
+    if (InternetAvailable()) {
+      clearCurrentSocialSignIn();
+      spawn(ProcessValidEmailVerificationRequest(server::Endpoints(global()).updateEmail(),
+                                                 wire::toJson(request),
+                                                 Enumerations::WebAPIRequestTypes::POST));
+    }
+  } catch (const std::exception& e) {
+    log().line(std::string("UpdateStudentEmail: ") + e.what());
+    showAlert(e.what());
+  }
+}
+
+core::Task<> User_Controller::ProcessValidEmailVerificationRequest(std::string ServerURLToProcess,
+                                                                   std::string JsonToProcess,
+                                                                   std::int32_t RequestType) {
+  server::WebRequests web(ctx);
+  auto answer = co_await web.form<wire::RegistrationResponse>(
+      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success:
+      takeOverSocialLoginPassword(answer->PasswordToUseForSocialLogin);
+      if (global().CurrentSocialType == Enumerations::SocialType::None)
+        core::CommonFunctions::openScreen(ctx, screens::VerifyUser);
+      break;
+    case Reason::Error:
+      showWithHeading(GlobalData::ErrorOccurMessage, GlobalData::Error_Dialog_Heading);
+      break;
+    case Reason::SQLException:
+      showWithHeading(GlobalData::SQLExceptionMessage, GlobalData::Error_Dialog_Heading);
+      break;
+    default:
+      break;
+  }
+}
+
+// ============================================================================
+// Forgotten password
+// ============================================================================
+
+void User_Controller::RecoverForgotPassword() {
+  try {
+    const std::string email = core::trim(inputText("txtUserName"));
+    if (email.empty()) {
+      showAlert(GlobalData::User_Registration_Provide_Email);
+      return;
+    }
+    if (!core::CommonFunctions::EmailIsValid(email)) {
+      showAlert(GlobalData::InvalidEmail);
+      return;
+    }
+    if (InternetAvailable())
+      spawn(ProcessForgotPasswordRequest(server::Endpoints(global()).forgotPassword(email)));
+  } catch (const std::exception& e) {
+    log().line(std::string("RecoverForgotPassword: ") + e.what());
+  }
+}
+
+core::Task<> User_Controller::ProcessForgotPasswordRequest(std::string ServerURLToProcess) {
+  server::WebRequests web(ctx);
+  auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
+      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success:
+      core::CommonFunctions::openScreen(ctx, screens::ForgotPasswordVerifyCode);
+      break;
+    case Reason::InvalidEmailAddress:
+      showAlert(GlobalData::InvalidEmail);
+      break;
+    case Reason::SocialUserCannotUseForgotPassword:
+      showAlert(GlobalData::SocialUserCannotUseForgotPassword);
+      break;
+    case Reason::Error:
+      showAlert(GlobalData::ErrorOccurMessage);
+      break;
+    case Reason::SQLException:
+      showAlert(GlobalData::SQLExceptionMessage);
+      break;
+    default:
+      break;
+  }
+}
+
+void User_Controller::HaveAccessCode() {
+  if (InternetAvailable())
+    core::CommonFunctions::openScreen(ctx, screens::ForgotPasswordVerifyCode);
+}
+
+void User_Controller::ForgtPasswordAccessCode() {
+  try {
+    const std::string code = core::trim(inputText("txtVerifyAccessCode"));
+    if (code.empty() || core::CommonFunctions::SpecialCharacterEntered(code)) {
+      showAlert(GlobalData::InvalidCode);
+      return;
+    }
+    if (InternetAvailable())
+      spawn(ProcessForgtPasswordAccessCode(server::Endpoints(global()).verifyAccessCode(code)));
+  } catch (const std::exception& e) {
+    log().line(std::string("ForgtPasswordAccessCode: ") + e.what());
+    showWithHeading(e.what(), GlobalData::Error_Dialog_Heading);
+  }
+}
+
+core::Task<> User_Controller::ProcessForgtPasswordAccessCode(std::string ServerURLToProcess) {
+  server::WebRequests web(ctx);
+  auto answer = co_await web.polled<wire::AuthenticationResponse>(
+      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+  if (!answer) co_return;
+  switch (answer->Reason) {
+    case Reason::Success: {
+      if (!answer->UserLoginInfo) {
+        // A success without the account is a broken answer: nothing is kept.
+        showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
+        co_return;
+      }
+      GlobalData& g = global();
+      db::DatabaseManager dm(ctx.platform, g);
+      dm.insertUserLoginInfo(*answer->UserLoginInfo);
+      if (answer->UserProfile) dm.insertUserProfile(*answer->UserProfile);
+      const bool verified = answer->UserLoginInfo->IsVerified;
+      g.LoggedInUserDetail = *answer;
+      if (verified) {
+        dm.UpdateRememberMe(false);
+        core::CommonFunctions::openScreen(ctx, screens::CreateNewPassword);
+      } else {
+        core::CommonFunctions::openScreen(ctx, screens::VerifyUser);
+      }
+      break;
+    }
+    case Reason::Error:
+    case Reason::InvalidAccessCode:
+      showAlert(GlobalData::InvalidCode);
+      break;
+    case Reason::SQLException:
+      showAlert(GlobalData::SQLExceptionMessage);
+      break;
+    default:
+      break;
+  }
+}
+
+void User_Controller::FPChangePassword() {
+  try {
+    auto* newInput = find("FPtxtNewPassword");
+    auto* confirmInput = find("FPtxtConfirmPassword");
+    auto* newError = find("NewPasswordErrorMessage");
+    auto* confirmError = find("FPConfirmPasswordErrorMessage");
+    const std::string newPassword = core::trim(newInput != nullptr ? newInput->text() : "");
+    const std::string confirmation =
+        core::trim(confirmInput != nullptr ? confirmInput->text() : "");
+    platform::setVisible(newError, false);
+    platform::setVisible(confirmError, false);
+    bool failed = false;
+    if (newPassword.empty()) {
+      failed = true;
+      platform::setVisible(newError, true);
+      platform::setText(newInput, shape(GlobalData::InvalidPassword));
+    }
+    if (confirmation.empty()) {
+      failed = true;
+      platform::setVisible(confirmError, true);
+      platform::setText(confirmInput, shape(GlobalData::InvalidPassword));
+    }
+    if (newPassword != confirmation) {
+      failed = true;
+      platform::setText(newError, shape(GlobalData::PasswordMisMatch));
+      platform::setText(confirmError, shape(GlobalData::PasswordMisMatch));
+      platform::setVisible(newError, true);
+      platform::setVisible(confirmError, true);
+    }
+    if (failed) return;
+    spawn(ProcessFPChangePassword(server::Endpoints(global()).changePassword(), newPassword));
+  } catch (const std::exception& e) {
+    log().line(std::string("FPChangePassword: ") + e.what());
+  }
+}
+
+core::Task<> User_Controller::ProcessFPChangePassword(std::string ServerURLToProcess,
+                                                      std::string NewPassword) {
+  const auto* login = global().signedInLogin();
+  wire::ChangePasswordRequest request;
+  request.UserLoginInfoId = login != nullptr ? login->Id : 0;
+  request.CheckOldPassword = false;
+  request.NewPassword = NewPassword;
+  request.OldPassword = NewPassword;
+  server::WebRequests web(ctx);
+  auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
+      server::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
+      requestScreen());
+  if (!answer) co_return;
+  auto showInline = [this](const std::string& text) {
+    platform::setText(find("VerifyUserErrorMessage"), text);
+    platform::setVisible(find("VerifyUserErrorMessage"), true);
+  };
+  switch (answer->Reason) {
+    case Reason::Success:
+      core::CommonFunctions::openScreen(ctx, screens::ZaviroExams);
+      break;
+    case Reason::Error:
+      showInline("Password not changed.");
+      break;
+    case Reason::SQLException:
+      showInline("Reason(5) SQL Exception ");
+      break;
+    default:
+      break;
+  }
+}
+
+// ============================================================================
+// Sign-out
+// ============================================================================
+
+void User_Controller::LogoutUser() {
+  core::SignOut::run(ctx, core::SignOut::Form{.resetResultDisplay = false,
+                                              .googleSignOut = true,
+                                              .facebookLogOut = true,
+                                              .open = core::SignOut::Open::LoaderWhenPresent});
+}
+
+void User_Controller::DeleteUserDatainCaseofLogin() {
+  core::SignOut::run(ctx, core::SignOut::Form{.resetResultDisplay = true,
+                                              .googleSignOut = false,
+                                              .facebookLogOut = false,
+                                              .open = core::SignOut::Open::None});
 }
 
 }  // namespace zaviro::accounts

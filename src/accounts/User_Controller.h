@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/Controller.h"
 #include "server/WebRequests.h"
+#include "server/wire/AccountRecords.h"
 
 namespace zaviro::accounts {
 
@@ -14,11 +16,13 @@ class User_Controller final : public core::Controller {
  public:
   static constexpr const char* OnSprite_CheckBox = "OnSprite_CheckBox";
   static constexpr const char* OffSprite_CheckBox = "OffSprite_CheckBox";
+  static constexpr const char* OnSprite_Radio_Button = "OnSprite_Radio_Button";
+  static constexpr const char* OffSprite_Radio_Button = "OffSprite_Radio_Button";
 
   explicit User_Controller(core::Context& ctx);
   void opened() override;
-  // On the sign-in screen, back to the ways to sign in; a request still
-  // waited for ends with the screen.
+  // The back key leaves an account screen as its back button does; a
+  // request still waited for ends with the screen.
   void backPressed() override;
 
   void AuthenticateUser();
@@ -38,6 +42,43 @@ class User_Controller final : public core::Controller {
   void NavigateToRegisterUser();
   void NavigateToRegisterPage(const std::string& RegisterSceneReferralScene);
 
+  // --- Registration, verification and the e-mail change ----------------------
+  void NavigateToExamResult();
+  void NavigateBackToRegisterPageReferral();
+  void SelectMale();
+  void SelectFemale();
+  void SubmitUserDetail();
+  core::Task<> ProcessUserSubmitRequest(std::string ServerURLToProcess, std::string JsonToProcess,
+                                        std::int32_t RequestType);
+  void ConfirmSocialAccountUpdate(std::int32_t SocialMediaType);
+  void UpdatesocialAccountInformation();
+  void VerifyUser();
+  core::Task<> ProcessVerification(std::string ServerURLToProcess);
+  void UpdateStudentEmail();
+  core::Task<> ProcessValidEmailVerificationRequest(std::string ServerURLToProcess,
+                                                    std::string JsonToProcess,
+                                                    std::int32_t RequestType);
+
+  // Registration form values, kept between submitting and confirming.
+  std::string UserName;
+  std::string Password;
+  std::string ConfirmPassword;
+  std::string FullName;
+
+  // --- Forgotten password ------------------------------------------------------
+  void RecoverForgotPassword();
+  core::Task<> ProcessForgotPasswordRequest(std::string ServerURLToProcess);
+  void HaveAccessCode();
+  void ForgtPasswordAccessCode();
+  core::Task<> ProcessForgtPasswordAccessCode(std::string ServerURLToProcess);
+  // The new-password form with inline error labels.
+  void FPChangePassword();
+  core::Task<> ProcessFPChangePassword(std::string ServerURLToProcess, std::string NewPassword);
+
+  // --- Sign-out ------------------------------------------------------------------
+  void LogoutUser();
+  void DeleteUserDatainCaseofLogin();
+
   // --- Social sign-in -------------------------------------------------------
   void BtnFacebook_Login_Click();
   void BtnGoogle_SignIn_Click();
@@ -53,6 +94,18 @@ class User_Controller final : public core::Controller {
       std::string ServerURLToProcess);
 
  private:
+  // Binds the registration, verification, forgotten-password and sign-out
+  // operations.
+  void bindAccountOperations();
+  void sendRegistration(const wire::RegistrationRequest& request);
+  void clearCurrentSocialSignIn();
+  void takeOverSocialLoginPassword(const std::string& PasswordToUseForSocialLogin);
+  void showWithHeading(const std::string& text, const std::string& heading);
+  void showShapedWithHeading(const std::string& shapedText, const std::string& heading);
+  std::string inputText(const char* name);
+  // The registration last sent, for its answer.
+  std::optional<wire::RegistrationRequest> sentRegistration_;
+
   server::WebRequests::Screen requestScreen();
   bool fillLoginChecked();
   void prepareSocialSignIn();

@@ -1,5 +1,6 @@
 #include "game/GameScreens.h"
 
+#include "accounts/PasswordChangeController.h"
 #include "accounts/User_Controller.h"
 #include "core/ConfirmationUserMessage_Controller.h"
 #include "core/DisplayUserMessage_Controller.h"
@@ -51,6 +52,8 @@ void registerGameScreens(core::ScreenRegistry& registry) {
        screens::RegisterUser, screens::VerifyUser, screens::VerifyUserSuccessful,
        screens::ForgotPassword, screens::ForgotPasswordVerifyCode},
       make<accounts::User_Controller>());
+  registry.addScreens({screens::CreateNewPassword, screens::ChangeProfilePassword},
+                      make<accounts::PasswordChangeController>());
 
   // The exam, in its page.
   registry.addScreen(exam::ExamConduction::Name, make<exam::ExamConduction>());

@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIG
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
+TEST(CommandLine, TheOutboxPageOnlyWithItsOption) {
+  for (bool page : {false, true}) {
+    const auto data = freshFolder(page ? "outbox-page" : "no-outbox-page");
+    auto args = serve(data);
+    if (page) args.push_back("--outbox-page");
+    ChildServer child(args);
+    const std::string first = child.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first, m, std::regex(R"(listening http://127\.0\.0\.1:(\d+)/)")))
+        << first;
+    httplib::Client client("127.0.0.1", std::stoi(m[1].str()));
+    auto answer = client.Get("/outbox");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, page ? 200 : 404);
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(), 0);
+    std::filesystem::remove_all(data);
+  }
+}
+
 TEST(CommandLine, OneServerPerDataFolder) {
   const auto data = freshFolder("shared");
   ChildServer first(serve(data));

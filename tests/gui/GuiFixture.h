@@ -58,6 +58,24 @@ inline bool processUntil(const std::function<bool()>& done, int budgetMs = 15000
   return true;
 }
 
+// Runs game frames until `done`, for at most `seconds` of virtual time. The
+// frames run while Qt still loads a screen in the background do not count:
+// that load takes real time, however busy the machine, and would otherwise
+// use up a wait that is about the game's own time.
+template <typename Clock, typename Frames>
+bool framesUntilWhileLoading(platform::QtDesktop& desktop, Clock& clock, Frames& frames,
+                             const std::function<bool()>& done, double seconds) {
+  core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+  return processUntil([&] {
+           const bool loading = desktop.screens().busy();
+           const core::Micros before = clock.now();
+           frames.frame();
+           if (loading) limit += clock.now() - before;
+           return done() || clock.now() >= limit;
+         }) &&
+         done();
+}
+
 inline std::filesystem::path screenshotFolder() {
   return std::filesystem::path(ZAVIRO_TEST_BINARY_DIR) / "screenshots";
 }

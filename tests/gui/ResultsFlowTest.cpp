@@ -57,12 +57,7 @@ class ResultsFlow : public ::testing::Test {
   ~ResultsFlow() override { desktop.screens().setListener(nullptr); }
 
   bool framesUntil(const std::function<bool()>& done, double seconds) {
-    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil([&] {
-             frames.frame();
-             return done() || clock.now() >= limit;
-           }) &&
-           done();
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   void frames_for(double seconds) {
     framesUntil([] { return false; }, seconds);

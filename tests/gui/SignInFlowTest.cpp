@@ -71,12 +71,7 @@ class SignInFlow : public ::testing::Test {
   // Frames on the virtual clock until `done`, for at most `seconds` of
   // virtual time (and a real-time guard for what Qt loads in the background).
   bool framesUntil(const std::function<bool()>& done, double seconds) {
-    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil([&] {
-             frames.frame();
-             return done() || clock.now() >= limit;
-           }) &&
-           done();
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);

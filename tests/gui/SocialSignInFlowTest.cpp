@@ -84,12 +84,7 @@ class SocialSignInFlow : public ::testing::Test {
   ~SocialSignInFlow() override { desktop.screens().setListener(nullptr); }
 
   bool framesUntil(const std::function<bool()>& done, double seconds) {
-    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil([&] {
-             frames.frame();
-             return done() || clock.now() >= limit;
-           }) &&
-           done();
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);

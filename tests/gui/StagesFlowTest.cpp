@@ -44,12 +44,7 @@ class StagesFlow : public ::testing::Test {
   ~StagesFlow() override { desktop.screens().setListener(nullptr); }
 
   bool framesUntil(const std::function<bool()>& done, double seconds) {
-    const core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-    return processUntil([&] {
-             frames.frame();
-             return done() || clock.now() >= limit;
-           }) &&
-           done();
+    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
   }
   // The screen is current and laid out, so that a click lands where it aims.
   bool onScreen(const std::string& name) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "OutboxPage.h"
+
 namespace zaviro::testsupport {
 
 ReferenceServer::ReferenceServer()
@@ -34,6 +36,13 @@ void ReferenceServer::restart() {
 
 ReferenceServer::~ReferenceServer() {
   server_->stop();
+}
+
+std::string ReferenceServer::mailedCode(const std::string& to, const std::string& purpose) const {
+  for (const auto& mail : devserver::OutboxPage::read(data_.path() / "outbox")) {
+    if (mail.to == to && mail.purpose == purpose) return mail.code;  // newest first
+  }
+  return "";
 }
 
 std::vector<std::string> ReferenceServer::logLines() const {

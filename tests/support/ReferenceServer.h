@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,17 @@
 #include "support/TempFolder.h"
 
 namespace zaviro::testsupport {
+
+// The machine's time, moved on by what a test asks for (codes that expire).
+class ShiftableServerClock final : public devserver::Clock {
+ public:
+  std::int64_t nowMicros() const override { return system_.nowMicros() + shift_.load(); }
+  void advanceSeconds(std::int64_t seconds) { shift_ += seconds * 1'000'000; }
+
+ private:
+  devserver::SystemClock system_;
+  std::atomic<std::int64_t> shift_{0};
+};
 
 // The reference server in this process, on 127.0.0.1 and a free port, with a
 // data folder of its own and its seeded demo account. Passwords are hashed at
@@ -34,11 +46,17 @@ class ReferenceServer {
   devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;
 
+  // The code of the newest mail of `purpose` ("verify-email", "reset-password")
+  // to `to`, read from the outbox folder; "" when there is none.
+  std::string mailedCode(const std::string& to, const std::string& purpose) const;
+  // Moves the server's time on, as if that much time had passed.
+  void advanceClock(std::int64_t seconds) { clock_.advanceSeconds(seconds); }
+
  private:
   TempFolder data_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
-  devserver::SystemClock clock_;
+  ShiftableServerClock clock_;
   devserver::ServerLog log_;
   std::unique_ptr<devserver::DevServer> server_;
 };

@@ -113,6 +113,57 @@ TEST(HeadlessDriver, ReportsRequestsWithPasswordsMaskedAndTheDialogsThatFollow) 
   }
 }
 
+// Registration, the access code and the new password: the passwords typed go
+// to the server but never into an event.
+TEST(HeadlessDriver, AccountRequestsNeverShowTheTypedPasswords) {
+  testsupport::StubServer stub;
+  stub.on("POST", "/user/RS/{RR}", {200, R"({"Status":1,"Reason":2})"});
+  stub.on("GET", "/user/UFP/lama@zaviro.test/", {200, R"({"Status":1,"Reason":2})"});
+  stub.on("GET", "/user/VACFP/4821",
+          {200, R"({"Status":1,"Reason":2,"UserLoginInfo":{"Id":4,"UserProfileId":40,)"
+                R"("Email":"lama@zaviro.test","IsVerified":true,"AuthenticationType":1}})"});
+  stub.on("POST", "/user/CP/{CPR}", {200, R"({"Status":1,"Reason":2})"});
+  testsupport::TempFolder data;
+  auto events = runDriver("--data " + data.path().string() + " --server " + stub.baseUrl(),
+                          {R"({"cmd":"advance","seconds":4.5})",
+                           R"({"cmd":"tap","element":"btnRegisterUser"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtFullName","text":"لمى"})",
+                           R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
+                           R"({"cmd":"type","element":"Password","text":"first-S3cret"})",
+                           R"({"cmd":"type","element":"ConfirmPassword","text":"first-S3cret"})",
+                           R"({"cmd":"tap","element":"btnRegister"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"tap","element":"btnBack"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"tap","element":"btnForgotPassword"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtUserName","text":"lama@zaviro.test"})",
+                           R"({"cmd":"tap","element":"btnSendCode"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"txtVerifyAccessCode","text":"4821"})",
+                           R"({"cmd":"tap","element":"btnConfirmCode"})",
+                           R"({"cmd":"advance","seconds":1})",
+                           R"({"cmd":"type","element":"NewPassword","text":"second-S3cret"})",
+                           R"({"cmd":"type","element":"ConfirmPassword","text":"second-S3cret"})",
+                           R"({"cmd":"tap","element":"btnSavePassword"})",
+                           R"({"cmd":"advance","seconds":1})"});
+  auto requests = only(events, "request");
+  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(stub.requestCount(), 4u);
+  EXPECT_NE(stub.received()[0].body.find("first-S3cret"), std::string::npos);
+  EXPECT_NE(stub.received()[3].body.find("second-S3cret"), std::string::npos);
+  EXPECT_NE(std::string(requests[0].at("body").as_string()).find(R"("Password":"***")"),
+            std::string::npos);
+  for (const auto& e : events) {
+    const std::string text = json::serialize(e);
+    EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
+  }
+  auto screens = only(events, "screen");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens.back().at("name").as_string(), "CreateNewPassword");
+}
+
 // Everything the driver printed, as one text.
 std::string allOutput(const std::vector<json::object>& events) {
   std::string text;

@@ -9,6 +9,23 @@ Item {
     anchors.fill: parent
     z: 200
 
+    // While it covers the screen no key reaches the controls under it.
+    onVisibleChanged: {
+        if (visible)
+            loader.forceActiveFocus()
+        else if (parent && keyboardWasHere())
+            parent.forceActiveFocus()
+    }
+    // Whether the keyboard is inside this (now hidden) item, or nowhere.
+    function keyboardWasHere() {
+        for (var i = Window.activeFocusItem; i; i = i.parent) {
+            if (i === loader)
+                return true
+        }
+        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
+    }
+    Keys.onPressed: function (event) { event.accepted = true }
+
     Overlay {}
 
     Card {

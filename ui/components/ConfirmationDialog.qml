@@ -8,6 +8,22 @@ Item {
     anchors.fill: parent
     z: 101
 
+    // The keyboard starts on "no": Enter alone never confirms.
+    onVisibleChanged: {
+        if (visible)
+            noButton.forceActiveFocus()
+        else if (parent && keyboardWasHere())
+            parent.forceActiveFocus()
+    }
+    // Whether the keyboard is inside this (now hidden) item, or nowhere.
+    function keyboardWasHere() {
+        for (var i = Window.activeFocusItem; i; i = i.parent) {
+            if (i === dialog)
+                return true
+        }
+        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
+    }
+
     Overlay {}
 
     Card {
@@ -64,6 +80,7 @@ Item {
                 action: "ConfirmYesClickedMessage"
             }
             GameButton {
+                id: noButton
                 objectName: "btnConfirmNo"
                 width: 220
                 height: 68

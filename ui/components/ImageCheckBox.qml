@@ -6,6 +6,11 @@ import "theme.js" as Theme
 Clickable {
     id: box
 
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: box.image.indexOf("OnSprite") === 0
+    accessibleName: zaviroHost.localized(box.labelKey, zaviroHost.revision)
+
     property string image: "OffSprite_CheckBox"
     property string labelKey
 

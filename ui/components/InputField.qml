@@ -12,6 +12,8 @@ Item {
     property string icon
     // Other names the code may look this input up by.
     property var elementAliases: []
+    // What a screen reader says: the placeholder label unless set.
+    property string accessibleName: zaviroHost.localized(field.placeholderKey, zaviroHost.revision)
 
     implicitWidth: 460
     implicitHeight: 64
@@ -46,6 +48,9 @@ Item {
         selectionColor: Theme.teal
         selectByMouse: true
         clip: true
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.accessibleName
         echoMode: field.password ? TextInput.Password : TextInput.Normal
         passwordCharacter: "\u25CF"
         inputMethodHints: field.password ? Qt.ImhHiddenText | Qt.ImhNoPredictiveText

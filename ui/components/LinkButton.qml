@@ -5,6 +5,8 @@ import "theme.js" as Theme
 Clickable {
     id: link
 
+    accessibleName: zaviroHost.localized(link.labelKey, zaviroHost.revision)
+
     property string labelKey
     property color color: Theme.tealDark
     property int fontSize: 20

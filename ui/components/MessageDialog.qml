@@ -9,6 +9,23 @@ Item {
     anchors.fill: parent
     z: 100
 
+    // The keyboard goes to the dialog's button while it shows, and back to
+    // the screen after.
+    onVisibleChanged: {
+        if (visible)
+            okButton.forceActiveFocus()
+        else if (parent && keyboardWasHere())
+            parent.forceActiveFocus()
+    }
+    // Whether the keyboard is inside this (now hidden) item, or nowhere.
+    function keyboardWasHere() {
+        for (var i = Window.activeFocusItem; i; i = i.parent) {
+            if (i === dialog)
+                return true
+        }
+        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
+    }
+
     Overlay {}
 
     Card {
@@ -52,6 +69,7 @@ Item {
             minimumPixelSize: 14
         }
         GameButton {
+            id: okButton
             objectName: "btnAlert"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 266

@@ -9,6 +9,9 @@ Item {
     width: 1280
     height: 720
 
+    Keys.onReturnPressed: btnLogin.activate()
+    Keys.onEnterPressed: btnLogin.activate()
+
     MapBackground {}
 
     Item {
@@ -100,6 +103,7 @@ Item {
                 }
             }
             GameButton {
+                id: btnLogin
                 objectName: "btnLogin"
                 width: 520
                 height: 72

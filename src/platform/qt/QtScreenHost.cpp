@@ -224,6 +224,9 @@ void QtScreenHost::change(QQuickItem* next, const std::string& name) {
   QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
   next->setParentItem(&layer_);
   next->setSize(layer_.size());
+  // The screen takes the keyboard: Tab starts from it and its Enter handler
+  // hears what its inputs pass on.
+  next->forceActiveFocus(Qt::OtherFocusReason);
   root_ = next;
   current_ = name;
   ++revision_;
