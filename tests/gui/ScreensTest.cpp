@@ -83,8 +83,6 @@ const std::vector<ScreenExpectation>& expectations() {
         {"btnUserProfile", "DisplayUserProfile", {"ZaviroExams"}},
         {"btnLogout", "confirmLogout", {}},
         {"btnBack", "NavigateToBackScene", {"ZaviroExams"}}}},
-      // The exam runs in its page; the screen only says it is loading.
-      {"ExamConduction", {"txtExamLoading"}, {}, {}},
       // The account screens.
       {"RegisterUserOptions",
        kDialogElements,
@@ -230,7 +228,6 @@ const std::vector<ScreenExpectation>& expectations() {
        {{"btnBeginYourJourny", "StartExam", {}}, {"btnBackFromStart", "BackFromStartScene", {}}}},
       // The exam runs in its page; the screen only says it is loading.
       {"ExamConduction", {"txtExamLoading"}, {}, {}},
-      {"ExamConduction", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"QudratStages"}}}},
       // Screens of later versions: they say so and lead back.
       {"QuestionOfTheDay", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"ZaviroExams"}}}},
       // Results
