@@ -298,6 +298,70 @@ void ResidentMemory(benchmark::State& state) {
 }
 BENCHMARK(ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Proportional set size (shared pages divided among their users) of a
+// process and its descendants, from smaps_rollup.
+double proportionalMegabytes(pid_t root) {
+  std::map<pid_t, pid_t> parents;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    std::string line, key;
+    while (std::getline(status, line)) {
+      std::istringstream in(line);
+      in >> key;
+      if (key == "PPid:") in >> parents[std::stoi(name)];
+    }
+  }
+  double total = 0;
+  for (const auto& [pid, ppid] : parents) {
+    bool mine = pid == root;
+    for (pid_t p = ppid; !mine && p > 1; p = parents[p]) mine = p == root;
+    if (!mine) continue;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line, key;
+    while (std::getline(rollup, line)) {
+      std::istringstream in(line);
+      in >> key;
+      double kb = 0;
+      if (key == "Pss:" && in >> kb) total += kb;
+    }
+  }
+  return total / 1024.0;
+}
+
+// The program's window with the real exam page open and a question drawn.
+void ExamPageMemory(benchmark::State& state) {
+  zaviro::platform::MemoryLog log;
+  zaviro::core::SteadyClock clock;
+  for (auto _ : state) {
+    zaviro::platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log,
+                                        clock);
+    desktop.show();
+    desktop.screens().open("ExamConduction");
+    desktop.screens().update();
+    int loaded = 0;
+    desktop.webView().setLoadedHandler([&] { ++loaded; });
+    desktop.webView().open("/Conduction/ExamConduction.html");
+    spin(
+        [&] {
+          desktop.webView().deliver();
+          return loaded > 0;
+        },
+        20'000);
+    desktop.webView().runScript(
+        "updateQSrNo(1,1,3);displayItemSingle({\"nAssessmentItemId\":1,\"nAssessmentQuestion\":"
+        "{\"Id\":1,\"RtfQuestion\":\"<p>ما ناتج ٢ + ٣؟</p>\"},\"nAssessmentItemOption\":["
+        "{\"Id\":11,\"OptionRtfText\":\"٤\"},{\"Id\":12,\"OptionRtfText\":\"٥\"}]},0,0);"
+        "updateQTMinSec(10,20,0,20)");
+    spin([] { return false; }, 1500);
+    state.counters["rss_mb_main_with_exam_page"] = residentMegabytes(getpid(), false);
+    state.counters["pss_mb_with_exam_page_and_helpers"] = proportionalMegabytes(getpid());
+    desktop.webView().close();
+  }
+}
+BENCHMARK(ExamPageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

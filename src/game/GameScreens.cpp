@@ -10,6 +10,7 @@
 #include "core/StartupManager.h"
 #include "core/Topbar_Controller.h"
 #include "core/loading_Controller.h"
+#include "exam/ExamConduction.h"
 // Results
 #include "results/AllAttempts_Controller.h"
 #include "results/Attempted_Queastion_Detail_Controller.h"
@@ -60,6 +61,8 @@ void registerGameScreens(core::ScreenRegistry& registry) {
   registry.addScreens({screens::CreateNewPassword, screens::ChangeProfilePassword},
                       make<accounts::PasswordChangeController>());
 
+  // The exam, in its page.
+  registry.addScreen(exam::ExamConduction::Name, make<exam::ExamConduction>());
   // Results
   registry.addScreens(
       {screens::ExamResult, screens::ExamResultLevel, screens::ExamResultWithOutDetailButton},

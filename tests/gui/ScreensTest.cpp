@@ -226,7 +226,8 @@ const std::vector<ScreenExpectation>& expectations() {
             kDialogElements),
        kDialogsHidden,
        {{"btnBeginYourJourny", "StartExam", {}}, {"btnBackFromStart", "BackFromStartScene", {}}}},
-      {"ExamConduction", {}, {}, {{"btnComingSoonBack", "NavigateToBackScene", {"QudratStages"}}}},
+      // The exam runs in its page; the screen only says it is loading.
+      {"ExamConduction", {"txtExamLoading"}, {}, {}},
       // Its page covers it once loaded; meanwhile it waits and keeps a way back.
       {"QuestionOfTheDay",
        {"QuestionOfTheDayWaiting"},

@@ -43,6 +43,8 @@ class ExamTaker {
   wire::ExamResultResponse summary(std::int64_t attemptId, std::int64_t courseScopeId);
 
   std::int64_t profileId() const { return profileId_; }
+  // The session of the last sign-in, for a client that goes on with it.
+  const std::string& token() const { return token_; }
   static constexpr std::int32_t module = 2;
 
  private:

@@ -23,6 +23,17 @@ ReferenceServer::ReferenceServer()
     throw std::runtime_error("the reference server did not start: " + error);
 }
 
+void ReferenceServer::restart() {
+  const int port = server_->port();
+  server_->stop();
+  devserver::ServerOptions options = server_->options();
+  options.port = port;
+  server_ = std::make_unique<devserver::DevServer>(options, clock_, log_);
+  std::string error;
+  if (!server_->start(error))
+    throw std::runtime_error("the reference server did not start again: " + error);
+}
+
 ReferenceServer::~ReferenceServer() {
   server_->stop();
 }

@@ -39,6 +39,8 @@ class ReferenceServer {
   std::string baseUrl() const { return server_->baseUrl(); }
   const devserver::ServerOptions& options() const { return server_->options(); }
   void stop() { server_->stop(); }
+  // Starts again on the same port with the same data, as after a restart.
+  void restart();
   // As a restart of the server does: every session ends.
   void forgetSessions() { server_->forgetSessions(); }
   devserver::DevServer& server() { return *server_; }

@@ -1,27 +1,26 @@
 import QtQuick
-import "../components"
 import "../components/theme.js" as Theme
 
-// Comes with a later version; until then it says so and leads back.
+// The exam runs in its page, which the web view lays over this screen; the
+// screen itself only shows while the page loads.
 Item {
     id: screen
 
     width: 1280
     height: 720
 
-    ComingSoonPanel {}
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.card
+    }
 
-    GameButton {
-        objectName: "btnComingSoonBack"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 508
-        width: 260
-        height: 64
-        icon: "IconBack"
-        labelKey: "Back"
-        color: Theme.teal
-        action: "NavigateToBackScene"
-        actionArgs: ["QudratStages"]
-        focus: true
+    Text {
+        objectName: "txtExamLoading"
+        anchors.centerIn: parent
+        text: "جارٍ تحميل الاختبار…"
+        font.pixelSize: 32
+        color: Theme.ink
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

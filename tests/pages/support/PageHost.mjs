@@ -126,14 +126,13 @@ export class PageHost {
 
   // Runs a call exactly as the program would: the text of the call.
   async call(name, ...args) {
-    await this.page.evaluate((code) => {
-      // Indirect eval: global scope, as a host-run script.
-      (0, eval)(code);
-    }, callText(name, ...args));
+    // A script text evaluated in the page's global scope, as the program runs
+    // it (outside the page's content security policy, like the program's).
+    await this.page.evaluate(callText(name, ...args));
   }
 
   async runScript(code) {
-    await this.page.evaluate((c) => (0, eval)(c), code);
+    await this.page.evaluate(code);
   }
 
   // Advances the fake clock (the page must be opened with fakeClock).
@@ -142,6 +141,8 @@ export class PageHost {
     await this.settle();
   }
 
+  // Serious and critical findings of axe-core. The audit runs on timers of
+  // its own: it needs a page opened without the paused fake clock.
   async audit({ exclude = [] } = {}) {
     let builder = new AxeBuilder({ page: this.page });
     for (const e of exclude) builder = builder.exclude(e);
