@@ -111,8 +111,14 @@ class GuiFixture : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop->window()));
   }
   void TearDown() override {
+    if (desktop == nullptr) return;
     desktop->screens().setListener(nullptr);
+    // Closed pages are deleted later, by an event loop the tests never
+    // enter: end them here, while their engine still exists, rather than
+    // leave live pages to the browser's shutdown at the process's end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     desktop.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   virtual std::filesystem::path assetsFolder() const { return ZAVIRO_BUILD_ASSETS_DIR; }

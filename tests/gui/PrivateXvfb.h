@@ -4,14 +4,19 @@
 // number itself (so parallel processes never collide), dies with the process
 // however it ends, and never holds the process's output open (a test runner
 // waits for that output to close). It does not reset when its last client
-// leaves.
+// leaves. Neither starting nor stopping it can hang the test: each waits a
+// bounded real time for the server, then gives up with a message.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -45,10 +50,24 @@ class PrivateXvfb {
     }
     close(fds[1]);
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    bool complete = false;
+    // A loaded machine may take long to start the server, but one that
+    // never answers must not hold the test until the runner's timeout.
+    for (char c; !complete;) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, kStartMs) <= 0) {
+        std::fprintf(stderr, "Xvfb did not tell its display within %d ms\n", kStartMs);
+        break;
+      }
+      if (read(fds[0], &c, 1) != 1) break;
+      if (c == '\n') {
+        complete = true;
+      } else {
+        number.push_back(c);
+      }
+    }
     close(fds[0]);
-    if (number.empty()) {
+    if (!complete || number.empty()) {
       stop();
       return false;
     }
@@ -56,15 +75,29 @@ class PrivateXvfb {
     return true;
   }
 
+  // Asks the server to end; one that does not within a bounded time is killed.
   void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+    if (pid_ <= 0) return;
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    kill(pid_, SIGTERM);
+    if (handle >= 0) {
+      pollfd p{handle, POLLIN, 0};
+      if (poll(&p, 1, kStopMs) <= 0) {
+        std::fprintf(stderr, "Xvfb did not end within %d ms: killed\n", kStopMs);
+        kill(pid_, SIGKILL);
+      }
+      close(handle);
+    } else {
+      kill(pid_, SIGKILL);
     }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
  private:
+  static constexpr int kStartMs = 60000;
+  static constexpr int kStopMs = 10000;
+
   pid_t pid_ = -1;
 };
 

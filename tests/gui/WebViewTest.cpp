@@ -135,5 +135,19 @@ TEST_F(WebViewTest, ClosingOrChangingScreenEndsThePage) {
   EXPECT_FALSE(received("pong-2"));
 }
 
+TEST_F(WebViewTest, AnOpenPageEndsWithTheWindow) {
+  // After the program's event loop no deferred delete runs: a page still
+  // open when the window goes must not outlive it into the browser's
+  // shutdown.
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/echo.html");
+  ASSERT_TRUE(deliverUntil([&] { return loaded == 1; }));
+  QPointer<QQuickItem> page = web().item();
+  ASSERT_FALSE(page.isNull());
+  desktop->screens().setListener(nullptr);
+  desktop.reset();
+  EXPECT_TRUE(page.isNull());
+}
+
 }  // namespace
 }  // namespace zaviro::testsupport

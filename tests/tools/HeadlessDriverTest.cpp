@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
 #include <cstdio>
@@ -30,22 +34,55 @@ std::vector<json::object> runDriver(const std::string& args,
   }
   const std::string command =
       std::string(ZAVIRO_HEADLESS_BINARY) + " " + args + " < " + input.string();
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
   std::vector<json::object> events;
-  if (pipe == nullptr) return events;
-  std::string line;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    line += buffer;
-    if (line.empty() || line.back() != '\n') continue;
-    boost::system::error_code ec;
-    auto value = json::parse(line, ec);
-    EXPECT_FALSE(ec) << "not JSON: " << line;
-    if (!ec && value.is_object()) events.push_back(value.as_object());
-    line.clear();
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "no pipe for the driver";
+    return events;
   }
-  EXPECT_EQ(pclose(pipe), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);  // the shell and the driver end together on a timeout
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // The commands are all in the file: a driver that stays silent this long
+  // (real time, however loaded the machine) has hung, and the test says so
+  // instead of waiting for the runner's timeout.
+  constexpr int kSilenceMs = 120000;
+  std::string line;
+  bool hung = false;
+  char buffer[4096];
+  while (true) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, kSilenceMs) <= 0) {
+      hung = true;
+      break;
+    }
+    const auto n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+    for (auto nl = line.find('\n'); nl != std::string::npos; nl = line.find('\n')) {
+      const std::string text = line.substr(0, nl + 1);
+      line.erase(0, nl + 1);
+      boost::system::error_code ec;
+      auto value = json::parse(text, ec);
+      EXPECT_FALSE(ec) << "not JSON: " << text;
+      if (!ec && value.is_object()) events.push_back(value.as_object());
+    }
+  }
+  close(out[0]);
+  if (hung) {
+    kill(-pid, SIGKILL);
+    ADD_FAILURE() << "the driver printed nothing for " << kSilenceMs << " ms: " << command;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!hung) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   return events;
 }
 

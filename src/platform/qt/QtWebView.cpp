@@ -40,6 +40,9 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
       }) {}
 
 QtWebView::~QtWebView() {
+  // The event loop that would run a deferred delete may already be over: the
+  // page ends now, while its engine still exists.
+  delete view_.data();
   close();
 }
 
