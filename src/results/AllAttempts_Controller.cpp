@@ -112,11 +112,19 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
 
 core::Task<> AllAttempts_Controller::CheckScrollButtons() {
   co_await core::waitSeconds(1);
-  // The layout shows its scroll bar only while the list is longer than the view.
-  auto* bar = find("Scrollbar");
-  const bool scrolls = bar != nullptr && bar->visible();
-  platform::setVisible(find("ScrollMoveUp"), scrolls);
-  platform::setVisible(find("ScrollMoveDown"), scrolls);
+  // The layout shows its scroll bar only while the list is longer than the
+  // view. A long list is laid out in real time, on a busy machine after this
+  // pause: the buttons follow the bar rather than its state at one moment.
+  auto scrolls = [this] {
+    auto* bar = find("Scrollbar");
+    return bar != nullptr && bar->visible();
+  };
+  while (true) {
+    const bool shown = scrolls();
+    platform::setVisible(find("ScrollMoveUp"), shown);
+    platform::setVisible(find("ScrollMoveDown"), shown);
+    co_await core::waitUntil([scrolls, shown] { return scrolls() != shown; });
+  }
 }
 
 void AllAttempts_Controller::MoveUp() {
