@@ -61,18 +61,22 @@ inline bool processUntil(const std::function<bool()>& done, int budgetMs = 15000
 // Runs game frames until `done`, for at most `seconds` of virtual time. The
 // frames run while Qt still loads a screen in the background do not count:
 // that load takes real time, however busy the machine, and would otherwise
-// use up a wait that is about the game's own time.
+// use up a wait that is about the game's own time. The real-time bound only
+// stops a hang: a loaded machine may take far longer than usual to draw the
+// frames of a few game seconds, and that must not fail the wait.
 template <typename Clock, typename Frames>
 bool framesUntilWhileLoading(platform::QtDesktop& desktop, Clock& clock, Frames& frames,
                              const std::function<bool()>& done, double seconds) {
   core::Micros limit = clock.now() + core::secondsToMicros(seconds);
-  return processUntil([&] {
-           const bool loading = desktop.screens().busy();
-           const core::Micros before = clock.now();
-           frames.frame();
-           if (loading) limit += clock.now() - before;
-           return done() || clock.now() >= limit;
-         }) &&
+  return processUntil(
+             [&] {
+               const bool loading = desktop.screens().busy();
+               const core::Micros before = clock.now();
+               frames.frame();
+               if (loading) limit += clock.now() - before;
+               return done() || clock.now() >= limit;
+             },
+             120000) &&
          done();
 }
 

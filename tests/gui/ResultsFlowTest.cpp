@@ -297,6 +297,11 @@ TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
   client.start(screens::AllAttempts);
   ASSERT_TRUE(onScreen(screens::AllAttempts));
   ASSERT_TRUE(framesUntil([&] { return item("ExamHeading")->isVisible(); }, 20));
+  // Qt lays the ten thousand lines out in real time, which on a loaded
+  // machine outlasts any number of the game's seconds: wait for the scroll
+  // bar that layout shows (real time, bounded), then for the game's buttons.
+  ASSERT_TRUE(processUntil([&] { return item("Scrollbar")->isVisible(); }, 60000))
+      << "the list was not laid out";
   ASSERT_TRUE(framesUntil([&] { return item("ScrollMoveDown")->isVisible(); }, 5));
   EXPECT_EQ(item("AllAttemptContentPanel")->childItems().size(), 10000);
   QQuickItem* list = item("AllAttemptParentPanel");
