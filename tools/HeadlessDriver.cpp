@@ -31,10 +31,13 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
   credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
   curl_ = std::make_unique<platform::CurlHttpClient>();
-  http_ = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
+  auto signedHttp = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
+  server::SignedHttpClient& signer = *signedHttp;
+  http_ = std::move(signedHttp);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);
+  signer.useSocialSignIn(headless_->google, headless_->facebook);
   // Every line from here on reaches the output, the ones written before the
   // log existed included.
   headless_->log.setObserver([this](const platform::Log::Entry& entry) {
