@@ -20,22 +20,23 @@ using Provider = devserver::IdentityProvider;
 using Outcome = platform::GoogleSignIn::Outcome;
 
 constexpr const char* kIdentity = "g-7770001";
+constexpr const char* kFacebookIdentity = "27182818";
 
 class SocialSessionRenewalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Registered on another device...
     testsupport::TestApp other;
-    googleSignIn(other);
+    networkSignIn(other);
     ASSERT_EQ(other.screen(), screens::ZaviroExams);
     // ...and signed in here through the network alone.
     watch(app);
-    googleSignIn(app);
+    networkSignIn(app);
     ASSERT_EQ(app.screen(), screens::ZaviroExams);
     ASSERT_EQ(kinds(), (std::vector<std::string>{"user/?ud=", "user/?sud="}));
     const wire::UserLoginInfo* login = app.global.signedInLogin();
     ASSERT_NE(login, nullptr);
-    ASSERT_EQ(login->SocialUserId, kIdentity);
+    ASSERT_EQ(login->SocialUserId, onFacebook() ? kFacebookIdentity : kIdentity);
     ASSERT_TRUE(login->Password.empty());
     ASSERT_EQ(app.credentials.get("login/" + std::to_string(login->Id)).value_or(""), "");
     profile = login->UserProfileId;
@@ -53,14 +54,36 @@ class SocialSessionRenewalTest : public ::testing::Test {
     return o;
   }
 
-  void googleSignIn(testsupport::TestApp& t) {
+  virtual bool onFacebook() const { return false; }
+
+  // What the Facebook service holds after a log-in, with a fresh token.
+  void facebookLogIn(testsupport::TestApp& t) {
+    auto& script = t.headless.facebook.script;
+    script.userId = kFacebookIdentity;
+    script.accessToken = server.server().provider().accessTokenFor(
+        {"", Provider::Network::Facebook, kFacebookIdentity, "", "", false, ""});
+    script.profile = {{{"email", "huda@example.com"}, {"name", "هدى"}}, ""};
+  }
+
+  void networkSignIn(testsupport::TestApp& t) {
     t.global.WebApiServerURL = server.baseUrl();
     t.start(screens::Loading);
     t.advance(5);
     ASSERT_EQ(t.screen(), screens::ZaviroLoginOptions);
-    t.headless.google.nextOutcome = google(kIdentity);
-    ASSERT_TRUE(t.headless.screens.tap("btnGoogle"));
+    if (onFacebook()) {
+      facebookLogIn(t);
+      ASSERT_TRUE(t.headless.screens.tap("btnFacebook"));
+    } else {
+      t.headless.google.nextOutcome = google(kIdentity);
+      ASSERT_TRUE(t.headless.screens.tap("btnGoogle"));
+    }
     t.advance(3);
+  }
+
+  std::unique_ptr<platform::HttpRequest> sendAndWait(const std::string& url) {
+    auto request = app.http.send(platform::HttpRequestSpec{platform::HttpMethod::Get, url, "", {}});
+    for (int frame = 0; frame < 100 && !request->isDone(); ++frame) app.advance(0.1);
+    return request;
   }
 
   void watch(testsupport::TestApp& t) {
@@ -131,8 +154,7 @@ TEST_F(SocialSessionRenewalTest, WhatEachNetworkOutcomeGivesTheRefusedRequest) {
     const int trips = app.headless.google.signIns;
     const std::string url =
         server::Endpoints(app.global).syncDataVerification(profile, "renewal-device");
-    auto request = app.http.send(platform::HttpRequestSpec{platform::HttpMethod::Get, url, "", {}});
-    for (int frame = 0; frame < 100 && !request->isDone(); ++frame) app.advance(0.1);
+    auto request = sendAndWait(url);
     ASSERT_TRUE(request->isDone());
     EXPECT_EQ(request->statusCode(), c.status);
     EXPECT_EQ(app.headless.google.signIns, trips + 1);  // one trip to the network per refusal
@@ -194,6 +216,48 @@ TEST_F(SocialSessionRenewalTest, ChoosingTheModuleRenewsSilentlyOrEndsAsARefusal
   EXPECT_EQ(kinds(), (std::vector<std::string>{"user/UEP/", "user/?ud=", "user/UEP/"}));
   EXPECT_EQ(app.screen(), screens::QudratStages);
   EXPECT_EQ(message(), app.headless.shaper.display(core::GlobalData::Qudrat_Stage_Description));
+}
+
+class FacebookSessionRenewalTest : public SocialSessionRenewalTest {
+ protected:
+  bool onFacebook() const override { return true; }
+};
+
+TEST_F(FacebookSessionRenewalTest, AFacebookAccountRenewsThroughFacebookWithItsAccessToken) {
+  const struct {
+    const char* name;
+    bool logInSucceeds;
+    long status;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"logged in again", true, 200, {"user/?sud=", "user/?ud=", "user/?sud="}},
+      {"the log-in failed", false, 401, {"user/?sud="}},
+  };
+  const int googleTrips = app.headless.google.signIns;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.restart();
+    sent.clear();
+    facebookLogIn(app);
+    app.headless.facebook.script.logInSucceeds = c.logInSucceeds;
+    app.headless.facebook.permissionsAsked.clear();
+    const std::string before = token();
+    auto request = sendAndWait(server::Endpoints(app.global).syncDataVerification(profile, "fb"));
+    ASSERT_TRUE(request->isDone());
+    EXPECT_EQ(request->statusCode(), c.status);
+    EXPECT_EQ(kinds(), c.kinds);
+    EXPECT_FALSE(app.headless.facebook.permissionsAsked.empty());  // Facebook was asked
+    for (const auto& p : app.headless.facebook.permissionsAsked)
+      EXPECT_EQ(p.find("publish"), std::string::npos) << p;
+    if (c.status == 200) {
+      ASSERT_EQ(sent.size(), 3u);
+      EXPECT_EQ(sent[1].proof, app.headless.facebook.script.accessToken);
+      EXPECT_NE(token(), before);
+    } else {
+      EXPECT_EQ(token(), before);
+    }
+  }
+  EXPECT_EQ(app.headless.google.signIns, googleTrips);  // never the other network
 }
 
 }  // namespace
