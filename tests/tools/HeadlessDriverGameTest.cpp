@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,56 @@ TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo)
   EXPECT_FALSE(driver.dump().contains("video")) << "the player has gone with its screen";
   driver.quit();
 
+  ASSERT_FALSE(chosen.empty());
+  std::int32_t total = 0;
+  EXPECT_EQ(heldByServer(attempt, total), chosen);
+  EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
+}
+
+}  // namespace
+}  // namespace zaviro::tools
+
+namespace zaviro::tools {
+namespace {
+
+TEST_F(DriverAgainstTheReferenceServer, SubjectLevelFromTheMapToItsResult) {
+  std::int64_t profile = 0;
+  {
+    // The start stage finished before: the quantitative stage is open.
+    testsupport::ExamTaker taker(server.baseUrl());
+    taker.signIn(server.options().demoEmail, server.options().demoPassword);
+    taker.takeLevel(1, [](std::size_t, const wire::ExamAssessmentItemResponse& q) {
+      return testsupport::ExamTaker::firstOption(q);
+    });
+    profile = taker.profileId();
+  }
+  DriverProcess driver(args());
+  ASSERT_TRUE(driver.running());
+  signIn(driver);
+  ASSERT_EQ(driver.screen(), "QudratStages");
+  driver.tap("btnQudrat_QuantitativeStage", 1);
+  driver.tap("btnPlayStage", 3);
+  ASSERT_EQ(driver.screen(), "Qudrat_Quantitative_Subjects");
+  driver.tap("btnSubjectAlgebra", 3);
+  ASSERT_EQ(driver.screen(), "QudratSubjectLevels");
+  driver.tap("Level1", 1);
+  EXPECT_EQ(driver.dump().at("elements").at("LevelNo").at("text").as_string(), "1");
+  driver.tap("btnConfirmLevelUnlock", 3);
+  EXPECT_EQ(request(driver.all(), "Game/UL/"),
+            R"({"UserProfileId":)" + std::to_string(profile) +
+                R"(,"RelationGameLevelandStageId":1031,"CatExamModuleId":2})");
+  driver.tap("btnStartUnlockedLevel", 2);
+  ASSERT_EQ(driver.screen(), "StartExam");
+  driver.tap("btnBeginYourJourny", 3);
+  ASSERT_EQ(driver.screen(), "ExamConduction");
+  driver.run({{"cmd", "pageLoaded"}});
+  const auto chosen = playExam(driver, driver.advance(1));
+  EXPECT_EQ(driver.screen(), "ExamResultLevel");
+  const auto attempt = attemptOf(driver.all());
+  ASSERT_NE(attempt, 0);
+  driver.quit();
+
+  ASSERT_FALSE(chosen.empty());
   std::int32_t total = 0;
   EXPECT_EQ(heldByServer(attempt, total), chosen);
   EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
