@@ -28,6 +28,13 @@ namespace json = boost::json;
 class DriverProcess {
  public:
   explicit DriverProcess(const std::vector<std::string>& args) {
+    // A driver that ends early makes a write fail, not the test die.
+    signal(SIGPIPE, SIG_IGN);
+    // Made before the fork: the child of a process with threads may only
+    // call what is safe between fork and exec.
+    std::vector<char*> argv{const_cast<char*>(ZAVIRO_HEADLESS_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
@@ -35,9 +42,6 @@ class DriverProcess {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      std::vector<char*> argv{const_cast<char*>(ZAVIRO_HEADLESS_BINARY)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
