@@ -294,6 +294,15 @@ TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo)
   driver.advance(3);
   EXPECT_EQ(driver.screen(), "RecommendationDetail");
   EXPECT_FALSE(driver.dump().contains("video")) << "the player has gone with its screen";
+  // Again, and this time the player cannot play it.
+  driver.tap("btnObjectiveVideo", 1);
+  ASSERT_EQ(driver.screen(), "PlayRecommendationVideo");
+  driver.run({{"cmd", "video"}, {"error", "no such file"}});
+  bool told = false;
+  for (const auto& e : driver.advance(2))
+    told = told || (e.at("event") == "dialog" &&
+                    std::string(e.at("text").as_string()).starts_with("تعذر تشغيل الفيديو"));
+  EXPECT_TRUE(told);
   driver.quit();
 
   ASSERT_FALSE(chosen.empty());
