@@ -176,10 +176,10 @@ TEST_F(GameJourney, FromSignInThroughTheStartStageToALessonAndTheQuestionOfTheDa
   picture("03-ZaviroExams");
   ASSERT_TRUE(click("btnQudrat"));
   ASSERT_TRUE(onScreen(screens::QudratStages));
-  if (framesUntil([&] { return visible("MessageDialoge"); }, 5)) {
-    picture("04-Map-Introduction");
-    ASSERT_TRUE(click("btnAlert"));
-  }
+  // A new player is told about the map first.
+  ASSERT_TRUE(framesUntil([&] { return visible("MessageDialoge"); }, 5)) << where();
+  picture("04-Map-Introduction");
+  ASSERT_TRUE(click("btnAlert"));
   picture("05-Map");
 
   // The start stage: its description, the confirmation, the generation.
@@ -208,17 +208,21 @@ TEST_F(GameJourney, FromSignInThroughTheStartStageToALessonAndTheQuestionOfTheDa
   const std::size_t questions = attempt.ExamQuestions->size();
   ASSERT_GT(questions, 0u);
   picture("09-Exam-Question");
-  for (std::size_t step = 0;
-       step < questions * 3 && desktop.screens().currentScreen() == screens::ExamConduction;
-       ++step) {
-    if (desktop.webView().isOpen()) desktop.webView().runScript(kExamPageStep);
-    processUntil(
-        [&] {
-          frames.frame(20000);
-          return false;
-        },
-        150);
-  }
+  // A step, then a moment for the page to draw the next question; on until
+  // the finish leaves the page (a busy machine only takes longer).
+  ASSERT_TRUE(processUntil(
+      [&] {
+        if (desktop.webView().isOpen()) desktop.webView().runScript(kExamPageStep);
+        processUntil(
+            [&] {
+              frames.frame(20000);
+              return false;
+            },
+            150);
+        return desktop.screens().currentScreen() != screens::ExamConduction;
+      },
+      90000))
+      << where();
 
   // The result of the stage, from the server.
   ASSERT_TRUE(onScreen(screens::ExamResult));
@@ -282,8 +286,15 @@ TEST_F(GameJourney, FromSignInThroughTheStartStageToALessonAndTheQuestionOfTheDa
     return stored();
   }));
   picture("16-QuestionOfTheDay-Answered");
-  // The page's own button to go on, over the screen's.
-  desktop.webView().runScript("document.getElementById('continueButton').click()");
+  // The page's own button to go on, over the screen's, once the page shows it.
+  ASSERT_TRUE(processUntil([&] {
+    if (desktop.webView().isOpen())
+      desktop.webView().runScript(
+          "(function(){var b=document.getElementById('continueButton');"
+          "if(b&&b.offsetParent!==null)b.click();})()");
+    realUntil([] { return false; }, 100);
+    return desktop.screens().currentScreen() != screens::QuestionOfTheDay;
+  })) << where();
   ASSERT_TRUE(onScreen(screens::QudratStages));
   EXPECT_FALSE(desktop.webView().isOpen());
   picture("17-Map-Again");
