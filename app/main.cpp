@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
   // While the Google pages in the browser cover the program, game time
   // stands still (Facebook's service is told the same at its start).
   google.setVisibilityObserver([&](bool shown) { scheduler.holdTime(!shown); });
+  // A social account without a stored password renews a forgotten session
+  // through its network.
+  http.useSocialSignIn(google, facebook, [&](bool shown) { scheduler.holdTime(!shown); });
 
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());

@@ -31,10 +31,13 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
   credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
   curl_ = std::make_unique<platform::CurlHttpClient>();
-  http_ = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
+  auto signedHttp = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
+  server::SignedHttpClient& signer = *signedHttp;
+  http_ = std::move(signedHttp);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
   headless_->attach(scheduler_);
+  signer.useSocialSignIn(headless_->google, headless_->facebook);
   // Every line from here on reaches the output, the ones written before the
   // log existed included.
   headless_->log.setObserver([this](const platform::Log::Entry& entry) {
@@ -54,6 +57,9 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
     if (global_.WebApiServerURL.empty() || global_.WebApiServerURL.back() != '/') {
       global_.WebApiServerURL += '/';
     }
+    // The lesson videos come from the same server: left at the packaged
+    // address, every video would be asked of a server that is not there.
+    global_.VideoServerPath = global_.WebApiServerURL + "ContentAuthorization/UpLoadFile/";
   }
 
   headless_->webView.setScriptObserver([this](const std::string& code) {
@@ -152,9 +158,28 @@ void HeadlessDriver::dump() {
     if (!e->action().empty()) props["action"] = e->action();
     elements[e->name()] = std::move(props);
   }
-  emitEvent({{"event", "dump"},
-             {"screen", headless_->screens.currentScreen()},
-             {"elements", std::move(elements)}});
+  json::object event{{"event", "dump"},
+                     {"screen", headless_->screens.currentScreen()},
+                     {"elements", std::move(elements)}};
+  // The web page the screen shows, if any: a script knows which page's
+  // messages it may send.
+  if (headless_->webView.isOpen()) event["page"] = headless_->webView.page();
+  // The lesson video's player, while one lives; its access code masked as
+  // passwords are.
+  if (const auto* player = headless_->video.last()) {
+    std::string url = player->url();
+    if (const auto code = url.find("accesscode="); code != std::string::npos) {
+      const auto end = url.find_first_of("&#", code);
+      url.replace(code + 11, (end == std::string::npos ? url.size() : end) - code - 11,
+                  server::SecretMask::kMask);
+    }
+    event["video"] = json::object{{"url", url},
+                                  {"prepared", player->isPrepared()},
+                                  {"playing", player->isPlaying()},
+                                  {"frame", player->frame()},
+                                  {"frames", player->frameCount()}};
+  }
+  emitEvent(std::move(event));
 }
 
 namespace {
@@ -214,6 +239,15 @@ void HeadlessDriver::scriptFacebook(const json::object& cmd) {
 }
 
 bool HeadlessDriver::command(const std::string& line) {
+  std::optional<json::value> id;
+  const bool more = carryOut(line, id);
+  // A program that plays against the driver over pipes waits for this line:
+  // everything the command caused has been printed before it.
+  if (id) emitEvent({{"event", "done"}, {"id", *id}});
+  return more;
+}
+
+bool HeadlessDriver::carryOut(const std::string& line, std::optional<json::value>& id) {
   boost::system::error_code ec;
   json::value parsed = json::parse(line, ec);
   if (ec || !parsed.is_object()) {
@@ -221,6 +255,7 @@ bool HeadlessDriver::command(const std::string& line) {
     return true;
   }
   const auto& cmd = parsed.as_object();
+  if (const auto* v = cmd.if_contains("id")) id = *v;
   auto str = [&](const char* key) -> std::string {
     const auto* v = cmd.if_contains(key);
     return (v && v->is_string()) ? std::string(v->get_string()) : std::string();
@@ -255,6 +290,17 @@ bool HeadlessDriver::command(const std::string& line) {
     headless_->webView.sendFromPage(str("message"));
   } else if (name == "pageLoaded") {
     headless_->webView.finishLoading();
+  } else if (name == "video") {
+    // The lesson video's player reports it is ready with that many frames,
+    // or fails with "error".
+    auto* player = headless_->video.last();
+    if (player == nullptr) return fail("no video player"), true;
+    if (cmd.contains("error")) {
+      player->fail(str("error"));
+    } else {
+      const auto* f = cmd.if_contains("frames");
+      player->becomePrepared(f && f->is_number() ? f->to_number<std::int64_t>() : 0);
+    }
   } else if (name == "online") {
     const auto* v = cmd.if_contains("value");
     headless_->device.setOnline(v && v->is_bool() && v->get_bool());

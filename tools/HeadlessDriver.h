@@ -48,6 +48,8 @@ class HeadlessDriver {
   double seconds() const { return core::microsToSeconds(clock_.now()); }
 
  private:
+  // The command itself; `id` is set to the command's "id" when it has one.
+  bool carryOut(const std::string& line, std::optional<boost::json::value>& id);
   void emitEvent(boost::json::object event);
   void afterStep();  // reports dialogs that appeared or changed
   void dump();

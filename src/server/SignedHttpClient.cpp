@@ -3,7 +3,9 @@
 #include "core/GlobalData.h"
 #include "database/DatabaseManager.h"
 #include "database/PercentEncoding.h"
+#include "server/Endpoints.h"
 #include "server/wire/AccountRecords.h"
+#include "server/wire/Enumerations.h"
 #include "server/wire/JsonMapper.h"
 
 namespace zaviro::server {
@@ -32,7 +34,21 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
   // Moves on to the next step when the current one has ended; true when
   // something changed.
   bool advance() {
-    if (client_ == nullptr || finished_ || !current_->isDone()) return false;
+    if (client_ == nullptr || finished_) return false;
+    if (step_ == Step::Social) {
+      // current_ is the refusal while the network's pages are up.
+      if (!social_->finished) return false;
+      if (social_->request) {
+        refused_ = std::move(current_);
+        current_ = client_->sendInner(*social_->request);
+        step_ = Step::Renewal;
+      } else {
+        finished_ = true;  // cancelled or failed: the caller gets the refusal
+      }
+      social_.reset();
+      return true;
+    }
+    if (!current_->isDone()) return false;
     client_->keepToken(*current_);
     switch (step_) {
       case Step::Original:
@@ -41,6 +57,10 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
             refused_ = std::move(current_);
             current_ = client_->sendInner(*renewal);
             step_ = Step::Renewal;
+            return true;
+          }
+          if ((social_ = client_->socialRenewal())) {
+            step_ = Step::Social;
             return true;
           }
         }
@@ -55,13 +75,14 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
         }
         current_ = std::move(refused_);  // the caller gets the first refusal
         break;
+      case Step::Social:
       case Step::Repeat:
         break;
     }
     finished_ = true;
     return true;
   }
-  bool waiting() const { return !finished_ && current_->isDone(); }
+  bool waiting() const { return !finished_ && (step_ == Step::Social || current_->isDone()); }
 
   bool isDone() const override {
     const_cast<Signed*>(this)->advance();
@@ -77,7 +98,7 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
   std::string header(std::string_view name) const override { return current_->header(name); }
 
  private:
-  enum class Step { Original, Renewal, Repeat };
+  enum class Step { Original, Social, Renewal, Repeat };
   SignedHttpClient* client_;
   platform::HttpRequestSpec spec_;
   bool mayRenew_;
@@ -85,6 +106,7 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
   bool finished_ = false;
   std::unique_ptr<platform::HttpRequest> current_;
   std::unique_ptr<platform::HttpRequest> refused_;
+  std::shared_ptr<SocialRenewal> social_;
 };
 
 SignedHttpClient::SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
@@ -151,6 +173,71 @@ std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
                                        "&p=" + db::PercentEncoding::encode(password),
                                    "",
                                    {}};
+}
+
+void SignedHttpClient::useSocialSignIn(platform::GoogleSignIn& google,
+                                       platform::FacebookSdk& facebook,
+                                       std::function<void(bool)> onVisibility) {
+  google_ = &google;
+  facebook_ = &facebook;
+  onFacebookVisibility_ = std::move(onVisibility);
+}
+
+std::shared_ptr<SignedHttpClient::SocialRenewal> SignedHttpClient::socialRenewal() {
+  // Several requests refused at once share one trip to the network.
+  if (auto underWay = socialUnderWay_.lock(); underWay && !underWay->finished) return underWay;
+  const wire::UserLoginInfo* login = global_.signedInLogin();
+  if (login == nullptr || login->SocialUserId.empty()) return nullptr;
+  const std::string socialUserId = login->SocialUserId;
+  const std::int32_t socialType = login->SocialType;
+  using wire::Enumerations::SocialType::Facebook;
+  using wire::Enumerations::SocialType::Google;
+  if (socialType != Google && socialType != Facebook) return nullptr;
+  if (socialType == Google && (google_ == nullptr || !google_->hasDefaultInstance()))
+    return nullptr;
+  if (socialType == Facebook && facebook_ == nullptr) return nullptr;
+
+  auto renewal = std::make_shared<SocialRenewal>();
+  socialUnderWay_ = renewal;
+  const platform::HttpRequestSpec request{
+      platform::HttpMethod::Get, Endpoints(global_).socialSignIn(socialUserId, socialType), "", {}};
+  // The callbacks may outlive the request that asked: they hold it weakly.
+  std::weak_ptr<SocialRenewal> weak = renewal;
+  auto conclude = [weak, request](const std::string& proof) {
+    auto waiting = weak.lock();
+    if (!waiting) return;
+    waiting->finished = true;
+    if (proof.empty()) return;
+    waiting->request = request;
+    waiting->request->headers.emplace_back("X-Provider-Token", proof);
+  };
+  // Only the account's own identity renews it: another one picked in the
+  // network's pages counts as a failed renewal.
+  if (socialType == Google) {
+    google_->signIn([conclude, socialUserId](const platform::GoogleSignIn::Outcome& outcome) {
+      const bool same = outcome.kind == platform::GoogleSignIn::Outcome::Kind::Succeeded &&
+                        outcome.user.UserId == socialUserId;
+      conclude(same ? outcome.user.IdToken : std::string());
+    });
+    return renewal;
+  }
+  platform::FacebookSdk* facebook = facebook_;
+  auto logIn = [facebook, conclude, socialUserId] {
+    if (!facebook->isInitialized()) {
+      conclude({});
+      return;
+    }
+    facebook->logInWithPublishPermissions({"public_profile", "email"}, [=] {
+      const bool same =
+          facebook->isLoggedIn() && facebook->currentAccessTokenUserId() == socialUserId;
+      conclude(same ? facebook->currentAccessToken() : std::string());
+    });
+  };
+  if (facebook->isInitialized())
+    logIn();
+  else
+    facebook->init(logIn, onFacebookVisibility_);
+  return renewal;
 }
 
 std::unique_ptr<platform::HttpRequest> SignedHttpClient::sendInner(

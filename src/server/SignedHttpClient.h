@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
+#include "platform/SocialSignIn.h"
 
 namespace zaviro::core {
 class GlobalData;
@@ -28,8 +30,10 @@ namespace zaviro::server {
 //    are; nothing is sent to other addresses.
 //  - A 401 to a signed request is taken care of before any pattern sees it:
 //    the layer signs in again once with the account's stored e-mail and
-//    password, then repeats the request with the new token. Only when that
-//    fails does the caller get the 401.
+//    password -- or, for a social account without one, through its network
+//    again ("?ud=" with the network's fresh proof) -- then repeats the request
+//    with the new token. Only when that fails or is cancelled does the caller
+//    get the 401.
 class SignedHttpClient final : public platform::HttpClient {
  public:
   SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
@@ -41,10 +45,20 @@ class SignedHttpClient final : public platform::HttpClient {
   void settle(std::chrono::milliseconds budget) override;
   std::size_t inFlight() const override;
 
+  // The networks' services a social account renews its session through.
+  // `onVisibility` is handed to the Facebook service if the renewal has to
+  // initialise it (the application is covered while its pages are up).
+  void useSocialSignIn(platform::GoogleSignIn& google, platform::FacebookSdk& facebook,
+                       std::function<void(bool shown)> onVisibility = {});
+
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
 
   class Signed;
+  struct SocialRenewal {
+    bool finished = false;
+    std::optional<platform::HttpRequestSpec> request;  // the "?ud=", when the network agreed
+  };
 
  private:
   friend class Signed;
@@ -57,6 +71,9 @@ class SignedHttpClient final : public platform::HttpClient {
   // The sign-in request that renews the session, or nullopt when the
   // signed-in account has no stored password.
   std::optional<platform::HttpRequestSpec> renewal();
+  // Starts (or joins, when one is under way) a sign-in through the signed-in
+  // social account's network; nullptr when the account has none to use.
+  std::shared_ptr<SocialRenewal> socialRenewal();
   std::unique_ptr<platform::HttpRequest> sendInner(const platform::HttpRequestSpec& spec);
   void advanceAll();
 
@@ -65,6 +82,10 @@ class SignedHttpClient final : public platform::HttpClient {
   platform::CredentialStore& credentials_;
   std::string lastToken_;
   std::set<Signed*> live_;
+  platform::GoogleSignIn* google_ = nullptr;
+  platform::FacebookSdk* facebook_ = nullptr;
+  std::function<void(bool)> onFacebookVisibility_;
+  std::weak_ptr<SocialRenewal> socialUnderWay_;
 };
 
 }  // namespace zaviro::server

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "ExamPageSteps.h"
 #include "GuiFixture.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
@@ -31,22 +32,6 @@ namespace zaviro::testsupport {
 namespace {
 
 constexpr std::int64_t kGeometryLevel = 1001;
-
-// One step of a person at the page: goes on from a notice or a passage,
-// chooses the first option of an unanswered question, presses next.
-constexpr const char* kStep = R"JS((function () {
-  var d = document.getElementById("confirmDialog");
-  if (d.open) {
-    var other = document.getElementById("btnConfirmOther");
-    (other.hidden ? document.getElementById("btnConfirmYes") : other).click();
-    return;
-  }
-  if (!document.getElementById("passageView").hidden) { document.getElementById("btnProceed").click(); return; }
-  var first = document.querySelector("#options input");
-  if (!first) return;
-  if (!document.querySelector("#options input:checked")) first.click();
-  document.getElementById("btnNext").click();
-})())JS";
 
 class ExamFlow : public ::testing::Test {
  protected:
@@ -152,7 +137,7 @@ TEST_F(ExamFlow, ASubjectLevelTakenInTheRealPageEndsOnItsResult) {
   const std::size_t questions = u.ExamQuestions->size();
   for (std::size_t step = 0;
        step < questions * 3 && desktop.screens().currentScreen() == "ExamConduction"; ++step) {
-    if (desktop.webView().isOpen()) desktop.webView().runScript(kStep);
+    if (desktop.webView().isOpen()) desktop.webView().runScript(kExamPageStep);
     processUntil(
         [&] {
           frames.frame(20000);

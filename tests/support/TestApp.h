@@ -33,6 +33,7 @@ class TestApp {
         app(headless.platform(), scheduler, global),
         frames(clock, scheduler, &http, options.ioWait) {
     headless.attach(scheduler);
+    http.useSocialSignIn(headless.google, headless.facebook);
     game::registerGameScreens(app.registry());
   }
 

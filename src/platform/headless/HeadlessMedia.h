@@ -29,6 +29,14 @@ class RecordingAudioPlayer final : public AudioPlayer {
 // keeps the frame position it is given.
 class ScriptedVideoPlayer final : public VideoPlayer {
  public:
+  ScriptedVideoPlayer() = default;
+  // `newest` names the factory's newest player; it is cleared when that
+  // player goes, so that nobody reaches a player its screen has freed.
+  explicit ScriptedVideoPlayer(std::weak_ptr<ScriptedVideoPlayer*> newest)
+      : newest_(std::move(newest)) {}
+  ~ScriptedVideoPlayer() override {
+    if (auto slot = newest_.lock(); slot && *slot == this) *slot = nullptr;
+  }
   void setUrl(const std::string& url) override { url_ = url; }
   void setLooping(bool looping) override { looping_ = looping; }
   void setVolume(double volume) override { volume_ = volume; }
@@ -75,19 +83,21 @@ class ScriptedVideoPlayer final : public VideoPlayer {
   int seeks_ = 0;
   std::int64_t frame_ = 0, frameCount_ = 0;
   std::function<void(std::int64_t)> frameReady_;
+  std::weak_ptr<ScriptedVideoPlayer*> newest_;
 };
 
 class ScriptedVideoPlayerFactory final : public VideoPlayerFactory {
  public:
   std::unique_ptr<VideoPlayer> create(Element*) override {
-    auto player = std::make_unique<ScriptedVideoPlayer>();
-    last_ = player.get();
+    auto player = std::make_unique<ScriptedVideoPlayer>(last_);
+    *last_ = player.get();
     return player;
   }
-  ScriptedVideoPlayer* last() const { return last_; }
+  // The newest player, while it lives.
+  ScriptedVideoPlayer* last() const { return *last_; }
 
  private:
-  ScriptedVideoPlayer* last_ = nullptr;
+  std::shared_ptr<ScriptedVideoPlayer*> last_ = std::make_shared<ScriptedVideoPlayer*>(nullptr);
 };
 
 }  // namespace zaviro::platform

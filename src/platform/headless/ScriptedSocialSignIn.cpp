@@ -34,6 +34,7 @@ void ScriptedFacebookSdk::pump() {
 }
 
 void ScriptedGoogleSignIn::signIn(std::function<void(const Outcome&)> onFinished) {
+  ++signIns;
   Outcome outcome = nextOutcome;
   pending_.push_back([outcome, onFinished] {
     if (onFinished) onFinished(outcome);

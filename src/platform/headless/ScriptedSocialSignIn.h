@@ -55,6 +55,7 @@ class ScriptedGoogleSignIn final : public GoogleSignIn {
   Outcome nextOutcome;  // what the next sign-in ends with
   std::optional<Configuration> configuration;
   int signOuts = 0;
+  int signIns = 0;  // sign-ins asked for
 
   bool hasDefaultInstance() const override { return available; }
   void setConfiguration(const Configuration& c) override { configuration = c; }
