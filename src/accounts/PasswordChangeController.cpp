@@ -46,15 +46,7 @@ db::DatabaseManager& PasswordChangeController::database() {
 }
 
 server::WebRequests::Screen PasswordChangeController::requestScreen() {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = find("AsyncLoader");
-  screen.SceneLoadingBar = find("SceneLoadingBar");
-  if (find("MessageDialoge") != nullptr) {
-    screen.showMessage = [this](const std::string& heading, const std::string& text) {
-      DisplayMessage(text, heading, false);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 void PasswordChangeController::DisplayMessage(const std::string& MessageDetail,

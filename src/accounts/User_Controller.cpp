@@ -107,15 +107,7 @@ void User_Controller::prepareSocialSignIn() {
 }
 
 server::WebRequests::Screen User_Controller::requestScreen() {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = find("AsyncLoader");
-  screen.SceneLoadingBar = find("SceneLoadingBar");
-  if (find("MessageDialoge") != nullptr) {
-    screen.showMessage = [this](const std::string& heading, const std::string& text) {
-      DisplayMessage(text, heading, false);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 void User_Controller::DisplayMessage(const std::string& MessageDetail,

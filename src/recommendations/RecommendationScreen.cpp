@@ -6,15 +6,7 @@
 namespace zaviro::recommendations {
 
 server::WebRequests::Screen RecommendationScreen::requestScreen(core::Context& ctx) {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = ctx.platform.screens.find("AsyncLoader");
-  screen.SceneLoadingBar = ctx.platform.screens.find("SceneLoadingBar");
-  if (ctx.platform.screens.find("MessageDialoge") != nullptr) {
-    screen.showMessage = [&ctx](const std::string& heading, const std::string& text) {
-      core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 bool RecommendationScreen::InternetAvailable(core::Context& ctx, platform::Element* panel) {

@@ -8,15 +8,7 @@ namespace Reason = wire::Enumerations::WebRequestReasonList;
 using core::GlobalData;
 
 server::WebRequests::Screen ResultScreen::requestScreen() {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = find("AsyncLoader");
-  screen.SceneLoadingBar = find("SceneLoadingBar");
-  if (find("MessageDialoge") != nullptr) {
-    screen.showMessage = [this](const std::string& heading, const std::string& text) {
-      core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 void ResultScreen::showAlert(const std::string& text, server::WebRequests::Shaping shaping) {

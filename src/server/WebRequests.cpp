@@ -1,6 +1,7 @@
 #include "server/WebRequests.h"
 
 #include "core/Context.h"
+#include "core/DisplayUserMessage_Controller.h"
 #include "core/GlobalData.h"
 #include "platform/Device.h"
 #include "platform/Element.h"
@@ -24,6 +25,18 @@ void setSlider(platform::Element* slider, double value) {
 WebRequests::WebRequests(core::Context& context)
     : WebRequests(context.global, context.platform.http, context.platform.log,
                   context.platform.shaper, context.platform.device) {}
+
+WebRequests::Screen WebRequests::screenOf(core::Context& ctx) {
+  Screen screen;
+  screen.AsyncLoader = ctx.platform.screens.find("AsyncLoader");
+  screen.SceneLoadingBar = ctx.platform.screens.find("SceneLoadingBar");
+  if (ctx.platform.screens.find("MessageDialoge") != nullptr) {
+    screen.showMessage = [&ctx](const std::string& heading, const std::string& text) {
+      core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
+    };
+  }
+  return screen;
+}
 
 platform::HttpRequestSpec WebRequests::get(std::string url) {
   return platform::HttpRequestSpec{platform::HttpMethod::Get, std::move(url), "", {}};

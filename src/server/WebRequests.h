@@ -77,6 +77,10 @@ class WebRequests {
 
   // A GET to `url`; a POST of the UTF-8 JSON text with "Content-Type" set to
   // "application/json".
+  // The current screen's loader, loading bar and message dialog, the way
+  // every screen that sends requests has them.
+  static Screen screenOf(core::Context& ctx);
+
   static platform::HttpRequestSpec get(std::string url);
   static platform::HttpRequestSpec post(std::string url, std::string json);
 

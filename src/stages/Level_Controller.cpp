@@ -366,15 +366,7 @@ void Level_Controller::showAlert(const std::string& text) {
 }
 
 server::WebRequests::Screen Level_Controller::requestScreen() {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = find("AsyncLoader");
-  screen.SceneLoadingBar = find("SceneLoadingBar");
-  if (find("MessageDialoge") != nullptr) {
-    screen.showMessage = [this](const std::string& heading, const std::string& text) {
-      DisplayMessage(text, heading);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 bool Level_Controller::InternetAvailable() {

@@ -148,15 +148,7 @@ void StartExam_Controller::DisplayMessage(const std::string& detail, const std::
 }
 
 server::WebRequests::Screen StartExam_Controller::requestScreen() {
-  server::WebRequests::Screen screen;
-  screen.AsyncLoader = find("AsyncLoader");
-  screen.SceneLoadingBar = find("SceneLoadingBar");
-  if (find("MessageDialoge") != nullptr) {
-    screen.showMessage = [this](const std::string& heading, const std::string& text) {
-      DisplayMessage(text, heading);
-    };
-  }
-  return screen;
+  return server::WebRequests::screenOf(ctx);
 }
 
 bool StartExam_Controller::InternetAvailable() {
