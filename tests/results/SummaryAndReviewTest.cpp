@@ -4,6 +4,7 @@
 #include "ResultsFixture.h"
 #include "results/Attempted_Queastion_Detail_Controller.h"
 #include "results/Result_Summary_Controller.h"
+#include "support/HostileAnswers.h"
 
 namespace zaviro::results::test {
 namespace {
@@ -264,6 +265,22 @@ TEST_F(QuestionReview, OfflineBlankAndRefusedAnswersEachHaveTheirPageCall) {
   const std::size_t calls = app.headless.webView.scripts().size();
   fromPage("next");
   EXPECT_EQ(app.headless.webView.scripts().size(), calls);  // the page keeps its question
+}
+
+TEST_F(QuestionReview, UnreadableAnswersShowTheErrorNotLoading) {
+  const std::string error =
+      "DisplayErrorMessage(" +
+      boost::json::serialize(
+          boost::json::string_view(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE)) +
+      ")";
+  for (const auto& c : testsupport::hostileQuestionAnswers()) {
+    SCOPED_TRACE(c.name);
+    fromSummary({21, 22}, 21);
+    answer(kDetail, c.body, c.status);
+    open(screens::Attempted_Queastion_Detail);
+    ASSERT_FALSE(app.headless.webView.scripts().empty());
+    EXPECT_EQ(app.headless.webView.scripts().back(), error);
+  }
 }
 
 }  // namespace
