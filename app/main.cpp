@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
                                 google.busy() || facebook.busy();
                        },
                        [&] { return scheduler.nextDue(); }});
+  desktop.webView().setContentServer(global.WebApiServerURL);
   client.start(core::screens::Loading);
   desktop.show();
   const int status = QGuiApplication::exec();

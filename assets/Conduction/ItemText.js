@@ -20,7 +20,8 @@
   var CONFIG = {
     ALLOWED_TAGS: TAGS,
     ALLOWED_ATTR: ATTRS,
-    // Images inline or from the content server; nothing else is fetched.
+    // Images inline or from the content server (checked by the hook below);
+    // nothing else is fetched.
     ALLOWED_URI_REGEXP: /^(?:https?:\/\/|data:image\/(?:png|jpeg|gif|webp);base64,)/i,
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
@@ -65,6 +66,27 @@
     if (cut || empty.length > 0) root.appendChild(document.createTextNode(CUT));
   }
 
+  // The content server's origin ("http://host:port"), which the program's
+  // bridge publishes; without it only inline images are shown.
+  function fromContentServer(address) {
+    if (/^data:image\//i.test(address)) return true;
+    var origin = typeof window.zaviroContentOrigin === "string" ? window.zaviroContentOrigin : "";
+    if (origin === "") return false;
+    try {
+      return new URL(address).origin === origin;
+    } catch (e) {
+      return false;
+    }
+  }
+  var hooked = false;
+  function hookImages() {
+    if (hooked) return;
+    hooked = true;
+    DOMPurify.addHook("uponSanitizeAttribute", function (node, data) {
+      if (data.attrName === "src" && !fromContentServer(data.attrValue)) data.keepAttr = false;
+    });
+  }
+
   // The text as safe markup; "" for anything that is not a string.
   window.sanitizeItemText = function (text) {
     if (typeof text !== "string" || text === "") return "";
@@ -77,6 +99,7 @@
       body = document.createElement("div");
       body.textContent = text;
     } else {
+      hookImages();
       body = DOMPurify.sanitize(text, Object.assign({ RETURN_DOM: true }, CONFIG));
     }
     boundText(body);

@@ -36,6 +36,9 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
       pageComponent_(std::move(pageComponent)),
       log_(log),
       bridge_([this](const QString& message) {
+        // Only the opened page speaks to the program: an error page or any
+        // other document that got into the view is not heard.
+        if (view_ == nullptr || view_->property("url").toUrl() != page_) return;
         queue(Event{false, message.toStdString()});
       }) {}
 
@@ -63,8 +66,12 @@ void QtWebView::open(const std::string& pagePath) {
   QQmlComponent component(&engine_,
                           QUrl::fromLocalFile(QString::fromStdString(pageComponent_.string())),
                           QQmlComponent::PreferSynchronous);
+  page_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
   QObject* made = component.createWithInitialProperties(
-      {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge_)}}, engine_.rootContext());
+      {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge_)},
+       {QStringLiteral("page"), page_},
+       {QStringLiteral("contentOrigin"), contentOrigin_}},
+      engine_.rootContext());
   auto* item = qobject_cast<QQuickItem*>(made);
   if (item == nullptr) {
     delete made;
@@ -78,11 +85,21 @@ void QtWebView::open(const std::string& pagePath) {
   item->setParentItem(&layer_);
   view_ = item;
   loaded_ = false;
-  item->setProperty("url", QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  item->setProperty("url", page_);
+}
+
+void QtWebView::setContentServer(const std::string& address) {
+  const QUrl url(QString::fromStdString(address));
+  contentOrigin_ = url.isValid() && (url.scheme() == "http" || url.scheme() == "https")
+                       ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
+                             .toString()
+                       : QString();
 }
 
 void QtWebView::onPageLoaded(bool ok, const QString& url) {
   if (view_ == nullptr) return;
+  if (QUrl(url) != page_) return;  // not the page this view was opened on
   if (!ok) {
     log_.warning("Web page failed to load: " + url.toStdString());
     return;

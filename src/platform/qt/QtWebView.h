@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -44,11 +45,15 @@ class QtWebView final : public QObject, public WebView {
     loadedHandler_ = std::move(handler);
   }
 
+  // Item images are shown only from this server's origin (and inline).
+  void setContentServer(const std::string& address);
+
   // Hands queued page messages and loaded notices to their handlers.
   void deliver();
   bool hasPending() const { return !events_.empty(); }
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
   QQuickItem* item() const { return view_.data(); }
+  const QObject& bridge() const { return bridge_; }
 
  private Q_SLOTS:
   void onPageLoaded(bool ok, const QString& url);
@@ -69,6 +74,8 @@ class QtWebView final : public QObject, public WebView {
   Log& log_;
   QtWebBridge bridge_;
   QPointer<QQuickItem> view_;
+  QUrl page_;
+  QString contentOrigin_;
   bool loaded_ = false;
   std::vector<QString> scriptsBeforeLoad_;
   std::deque<Event> events_;
