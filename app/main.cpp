@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
+#include "platform/posix/DataFolderLock.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
@@ -49,6 +50,17 @@ int main(int argc, char** argv) {
   const auto userSettings = standardFolder(QStandardPaths::AppConfigLocation) / "settings.json";
   const auto dataFolder = standardFolder(QStandardPaths::AppDataLocation);
 
+  // One program per data folder: a second one says so in its own window and
+  // ends before it reads or synchronises anything.
+  std::error_code folderError;
+  std::filesystem::create_directories(dataFolder, folderError);
+  platform::DataFolderLock folderLock(dataFolder);
+  if (!folderLock.held()) {
+    log.warning(folderLock.heldElsewhere() ? "The game is already open on this data folder"
+                                           : "The data folder cannot be locked");
+    return platform::QtDesktop::showAlreadyOpen(ui);
+  }
+
   core::GlobalData global;
   core::Settings::load(global, assets, userSettings, log);
   auto setting = [&](const std::string& key) {
@@ -59,7 +71,11 @@ int main(int argc, char** argv) {
   platform::PosixFiles files(dataFolder, assets);
   std::unique_ptr<platform::CredentialStore> credentials =
       platform::SecretServiceCredentialStore::connect(log);
-  if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
+  // Without a Secret Service the file keeps session tokens only, never a password.
+  if (!credentials) {
+    credentials = std::make_unique<platform::FileCredentialStore>(
+        dataFolder, log, &server::SignedHttpClient::isTokenKey);
+  }
   platform::CurlHttpClient curl;
   server::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);

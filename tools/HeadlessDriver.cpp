@@ -29,7 +29,8 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
-  credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
+  credentials_ = std::make_unique<platform::FileCredentialStore>(
+      options.data, credentialLog_, &server::SignedHttpClient::isTokenKey);
   curl_ = std::make_unique<platform::CurlHttpClient>();
   auto signedHttp = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
   server::SignedHttpClient& signer = *signedHttp;

@@ -53,6 +53,8 @@ class SignedHttpClient final : public platform::HttpClient {
 
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
+  // Whether a credential key is one of tokenKey's.
+  static bool isTokenKey(const std::string& key) { return key.starts_with("session/"); }
 
   class Signed;
   struct SocialRenewal {

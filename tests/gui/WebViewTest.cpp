@@ -131,18 +131,17 @@ TEST_F(WebViewTest, APageReadsNoFileKeepsTheBridgeAndCannotLeave) {
   web().open("/bridge/probe.html");
   ASSERT_TRUE(deliverUntil([&] { return loaded == 1; }));
 
-  const std::string secret = QUrl::fromLocalFile(QString::fromStdString(
-                                                     (folder_ / "secret.txt").string()))
-                                 .toString()
-                                 .toStdString();
+  const std::string secret =
+      QUrl::fromLocalFile(QString::fromStdString((folder_ / "secret.txt").string()))
+          .toString()
+          .toStdString();
   web().runScript("readFile(" + boost::json::serialize(boost::json::value(secret)) + ")");
   ASSERT_TRUE(deliverUntil([&] { return messages.size() >= 1; }));
   EXPECT_EQ(messages.back(), "read-refused");
 
   web().runScript("tamper()");
   ASSERT_TRUE(deliverUntil([&] { return received("after-tamper"); }));
-  EXPECT_TRUE(received("members-deleteLater,receive"))
-      << ::testing::PrintToString(messages);
+  EXPECT_TRUE(received("members-deleteLater,receive")) << ::testing::PrintToString(messages);
   EXPECT_EQ(web().bridge().objectName(), "zaviroHost");
   EXPECT_EQ(web().bridge().property("objectName").toString(), "zaviroHost");
 
@@ -152,8 +151,8 @@ TEST_F(WebViewTest, APageReadsNoFileKeepsTheBridgeAndCannotLeave) {
       QUrl::fromLocalFile(QString::fromStdString((folder_ / "bridge" / "echo.html").string()))
           .toString()
           .toStdString();
-  for (const std::string& address : {outside, std::string("file:///etc/hostname"),
-                                     std::string("http://127.0.0.1:9/")}) {
+  for (const std::string& address :
+       {outside, std::string("file:///etc/hostname"), std::string("http://127.0.0.1:9/")}) {
     web().runScript("leave(" + boost::json::serialize(boost::json::value(address)) + ")");
   }
   web().runScript("ping(9)");

@@ -71,6 +71,24 @@ TEST_F(ResultSummary, ColoursEachQuestionByItsOutcomeAndCountsThem) {
   EXPECT_TRUE(logged("Summary button: 13"));
 }
 
+TEST_F(ResultSummary, AHugeSummaryPlacesABoundedListSaysSoAndCountsEverything) {
+  std::vector<wire::ExamQuestion> questions;
+  for (std::int64_t i = 0; i < 100000; ++i)
+    questions.push_back(question(1000 + i, i % 2 == 0, i % 3));
+  answerWith(kSummary, summaryOf(questions));
+  open(screens::ExamResultAnswers);
+  const auto buttons = items(Result_Summary_Controller::ContentPanel);
+  ASSERT_EQ(buttons.size(), static_cast<std::size_t>(Result_Summary_Controller::MaxButtons));
+  EXPECT_EQ(buttons.back()->text(), std::to_string(Result_Summary_Controller::MaxButtons));
+  // i % 3 == 0 is skipped; of the rest, even i is correct.
+  int correct = 0, wrong = 0, skipped = 0;
+  for (int i = 0; i < 100000; ++i) (i % 3 == 0 ? skipped : i % 2 == 0 ? correct : wrong)++;
+  EXPECT_EQ(text("Correct_Answers_Count"), std::to_string(correct));
+  EXPECT_EQ(text("NotCorrect_Answers_Count"), std::to_string(wrong));
+  EXPECT_EQ(text("Skipped_Answers_Count"), std::to_string(skipped));
+  EXPECT_EQ(dialog(), shown(Result_Summary_Controller::SummaryCutMessage));
+}
+
 TEST_F(ResultSummary, RefusalsAndBlankAnswersSayWhyAndPlaceNoButtons) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"Status":0,"Reason":3})", GlobalData::ErrorOccurMessage},
@@ -270,8 +288,8 @@ TEST_F(QuestionReview, OfflineBlankAndRefusedAnswersEachHaveTheirPageCall) {
 TEST_F(QuestionReview, UnreadableAnswersShowTheErrorNotLoading) {
   const std::string error =
       "DisplayErrorMessage(" +
-      boost::json::serialize(
-          boost::json::string_view(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE)) +
+      boost::json::serialize(boost::json::string_view(
+          GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE)) +
       ")";
   for (const auto& c : testsupport::hostileQuestionAnswers()) {
     SCOPED_TRACE(c.name);

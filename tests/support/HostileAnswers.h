@@ -24,8 +24,9 @@ inline std::vector<HostileAnswer> hostileQuestionAnswers() {
       {"Null", 200, "null"},
       {"Array", 200, "[1,2,3]"},
       {"StatusAsText", 200, R"({"nAssessmentItemId":30,"Status":"yes","Reason":2})"},
-      {"OptionsNotAList", 200, R"({"nAssessmentItemId":30,"Status":1,"Reason":2,)"
-                               R"("nAssessmentItemOption":{"Id":11}})"},
+      {"OptionsNotAList", 200,
+       R"({"nAssessmentItemId":30,"Status":1,"Reason":2,)"
+       R"("nAssessmentItemOption":{"Id":11}})"},
       {"OutOfRangeStatus", 200, R"({"nAssessmentItemId":30,"Status":99999999999,"Reason":2})"},
       {"Truncated", 200, valid.substr(0, valid.size() / 2)},
       {"HugeNesting", 200, std::string(200000, '[')},

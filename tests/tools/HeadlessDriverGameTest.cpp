@@ -8,6 +8,8 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -245,6 +247,81 @@ class DriverAgainstTheReferenceServer : public ::testing::Test {
   testsupport::ReferenceServer server;
   testsupport::TempFolder data;
 };
+
+TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNeverThePassword) {
+  // A file from before, with a password in it.
+  { std::ofstream(data / "credentials.json") << R"({"login/99":"an-old-password"})"; }
+  {
+    DriverProcess driver(args());
+    ASSERT_TRUE(driver.running());
+    signIn(driver);
+    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    driver.quit();
+  }
+  std::ifstream in(data / "credentials.json");
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("\"session/"), std::string::npos) << "the token is kept";
+  EXPECT_EQ(file.find(server.options().demoPassword), std::string::npos) << file;
+  EXPECT_EQ(file.find("an-old-password"), std::string::npos) << file;
+  EXPECT_EQ(file.find("login/"), std::string::npos) << file;
+
+  // The next start signs in by itself, and its requests are signed with the
+  // kept token: the server answers them.
+  DriverProcess again(args());
+  ASSERT_TRUE(again.running());
+  again.advance(4.5);
+  EXPECT_EQ(again.screen(), "ZaviroExams");
+  again.tap("btnQudrat", 3);
+  EXPECT_EQ(again.screen(), "QudratStages");
+  again.quit();
+}
+
+// Reads every line a driver prints until it ends (or says nothing for long).
+std::vector<json::object> linesUntilEnd(FILE* from) {
+  std::vector<json::object> events;
+  char buffer[65536];
+  while (fgets(buffer, sizeof buffer, from) != nullptr) {
+    boost::system::error_code ec;
+    auto value = json::parse(buffer, ec);
+    if (!ec && value.is_object()) events.push_back(value.as_object());
+  }
+  return events;
+}
+
+TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBeforeItsSync) {
+  DriverProcess first(args());
+  ASSERT_TRUE(first.running());
+  signIn(first);
+  ASSERT_EQ(first.screen(), "ZaviroExams");
+
+  // The second one is the real program over a pipe, started as a person
+  // would start it a second time.
+  std::string command = std::string(ZAVIRO_HEADLESS_BINARY);
+  for (const auto& a : args()) command += " '" + a + "'";
+  command += " < /dev/null";
+  FILE* second = popen(command.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  const auto events = linesUntilEnd(second);
+  const int status = pclose(second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].at("event"), "error");
+  EXPECT_EQ(events[0].at("message"), "the data folder is in use by another program");
+
+  // The first one goes on as before, and once it has ended the folder is
+  // free for the next start.
+  first.tap("btnQudrat", 3);
+  EXPECT_EQ(first.screen(), "QudratStages");
+  first.quit();
+  DriverProcess next(args());
+  ASSERT_TRUE(next.running());
+  next.advance(4.5);
+  EXPECT_EQ(next.screen(), "QudratStages");
+  bool synced = false;
+  for (const auto& e : next.all()) synced |= e.at("event") == "request";
+  EXPECT_TRUE(synced) << "the next start synchronises as usual";
+  next.quit();
+}
 
 TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo) {
   DriverProcess driver(args());

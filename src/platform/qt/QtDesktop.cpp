@@ -2,6 +2,7 @@
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <unistd.h>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,6 +21,20 @@ void QtDesktop::prepareProcess() {
   }
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QtWebEngineQuick::initialize();
+}
+
+int QtDesktop::showAlreadyOpen(const std::filesystem::path& uiFolder) {
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setTitle(QStringLiteral("Zaviro"));
+  view.setSource(QUrl::fromLocalFile(
+      QString::fromStdString((uiFolder / "host" / "AlreadyOpen.qml").string())));
+  if (QQuickItem* root = view.rootObject()) {
+    QObject::connect(root, SIGNAL(closeRequested()), &view, SLOT(close()));
+  }
+  view.show();
+  QGuiApplication::exec();
+  return 3;
 }
 
 QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)
