@@ -280,7 +280,11 @@ test("a megabyte of text and odd arguments are drawn without a fault", async () 
   await withPage(async (host) => {
     const big = "<p>" + "نص طويل ".repeat(131072) + "</p>";
     await host.call("displayItemSingle", item(107, { nAssessmentQuestion: { Id: 2, RtfQuestion: big } }), 0, 0);
-    // Shown cut to its first 20,000 characters, with a word that it was cut.
+    // Over a megabyte of markup is not parsed at all: the page says why.
+    assert.equal(await host.page.textContent("#questionText"), "هذا النص أطول مما يمكن عرضه.");
+    // Just under it, the text is shown cut to its first 20,000 characters.
+    const under = "<p>" + "نص طويل ".repeat(120000) + "</p>";
+    await host.call("displayItemSingle", item(108, { nAssessmentQuestion: { Id: 2, RtfQuestion: under } }), 0, 0);
     const shown = await host.page.textContent("#questionText");
     assert.ok(shown.startsWith("نص طويل نص طويل"));
     assert.ok(shown.length < 21_000, String(shown.length));

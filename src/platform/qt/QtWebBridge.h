@@ -8,8 +8,9 @@ namespace zaviro::platform {
 
 // The one object a page sees over the web channel: its send(message) lands
 // here. Nothing else of the host is published to the page. The channel
-// publishes every member QObject has; the two a page could act with are
-// shadowed here, so a page can neither rename the bridge nor have it deleted.
+// publishes every member QObject has: objectName is shadowed read-only here,
+// so a page cannot rename the bridge; deleteLater the channel itself refuses
+// for a registered object.
 class QtWebBridge final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString objectName READ bridgeName CONSTANT)
@@ -19,9 +20,6 @@ class QtWebBridge final : public QObject {
       : QObject(parent), onMessage_(std::move(onMessage)) {}
 
   Q_INVOKABLE void receive(const QString& message) { onMessage_(message); }
-  // The host owns the bridge for the view's whole life.
-  Q_INVOKABLE void deleteLater() {}
-
   QString bridgeName() const { return QStringLiteral("zaviroHost"); }
 
  private:
