@@ -14,6 +14,7 @@
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
+#include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
 
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
+  core::SessionEnd::watch(http, client);
 
   if (const auto folder = setting("ScreenshotFolder"); !folder.empty()) {
     desktop.setScreenshotFolder(folder);

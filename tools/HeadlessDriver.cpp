@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/ScreenNames.h"
+#include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -75,6 +76,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
 
   app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
   game::registerGameScreens(app_->registry());
+  core::SessionEnd::watch(signer, *app_);
   frames_ = std::make_unique<core::FrameDriver>(clock_, scheduler_, http_.get(), options.ioWait);
 }
 

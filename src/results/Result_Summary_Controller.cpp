@@ -98,7 +98,8 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
           }
         }
         if (position > MaxButtons) {
-          web.showMessage(screen, GlobalData::Alert_Dialog_Heading, SummaryCutMessage);
+          web.showMessage(screen, GlobalData::Alert_Dialog_Heading,
+                          GlobalData::SummaryListCutMessage);
         }
         platform::setText(find("Correct_Answers_Count"), std::to_string(TotalCorrect));
         platform::setText(find("NotCorrect_Answers_Count"), std::to_string(TotalWrong));

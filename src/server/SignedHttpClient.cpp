@@ -63,6 +63,7 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
             step_ = Step::Social;
             return true;
           }
+          client_->sessionLost();
         }
         break;
       case Step::Renewal:
@@ -73,6 +74,10 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
           step_ = Step::Repeat;
           return true;
         }
+        // Refused (not merely unreachable): the kept password is no longer
+        // the account's.
+        if (current_->statusCode() == 200 || current_->statusCode() == kUnauthorized)
+          client_->sessionLost();
         current_ = std::move(refused_);  // the caller gets the first refusal
         break;
       case Step::Social:
@@ -158,6 +163,12 @@ void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
     profile = registered->UserProfileId;
   }
   if (profile > 0) credentials_.set(tokenKey(profile), token);
+}
+
+void SignedHttpClient::sessionLost() {
+  const wire::UserLoginInfo* login = global_.signedInLogin();
+  if (login == nullptr || !onSessionLost_) return;
+  onSessionLost_(login->Email);
 }
 
 std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {

@@ -51,6 +51,13 @@ class SignedHttpClient final : public platform::HttpClient {
   void useSocialSignIn(platform::GoogleSignIn& google, platform::FacebookSdk& facebook,
                        std::function<void(bool shown)> onVisibility = {});
 
+  // Told (with the account's e-mail) when the server no longer accepts the
+  // signed-in account's session and it cannot be renewed here: no password
+  // is kept on this device, or the one kept is refused.
+  void setSessionLostObserver(std::function<void(const std::string& email)> observer) {
+    onSessionLost_ = std::move(observer);
+  }
+
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
   // Whether a credential key is one of tokenKey's.
@@ -78,6 +85,7 @@ class SignedHttpClient final : public platform::HttpClient {
   std::shared_ptr<SocialRenewal> socialRenewal();
   std::unique_ptr<platform::HttpRequest> sendInner(const platform::HttpRequestSpec& spec);
   void advanceAll();
+  void sessionLost();
 
   platform::HttpClient& inner_;
   core::GlobalData& global_;
@@ -87,6 +95,7 @@ class SignedHttpClient final : public platform::HttpClient {
   platform::GoogleSignIn* google_ = nullptr;
   platform::FacebookSdk* facebook_ = nullptr;
   std::function<void(bool)> onFacebookVisibility_;
+  std::function<void(const std::string&)> onSessionLost_;
   std::weak_ptr<SocialRenewal> socialUnderWay_;
 };
 

@@ -86,7 +86,7 @@ TEST_F(ResultSummary, AHugeSummaryPlacesABoundedListSaysSoAndCountsEverything) {
   EXPECT_EQ(text("Correct_Answers_Count"), std::to_string(correct));
   EXPECT_EQ(text("NotCorrect_Answers_Count"), std::to_string(wrong));
   EXPECT_EQ(text("Skipped_Answers_Count"), std::to_string(skipped));
-  EXPECT_EQ(dialog(), shown(Result_Summary_Controller::SummaryCutMessage));
+  EXPECT_EQ(dialog(), shown(GlobalData::SummaryListCutMessage));
 }
 
 TEST_F(ResultSummary, RefusalsAndBlankAnswersSayWhyAndPlaceNoButtons) {

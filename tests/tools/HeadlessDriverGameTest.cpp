@@ -276,6 +276,55 @@ TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNev
   again.quit();
 }
 
+TEST_F(DriverAgainstTheReferenceServer, ASessionTheServerNoLongerAcceptsEndsAtSignInWithTheEmail) {
+  {
+    DriverProcess driver(args());
+    ASSERT_TRUE(driver.running());
+    signIn(driver);
+    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    driver.quit();
+  }
+  // The kept token is one the server does not know (expired, or its data
+  // was reset); no password is kept to sign in again with.
+  {
+    std::ifstream in(data / "credentials.json");
+    auto kept = json::parse(std::string((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>()))
+                    .as_object();
+    ASSERT_FALSE(kept.empty());
+    for (auto& entry : kept) entry.value() = "no-longer-valid";
+    std::ofstream(data / "credentials.json", std::ios::trunc) << json::serialize(kept);
+  }
+  DriverProcess again(args());
+  ASSERT_TRUE(again.running());
+  again.advance(4.5);  // automatic sign-in and the start-up check
+  // Refused at the start-up check already, or at the next request.
+  if (again.screen() == "ZaviroExams") again.tap("btnQudrat", 3);
+  EXPECT_EQ(again.screen(), "zaviroLogin");
+  const auto dumped = again.dump();
+  ASSERT_TRUE(dumped.contains("elements")) << json::serialize(dumped);
+  const auto shown = dumped.at("elements").as_object();
+  ASSERT_TRUE(shown.contains("txtUserName") && shown.contains("Password"))
+      << json::serialize(dumped);
+  EXPECT_EQ(shown.at("txtUserName").at("text").as_string(), server.options().demoEmail);
+  const auto* typed = shown.at("Password").as_object().if_contains("text");
+  EXPECT_TRUE(typed == nullptr || typed->as_string().empty())
+      << json::serialize(shown.at("Password"));
+  bool told = false;
+  for (const auto& e : again.all()) {
+    if (e.at("event") == "dialog" &&
+        std::string(e.at("text").as_string()).find("انتهت جلستك") != std::string::npos)
+      told = true;
+  }
+  EXPECT_TRUE(told) << "the student is told why";
+
+  // Signing in again gives a fresh token that the server accepts.
+  again.run({{"cmd", "type"}, {"element", "Password"}, {"text", server.options().demoPassword}});
+  again.tap("btnLogin", 3);
+  EXPECT_EQ(again.screen(), "ZaviroExams");
+  again.quit();
+}
+
 // Reads every line a driver prints until it ends (or says nothing for long).
 std::vector<json::object> linesUntilEnd(FILE* from) {
   std::vector<json::object> events;
