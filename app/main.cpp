@@ -51,23 +51,23 @@ int main(int argc, char** argv) {
   const auto userSettings = standardFolder(QStandardPaths::AppConfigLocation) / "settings.json";
   const auto dataFolder = standardFolder(QStandardPaths::AppDataLocation);
 
-  // One program per data folder: a second one says so in its own window and
-  // ends before it reads or synchronises anything.
-  std::error_code folderError;
-  std::filesystem::create_directories(dataFolder, folderError);
-  platform::DataFolderLock folderLock(dataFolder);
-  if (!folderLock.held()) {
-    log.warning(folderLock.heldElsewhere() ? "The game is already open on this data folder"
-                                           : "The data folder cannot be locked");
-    return platform::QtDesktop::showAlreadyOpen(ui);
-  }
-
   core::GlobalData global;
   core::Settings::load(global, assets, userSettings, log);
   auto setting = [&](const std::string& key) {
     if (auto value = core::Settings::extra(userSettings, key)) return *value;
     return core::Settings::extra(assets / "settings.json", key).value_or("");
   };
+
+  // One program per data folder: a second one says so in its own window and
+  // ends before it reads, writes or synchronises anything there.
+  std::error_code folderError;
+  std::filesystem::create_directories(dataFolder, folderError);
+  platform::DataFolderLock folderLock(dataFolder);
+  if (!folderLock.held()) {
+    log.warning(folderLock.heldElsewhere() ? "The game is already open on this data folder"
+                                           : "The data folder cannot be locked");
+    return platform::QtDesktop::showAlreadyOpen(ui, setting("ScreenshotFolder"), log);
+  }
 
   platform::PosixFiles files(dataFolder, assets);
   std::unique_ptr<platform::CredentialStore> credentials =

@@ -51,7 +51,9 @@ class QtDesktop final : public QObject {
   static void prepareProcess();
   // The small window a second program shows when the game is already open
   // on its data folder; returns the exit status once it is closed.
-  static int showAlreadyOpen(const std::filesystem::path& uiFolder);
+  // With a screenshot folder, its picture is saved there once drawn.
+  static int showAlreadyOpen(const std::filesystem::path& uiFolder,
+                             const std::filesystem::path& screenshotFolder, Log& log);
 
   QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent = nullptr);
   ~QtDesktop() override;
