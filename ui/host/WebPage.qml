@@ -21,8 +21,6 @@ WebEngineView {
     settings.showScrollBars: false
     settings.javascriptCanOpenWindows: false
     settings.localContentCanAccessRemoteUrls: false
-    // A page's own scripts and styles still load; a script cannot read files.
-    settings.localContentCanAccessFileUrls: false
 
     onNavigationRequested: function (request) {
         if (request.url === view.page)

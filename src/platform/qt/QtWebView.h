@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ class QtWebView final : public QObject, public WebView {
   QtWebBridge bridge_;
   QPointer<QQuickItem> view_;
   QUrl page_;
+  QString pageFolder_;
   QString contentOrigin_;
   bool loaded_ = false;
   std::vector<QString> scriptsBeforeLoad_;
@@ -82,6 +84,8 @@ class QtWebView final : public QObject, public WebView {
   std::function<void(const std::string&)> messageHandler_;
   std::function<void()> loadedHandler_;
   std::function<void()> wake_;
+  class FileGuard;
+  std::unique_ptr<FileGuard> fileGuard_;
 };
 
 }  // namespace zaviro::platform
