@@ -61,14 +61,15 @@ std::int32_t levelStatusFromServer(const wire::UserAttempts& entry) {
   }
 }
 
-// The top scorer text of a level record as the number the column keeps: ""
-// is 0, a decimal integer is itself, anything else (such as "N/A") is unknown.
 // Integer columns hold 32-bit values (their reads are 32-bit).
 bool fitsStoredId(std::int64_t value) {
   return value >= std::numeric_limits<std::int32_t>::min() &&
          value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// The top scorer text of a level record as the number the column keeps: ""
+// is 0, a decimal integer is itself, anything else (such as "N/A", or an id
+// beyond the column's range) is unknown.
 std::optional<std::int64_t> scorerNumber(const std::string& text) {
   auto begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return 0;
