@@ -54,6 +54,7 @@ class DevServer {
   // The stand-in social sign-in services.
   IdentityProvider& provider() { return *provider_; }
   AccountService& accounts() { return *accounts_; }
+  Database& database() { return *db_; }
   // Password hashes checked since the start (sign-in, password change).
   long passwordChecks() const;
 
