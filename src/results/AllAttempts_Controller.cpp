@@ -27,6 +27,9 @@ AllAttempts_Controller::~AllAttempts_Controller() {
 void AllAttempts_Controller::releaseLines() {
   for (auto* line : lines_) ctx.platform.listItems.giveBack(line);
   lines_.clear();
+  // A view that keeps the rows as its model lets them go (its lines call
+  // back into this controller).
+  ctx.platform.listItems.showRows(PoolName, ContentPanel, {}, nullptr);
 }
 
 void AllAttempts_Controller::opened() {
@@ -36,6 +39,7 @@ void AllAttempts_Controller::opened() {
       platform::setVisible(find(hidden), false);
     }
     platform::setVisible(find("AttemptsChart"), false);
+    platform::setVisible(find("AttemptsLimitNote"), false);
     if (!InternetAvailable(find("AllAttemptPanel"), Shaping::WithTashkeel)) return;
     spawn(GetAllAttempts());
   } catch (const std::exception& e) {
@@ -71,33 +75,47 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
           heading->setVisible(true);
         }
         releaseLines();
+        // The lines as data: the view makes only those in sight.
+        const std::size_t total = attempts.size();
+        const std::size_t first = total > MaxLines ? total - MaxLines : 0;
+        platform::ListRows rows;
+        // The line's fields ExamAttemptTitle, ExamAttemptDate, ExamAttemptPercentage
+        // and ExamAttemptId, as the line template's properties.
+        rows.roles = {"examAttemptTitle", "examAttemptDate", "examAttemptPercentage",
+                      "examAttemptId"};
+        rows.values.reserve(total - first);
+        std::vector<std::int64_t> ids;
+        ids.reserve(total - first);
         std::string chart;
-        lines_.reserve(attempts.size());
-        for (std::size_t i = 0; i < attempts.size(); ++i) {
+        for (std::size_t i = first; i < total; ++i) {
           const auto& attempt = attempts[i];
-          platform::Element* line = ctx.platform.listItems.take(PoolName, ContentPanel);
-          if (line == nullptr) {
-            log().line("AllAttempts: the screen has no attempt line template");
-            break;
-          }
-          lines_.push_back(line);
-          // The line's fields ExamAttemptTitle, ExamAttemptDate, ExamAttemptPercentage
-          // and ExamAttemptId, as the line template's properties.
           const double fraction =
               ResultFigures::fraction(attempt.CorrectQuestions, attempt.TotalQuestions, &log());
           const long long percent = ResultFigures::roundedPercent(fraction);
-          line->set("examAttemptTitle",
-                    shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(i + 1)));
-          line->set("examAttemptDate", attempt.AttemptDateString);
-          line->set("examAttemptPercentage", std::to_string(percent) + " % ");
-          line->set("examAttemptId", std::to_string(attempt.ExamAttemptId));
-          const std::int64_t id = attempt.ExamAttemptId;
-          line->setTapHandler([this, id] { DisplayExamResult(id); });
-          if (!chart.empty()) chart += ',';
-          chart += std::to_string(percent);
+          rows.values.push_back(
+              {shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(i + 1)),
+               attempt.AttemptDateString, std::to_string(percent) + " % ",
+               std::to_string(attempt.ExamAttemptId)});
+          ids.push_back(attempt.ExamAttemptId);
+          if (total - i <= ChartPoints) {
+            if (!chart.empty()) chart += ',';
+            chart += std::to_string(percent);
+          }
+        }
+        lines_ = ctx.platform.listItems.showRows(PoolName, ContentPanel, std::move(rows),
+                                                 [this, ids = std::move(ids)](std::size_t row) {
+                                                   if (row < ids.size())
+                                                     DisplayExamResult(ids[row]);
+                                                 });
+        if (auto* note = find("AttemptsLimitNote")) {
+          note->setText(first > 0 ? shape("تعرض آخر " + std::to_string(MaxLines) + " محاولة من " +
+                                          std::to_string(total))
+                                  : std::string());
+          note->setVisible(first > 0);
         }
         if (auto* plot = find("AttemptsChart")) {
           plot->set("points", chart);
+          plot->set("count", static_cast<double>(total));
           plot->setVisible(true);
         }
       }

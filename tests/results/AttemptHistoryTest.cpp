@@ -187,6 +187,40 @@ TEST_F(AttemptHistory, TenThousandAttemptsAreAllListedAndBadCountsAreHeld) {
   EXPECT_TRUE(visible("ScrollMoveDown"));
   ASSERT_TRUE(app.headless.screens.tap("ScrollMoveDown"));
   EXPECT_EQ(dialog(), "");
+  EXPECT_FALSE(visible("AttemptsLimitNote"));
+  // The chart draws the latest thirty and knows how many there are.
+  std::string latest;
+  for (int i = 9970; i < 10000; ++i) {
+    const int correct = i == 17 ? 14 : i % 11;
+    latest += (latest.empty() ? "" : ",") + std::to_string(std::min(correct, 10) * 10);
+  }
+  EXPECT_EQ(std::get<std::string>(app.element("AttemptsChart")->get("points")), latest);
+  EXPECT_EQ(app.element("AttemptsChart")->number("count"), 10000);
+}
+
+TEST_F(AttemptHistory, AHistoryBeyondTheLimitShowsItsLatestAttemptsAndSaysSo) {
+  const std::size_t limit = AllAttempts_Controller::MaxLines;
+  std::vector<wire::AttemptList> many;
+  for (std::size_t i = 0; i < limit + 5; ++i)
+    many.push_back(attempt(static_cast<std::int64_t>(500000 + i), 4, 2));
+  answerWith(kHistory, history(many));
+  open(screens::AllAttempts, 3);
+  const auto placed = lines();
+  ASSERT_EQ(placed.size(), limit);
+  // The first line shown is the sixth attempt, under its own number.
+  EXPECT_EQ(field(placed[0], "examAttemptTitle"), "المحاولة ٦");
+  EXPECT_EQ(field(placed[0], "examAttemptId"), "500005");
+  EXPECT_EQ(field(placed[limit - 1], "examAttemptId"), std::to_string(500000 + limit + 4));
+  EXPECT_TRUE(visible("AttemptsLimitNote"));
+  EXPECT_EQ(text("AttemptsLimitNote"), "تعرض آخر ١٠٠٠٠ محاولة من ١٠٠٠٥");
+  tapItem(placed[0]);
+  app.advance(0.1);
+  EXPECT_EQ(app.global.ExamAttemptId, 500005);
+
+  // A short history after it hides the note again.
+  answerWith(kHistory, history({attempt(901, 4, 4)}));
+  open(screens::AllAttempts);
+  EXPECT_FALSE(visible("AttemptsLimitNote"));
 }
 
 }  // namespace
