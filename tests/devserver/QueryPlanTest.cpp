@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -54,28 +55,48 @@ std::map<std::string, std::string> aliases(const std::string& sql) {
   return names;
 }
 
-// The plan's full scans of growing tables ("SCAN a", "SCAN ExamScope USING
-// COVERING INDEX ..."), as the plan states them.
+// The full scans of growing tables in a statement: its plan's "SCAN t"
+// lines, and in its program every cursor on such a table (or one of its
+// indexes) that is walked from its first row (Rewind) or its last (Last) —
+// the plan text does not name every one ("SEARCH a" with no index).
 std::vector<std::string> growingScans(sqlite3* db, const std::string& sql) {
   std::vector<std::string> found;
-  sqlite3_stmt* plan = nullptr;
-  const std::string text = "EXPLAIN QUERY PLAN " + sql;
-  if (sqlite3_prepare_v2(db, text.c_str(), -1, &plan, nullptr) != SQLITE_OK) {
-    found.push_back(std::string("cannot explain: ") + sqlite3_errmsg(db));
-    sqlite3_finalize(plan);
-    return found;
-  }
+  auto each = [&](const std::string& text, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      found.push_back(std::string("cannot explain: ") + sqlite3_errmsg(db));
+    } else {
+      while (sqlite3_step(s) == SQLITE_ROW) row(s);
+    }
+    sqlite3_finalize(s);
+  };
+  auto textOf = [](sqlite3_stmt* s, int column) {
+    const auto* t = sqlite3_column_text(s, column);
+    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
   const auto names = aliases(sql);
   static const std::regex scan(R"(^SCAN (\w+))");
-  while (sqlite3_step(plan) == SQLITE_ROW) {
-    const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+  each("EXPLAIN QUERY PLAN " + sql, [&](sqlite3_stmt* s) {
+    const std::string detail = textOf(s, 3);
     std::smatch m;
-    if (!std::regex_search(detail, m, scan)) continue;
+    if (!std::regex_search(detail, m, scan)) return;
     const auto it = names.find(m[1]);
     const std::string table = it != names.end() ? it->second : std::string(m[1]);
     if (kGrowing.count(table) != 0) found.push_back(detail);
-  }
-  sqlite3_finalize(plan);
+  });
+  std::map<std::int64_t, std::string> pages;  // root page -> its table
+  each("SELECT rootpage, tbl_name FROM sqlite_schema WHERE rootpage > 0",
+       [&](sqlite3_stmt* s) { pages[sqlite3_column_int64(s, 0)] = textOf(s, 1); });
+  std::map<std::int64_t, std::string> cursors;  // cursor -> its table
+  each("EXPLAIN " + sql, [&](sqlite3_stmt* s) {
+    const std::string op = textOf(s, 1);
+    const std::int64_t p1 = sqlite3_column_int64(s, 2);
+    if (op == "OpenRead" || op == "OpenWrite") {
+      cursors[p1] = pages[sqlite3_column_int64(s, 3)];
+    } else if ((op == "Rewind" || op == "Last") && kGrowing.count(cursors[p1]) != 0) {
+      found.push_back(op + " over " + cursors[p1]);
+    }
+  });
   return found;
 }
 
