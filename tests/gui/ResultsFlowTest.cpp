@@ -104,8 +104,12 @@ class ResultsFlow : public ::testing::Test {
     QQuickItem* list = item("AllAttemptContentPanel");
     auto* content = list != nullptr ? list->property("contentItem").value<QQuickItem*>() : nullptr;
     if (content == nullptr) return found;
+    // Those wholly in sight (the view also keeps a few beyond its edges).
     for (QQuickItem* child : content->childItems()) {
-      if (child->objectName().startsWith("AllAttempts_PreFeb_Controller#") && child->isVisible())
+      if (!child->objectName().startsWith("AllAttempts_PreFeb_Controller#") || !child->isVisible())
+        continue;
+      const QPointF top = child->mapToItem(list, QPointF(0, 0));
+      if (top.y() >= -0.5 && top.y() + child->height() <= list->height() + 0.5)
         found.push_back(child);
     }
     std::sort(found.begin(), found.end(),
@@ -333,7 +337,13 @@ TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
   frames_for(0.1);
   const double range = list->property("contentHeight").toDouble() - list->height();
   EXPECT_NEAR(offset(), 0.4 * range, 1.0);
-  // The lines in sight now are those about 40 % down, made from reused items.
+  // The lines in sight now are those about 40 % down, made from reused items
+  // once the view has laid them out (real time, bounded).
+  auto firstInSight = [&] {
+    const auto lines = attemptLines();
+    return lines.empty() ? 0 : lines.front()->objectName().section('#', 1).toInt();
+  };
+  ASSERT_TRUE(processUntil([&] { return firstInSight() > 1; }, 10000));
   const auto shown = attemptLines();
   ASSERT_FALSE(shown.empty());
   EXPECT_LT(shown.size(), 30u);
@@ -348,9 +358,11 @@ TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
   ASSERT_TRUE(click("ScrollMoveUp"));
   frames_for(0.1);
   EXPECT_NEAR(offset(), 0, 1.0);
+  ASSERT_TRUE(processUntil([&] { return firstInSight() == 1; }, 10000));
   // A tap on a line far down the list opens that attempt.
   ASSERT_TRUE(click("ScrollMoveDown"));
   frames_for(0.1);
+  ASSERT_TRUE(processUntil([&] { return firstInSight() > 1; }, 10000));
   const auto again = attemptLines();
   ASSERT_GT(again.size(), 2u);
   const int tapped = again[1]->objectName().section('#', 1).toInt();
