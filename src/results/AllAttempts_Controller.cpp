@@ -1,9 +1,15 @@
 #include "results/AllAttempts_Controller.h"
 
+#include <algorithm>
+#include <boost/json/stream_parser.hpp>
+#include <optional>
+#include <string_view>
+
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "results/ResultFigures.h"
 #include "server/Endpoints.h"
+#include "server/HttpStatusRule.h"
 
 namespace zaviro::results {
 
@@ -61,7 +67,37 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
       screen);
   bool readable = core::trim(answer.text).empty();  // a blank answer still checks the arrows
   try {
-    auto response = web.readAnswer<wire::AllExamAttemptsResponse>(answer.text, screen);
+    // A long answer is parsed a slice per frame, and only its latest
+    // attempts are read into records: the frame loop is never held by it.
+    std::optional<wire::AllExamAttemptsResponse> response;
+    std::size_t dropped = 0;  // earlier attempts left out of the records
+    const std::string_view body = server::trimAnswerBody(answer.text);
+    if (body.size() > ParseSlice) {
+      boost::json::stream_parser parser;
+      boost::system::error_code ec;
+      for (std::size_t at = 0; at < body.size() && !ec; at += ParseSlice) {
+        parser.write(body.data() + at, std::min(ParseSlice, body.size() - at), ec);
+        co_await core::nextFrame();
+      }
+      if (!ec) parser.finish(ec);
+      if (!ec && parser.done()) {
+        boost::json::value value = parser.release();
+        if (auto* object = value.if_object()) {
+          if (auto* list = object->if_contains("AttemptList");
+              list != nullptr && list->is_array()) {
+            auto& all = list->as_array();
+            if (all.size() > MaxLines) {
+              dropped = all.size() - MaxLines;
+              all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(dropped));
+            }
+          }
+          response = wire::fromJsonValue<wire::AllExamAttemptsResponse>(value);
+        }
+      }
+      if (!response) dropped = 0;
+    }
+    // A short answer, or one the slices could not read (its message).
+    if (!response) response = web.readAnswer<wire::AllExamAttemptsResponse>(answer.text, screen);
     if (response) {
       readable = true;
       if (response->Status != Status::Success) {
@@ -76,28 +112,29 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
         }
         releaseLines();
         // The lines as data: the view makes only those in sight.
-        const std::size_t total = attempts.size();
-        const std::size_t first = total > MaxLines ? total - MaxLines : 0;
+        // Rows are numbered among all the attempts, those left out included.
+        const std::size_t total = dropped + attempts.size();
+        const std::size_t first = attempts.size() > MaxLines ? attempts.size() - MaxLines : 0;
         platform::ListRows rows;
         // The line's fields ExamAttemptTitle, ExamAttemptDate, ExamAttemptPercentage
         // and ExamAttemptId, as the line template's properties.
         rows.roles = {"examAttemptTitle", "examAttemptDate", "examAttemptPercentage",
                       "examAttemptId"};
-        rows.values.reserve(total - first);
+        rows.values.reserve(attempts.size() - first);
         std::vector<std::int64_t> ids;
-        ids.reserve(total - first);
+        ids.reserve(attempts.size() - first);
         std::string chart;
-        for (std::size_t i = first; i < total; ++i) {
+        for (std::size_t i = first; i < attempts.size(); ++i) {
           const auto& attempt = attempts[i];
           const double fraction =
               ResultFigures::fraction(attempt.CorrectQuestions, attempt.TotalQuestions, &log());
           const long long percent = ResultFigures::roundedPercent(fraction);
           rows.values.push_back(
-              {shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(i + 1)),
+              {shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(dropped + i + 1)),
                attempt.AttemptDateString, std::to_string(percent) + " % ",
                std::to_string(attempt.ExamAttemptId)});
           ids.push_back(attempt.ExamAttemptId);
-          if (total - i <= ChartPoints) {
+          if (attempts.size() - i <= ChartPoints) {
             if (!chart.empty()) chart += ',';
             chart += std::to_string(percent);
           }
@@ -108,10 +145,10 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
                                                      DisplayExamResult(ids[row]);
                                                  });
         if (auto* note = find("AttemptsLimitNote")) {
-          note->setText(first > 0 ? shape("تعرض آخر " + std::to_string(MaxLines) + " محاولة من " +
-                                          std::to_string(total))
-                                  : std::string());
-          note->setVisible(first > 0);
+          note->setText(dropped + first > 0 ? shape("تعرض آخر " + std::to_string(MaxLines) +
+                                                    " محاولة من " + std::to_string(total))
+                                            : std::string());
+          note->setVisible(dropped + first > 0);
         }
         if (auto* plot = find("AttemptsChart")) {
           plot->set("points", chart);
