@@ -1,6 +1,7 @@
 #include "results/AllAttempts_Controller.h"
 
 #include <algorithm>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/stream_parser.hpp>
 #include <optional>
 #include <string_view>
@@ -73,7 +74,10 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
     std::size_t dropped = 0;  // earlier attempts left out of the records
     const std::string_view body = server::trimAnswerBody(answer.text);
     if (body.size() > ParseSlice) {
-      boost::json::stream_parser parser;
+      // One arena for the whole parsed answer: it goes in one piece.
+      boost::json::monotonic_resource arena;
+      boost::json::stream_parser parser(boost::json::storage_ptr(), {});
+      parser.reset(&arena);
       boost::system::error_code ec;
       for (std::size_t at = 0; at < body.size() && !ec; at += ParseSlice) {
         parser.write(body.data() + at, std::min(ParseSlice, body.size() - at), ec);

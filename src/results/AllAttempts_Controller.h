@@ -21,8 +21,9 @@ class AllAttempts_Controller final : public ResultScreen {
   // chart shows the latest ChartPoints.
   static constexpr std::size_t MaxLines = 10000;
   static constexpr std::size_t ChartPoints = 30;
-  // A longer answer is parsed this many bytes a frame.
-  static constexpr std::size_t ParseSlice = 512 * 1024;
+  // A longer answer is parsed this many bytes a frame (a few milliseconds'
+  // work each).
+  static constexpr std::size_t ParseSlice = 2 * 1024 * 1024;
 
   explicit AllAttempts_Controller(core::Context& context);
   ~AllAttempts_Controller() override;

@@ -200,22 +200,40 @@ TEST_F(AttemptHistory, TenThousandAttemptsAreAllListedAndBadCountsAreHeld) {
 
 TEST_F(AttemptHistory, AHistoryBeyondTheLimitShowsItsLatestAttemptsAndSaysSo) {
   const std::size_t limit = AllAttempts_Controller::MaxLines;
-  std::vector<wire::AttemptList> many;
-  for (std::size_t i = 0; i < limit + 5; ++i)
-    many.push_back(attempt(static_cast<std::int64_t>(500000 + i), 4, 2));
-  answerWith(kHistory, history(many));
-  open(screens::AllAttempts, 3);
-  const auto placed = lines();
-  ASSERT_EQ(placed.size(), limit);
-  // The first line shown is the sixth attempt, under its own number.
-  EXPECT_EQ(field(placed[0], "examAttemptTitle"), "المحاولة ٦");
-  EXPECT_EQ(field(placed[0], "examAttemptId"), "500005");
-  EXPECT_EQ(field(placed[limit - 1], "examAttemptId"), std::to_string(500000 + limit + 4));
-  EXPECT_TRUE(visible("AttemptsLimitNote"));
-  EXPECT_EQ(text("AttemptsLimitNote"), "تعرض آخر ١٠٠٠٠ محاولة من ١٠٠٠٥");
-  tapItem(placed[0]);
-  app.advance(0.1);
-  EXPECT_EQ(app.global.ExamAttemptId, 500005);
+  // Just beyond the limit (read at once) and far beyond it (an answer long
+  // enough to be read a slice per frame).
+  struct Case {
+    std::size_t count;
+    const char* firstTitle;
+    const char* note;
+  };
+  const Case cases[] = {
+      {limit + 5, "المحاولة ٦", "تعرض آخر ١٠٠٠٠ محاولة من ١٠٠٠٥"},
+      {limit + 8000, "المحاولة ٨٠٠١", "تعرض آخر ١٠٠٠٠ محاولة من ١٨٠٠٠"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::vector<wire::AttemptList> many;
+    for (std::size_t i = 0; i < c.count; ++i)
+      many.push_back(attempt(static_cast<std::int64_t>(500000 + i), 4, 2));
+    const auto body = wire::toJson(history(many));
+    if (c.count > limit + 5) ASSERT_GT(body.size(), AllAttempts_Controller::ParseSlice);
+    answer(kHistory, body);
+    open(screens::AllAttempts, 3);
+    const auto placed = lines();
+    ASSERT_EQ(placed.size(), limit);
+    // The first line shown is the first attempt kept, under its own number.
+    const auto firstId = std::to_string(500000 + c.count - limit);
+    EXPECT_EQ(field(placed[0], "examAttemptTitle"), c.firstTitle);
+    EXPECT_EQ(field(placed[0], "examAttemptId"), firstId);
+    EXPECT_EQ(field(placed[limit - 1], "examAttemptId"), std::to_string(500000 + c.count - 1));
+    EXPECT_TRUE(visible("AttemptsLimitNote"));
+    EXPECT_EQ(text("AttemptsLimitNote"), c.note);
+    EXPECT_EQ(app.element("AttemptsChart")->number("count"), static_cast<double>(c.count));
+    tapItem(placed[0]);
+    app.advance(0.1);
+    EXPECT_EQ(std::to_string(app.global.ExamAttemptId), firstId);
+  }
 
   // A short history after it hides the note again.
   answerWith(kHistory, history({attempt(901, 4, 4)}));
