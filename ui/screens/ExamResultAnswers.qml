@@ -116,7 +116,12 @@ Item {
             height: 420
             visible: false
             clip: true
-            contentWidth: width
+            // Room for the focus ring of the buttons at the edges.
+            topMargin: 10
+            bottomMargin: 10
+            leftMargin: 10
+            rightMargin: 10
+            contentWidth: width - leftMargin - rightMargin
             contentHeight: buttons.height
             flickableDirection: Flickable.VerticalFlick
 

@@ -31,6 +31,10 @@ Item {
 
         Clickable {
             objectName: "btnQuantitativeTab"
+            // A tab that says which of the two is showing.
+            Accessible.role: Accessible.PageTab
+            Accessible.checkable: true
+            Accessible.checked: quantitativeSection.visible
             anchors.left: parent.left
             anchors.leftMargin: 60
             y: 40
@@ -60,6 +64,10 @@ Item {
 
         Clickable {
             objectName: "btnLinguisticTab"
+            // A tab that says which of the two is showing.
+            Accessible.role: Accessible.PageTab
+            Accessible.checkable: true
+            Accessible.checked: linguisticsSection.visible
             anchors.left: parent.left
             anchors.leftMargin: 280
             y: 40
@@ -88,6 +96,7 @@ Item {
         }
 
         Column {
+            id: quantitativeSection
             objectName: "QuantitativeResultSection"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 150
@@ -337,6 +346,7 @@ Item {
         }
 
         Column {
+            id: linguisticsSection
             objectName: "LinguisticsResultSection"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 150

@@ -104,9 +104,8 @@ Item {
 
     Row {
         objectName: "BottomBar"
-        // Time runs from left to right on a video bar, as on a clock face.
-        LayoutMirroring.enabled: false
-        LayoutMirroring.childrenInherit: true
+        // Mirrored with the window: time runs from right to left, as the
+        // text does; the arrows point the way the video goes.
         anchors.horizontalCenter: parent.horizontalCenter
         y: 622
         spacing: 18
@@ -173,27 +172,46 @@ Item {
                 height: 14
                 radius: 7
                 color: "#3B4B5A"
-                border.color: parent.activeFocus ? Theme.orange : "transparent"
-                border.width: 2
 
                 Rectangle {
                     objectName: "Progress"
                     property real fillAmount: 0
+                    anchors.left: parent.left
                     width: parent.width * Math.max(0, Math.min(1, fillAmount))
                     height: parent.height
                     radius: 7
                     color: Theme.orange
                 }
             }
+            // The focus ring, as on every control.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: 16
+                color: "transparent"
+                border.color: Theme.focusOuter
+                border.width: 2
+                visible: parent.activeFocus
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    radius: 14
+                    color: "transparent"
+                    border.color: Theme.focusInner
+                    border.width: 3
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
+                // The distance from the bar's start, which is on the right.
                 onPressed: function (mouse) {
-                    zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                    zaviroHost.tapped("", "TrySkip", [width - mouse.x, width])
                 }
                 onPositionChanged: function (mouse) {
                     if (pressed)
-                        zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                        zaviroHost.tapped("", "TrySkip", [width - mouse.x, width])
                 }
             }
         }
