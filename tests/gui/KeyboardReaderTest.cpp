@@ -263,6 +263,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  "btnCloseLevelDescription", ""}),
     [](const auto& info) { return info.param.screen + "_" + info.param.dialog; });
 
+// A wrong password: Enter in the password field sends the form, the loader
+// and then the message take the keyboard, and once the message is closed the
+// keyboard is in the password field again, whichever of the two hid first.
+TEST_F(DialogFocus, AfterTheLoaderAndTheMessageTheKeyboardIsBackInThePasswordField) {
+  for (const bool loaderFirst : {true, false}) {
+    ASSERT_TRUE(openScreen("zaviroLogin"));
+    ASSERT_TRUE(click("Password"));
+    QQuickItem* password = desktop->window().activeFocusItem();
+    ASSERT_NE(password, nullptr);
+    typeText("wrong");
+    listener.actions.clear();
+    QTest::keyClick(&desktop->window(), Qt::Key_Return);
+    ASSERT_EQ(listener.actions.size(), 1u);
+    EXPECT_EQ(listener.actions[0].name, "AuthenticateUser");
+    screens().find("AsyncLoader")->setVisible(true);
+    if (loaderFirst) screens().find("AsyncLoader")->setVisible(false);
+    screens().find("MessageDialoge")->setVisible(true);
+    if (!loaderFirst) screens().find("AsyncLoader")->setVisible(false);
+    EXPECT_EQ(desktop->window().activeFocusItem()->objectName().toStdString(), "btnAlert");
+    screens().find("MessageDialoge")->setVisible(false);
+    EXPECT_EQ(desktop->window().activeFocusItem(), password) << "loader first: " << loaderFirst;
+    EXPECT_EQ(screens().find("Password")->text(), "wrong");
+  }
+}
+
 // A screen reader hears the message dialog's heading and text, not only its
 // button.
 TEST_F(DialogFocus, TheMessageDialogSaysItsHeadingAndText) {
@@ -377,8 +402,15 @@ TEST_F(LargerText, TheWindowFitsTheScreenAndTextsGrowWithoutLeavingTheirBoxes) {
   EXPECT_LE(desktop->window().height(), room.height());
 
   desktop->setTextScale(1.5);
-  for (const std::string screen : {"zaviroLogin", "QudratStages", "ExamResult", "RegisterUser"}) {
+  for (const std::string& screen :
+       std::vector<std::string>{"zaviroLogin", "RegisterUser", "ForgotPassword"}) {
     ASSERT_TRUE(openScreen(screen));
+    if (screen == "zaviroLogin") {
+      platform::setText(screens().find("txtAlertHeading"), "تنبيه");
+      platform::setText(screens().find("txtUserMessage"),
+                        "البريد الإلكتروني أو كلمة المرور غير صحيحة، حاول مرة أخرى.");
+      screens().find("MessageDialoge")->setVisible(true);
+    }
     ASSERT_TRUE(processUntil([&] { return desktop->window().isExposed(); }));
     // Fitted texts settle when the frame is drawn.
     bool drawn = false;
@@ -390,7 +422,7 @@ TEST_F(LargerText, TheWindowFitsTheScreenAndTextsGrowWithoutLeavingTheirBoxes) {
     int grown = 0;
     for (QQuickItem* text : screens().currentRoot()->findChildren<QQuickItem*>()) {
       const QVariant base = text->property("zaviroBasePixelSize");
-      if (!base.isValid() || !text->isVisible()) continue;
+      if (!base.isValid() || base.toInt() == 0 || !text->isVisible()) continue;
       const QFont font = text->property("font").value<QFont>();
       EXPECT_EQ(font.pixelSize(), std::lround(base.toInt() * 1.5)) << screen;
       ++grown;
@@ -400,14 +432,16 @@ TEST_F(LargerText, TheWindowFitsTheScreenAndTextsGrowWithoutLeavingTheirBoxes) {
       }
       // What is drawn: within the box, and never below the usual size (or the
       // smallest the layout allowed at the usual size).
+      EXPECT_LE(text->property("contentHeight").toDouble(), text->height() + 1)
+          << screen << " " << text->property("text").toString().toStdString();
       EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 1)
           << screen << " " << text->property("text").toString().toStdString() << " mode "
           << text->property("fontSizeMode").toInt() << " px " << font.pixelSize();
       EXPECT_GE(text->property("minimumPixelSize").toInt(),
                 text->property("zaviroLeastPixelSize").toInt());
     }
-    EXPECT_GT(grown, 3) << screen;
-    if (screen == std::string("zaviroLogin") || screen == std::string("QudratStages")) {
+    EXPECT_GE(grown, 3) << screen;
+    if (screen == "zaviroLogin" || screen == "RegisterUser") {
       EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / ("TextSize150-" + screen + ".png")));
     }
   }

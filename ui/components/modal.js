@@ -26,9 +26,23 @@ function firstControl(dialog) {
 
 // Called from the dialog's onVisibleChanged with the window's focus item and
 // content item; `first` is where the keyboard starts (null: the first control).
+// The shown dialog (or loader) that holds `item`, or null.
+function holderOf(item) {
+    for (var i = item; i; i = i.parent) {
+        if (i.keepsKeyboard === true && i.visible)
+            return i
+    }
+    return null
+}
+
 function follow(dialog, first, focused, content) {
     if (dialog.visible) {
-        if (focused && focused !== content && !inside(focused, dialog))
+        // Over another dialog or the loader, the keyboard goes back past it,
+        // to where that one would have given it.
+        var holder = focused ? holderOf(focused) : null
+        if (holder && holder !== dialog)
+            dialog.returnFocus = holder.returnFocus
+        else if (focused && focused !== content && !inside(focused, dialog))
             dialog.returnFocus = focused
         var target = first && first.visible ? first : firstControl(dialog)
         if (target)

@@ -321,6 +321,7 @@ void QtScreenHost::setTextScale(double scale) {
 void QtScreenHost::scaleTexts(QQuickItem* item) const {
   if (item == nullptr) return;
   static const char* kBase = "zaviroBasePixelSize";
+  static const char* kLeast = "zaviroLeastPixelSize";
   QList<QQuickItem*> items = item->findChildren<QQuickItem*>();
   items.prepend(item);
   for (QQuickItem* text : items) {
@@ -329,22 +330,30 @@ void QtScreenHost::scaleTexts(QQuickItem* item) const {
     auto font = text->property("font").value<QFont>();
     QVariant base = text->property(kBase);
     if (!base.isValid()) {
-      if (font.pixelSize() <= 0) continue;
+      // Only a text laid out in a box larger than itself grows: the screens
+      // are laid out at fixed places, and a text sized by its own content
+      // would grow over its neighbours. It then fits its box.
+      const bool boxed = text->width() > text->implicitWidth() + 0.5 &&
+                         text->height() > text->implicitHeight() + 0.5;
+      if (font.pixelSize() <= 0 || !boxed) {
+        text->setProperty(kBase, 0);
+        continue;
+      }
       base = font.pixelSize();
       text->setProperty(kBase, base);
+      const bool fitted =
+          meta->indexOfProperty("fontSizeMode") >= 0 && text->property("fontSizeMode").toInt() != 0;
+      text->setProperty(kLeast,
+                        fitted ? std::min(base.toInt(), text->property("minimumPixelSize").toInt())
+                               : base.toInt());
     }
     const int size = base.toInt();
+    if (size <= 0) continue;
     font.setPixelSize(static_cast<int>(std::lround(size * textScale_)));
     text->setProperty("font", font);
-    // A label in a box of fixed size shrinks back only as far as it must:
-    // to its usual size, or to the smallest its layout already allowed.
+    // It shrinks back only as far as its box needs: to its usual size, or
+    // to the smallest its layout already allowed.
     if (meta->indexOfProperty("fontSizeMode") >= 0 && textScale_ > 1.0) {
-      static const char* kLeast = "zaviroLeastPixelSize";
-      if (!text->property(kLeast).isValid()) {
-        const bool fitted = text->property("fontSizeMode").toInt() != 0;
-        text->setProperty(
-            kLeast, fitted ? std::min(size, text->property("minimumPixelSize").toInt()) : size);
-      }
       text->setProperty("minimumPixelSize", text->property(kLeast));
       text->setProperty("fontSizeMode", 3);  // Text.Fit
     }
