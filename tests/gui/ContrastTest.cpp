@@ -63,18 +63,19 @@ struct Pair {
 // the ring's two lines on the backgrounds around controls.
 const std::vector<Pair>& pairs() {
   static const std::vector<Pair> table = {
-      {"ink", "paper", 4.5},      {"ink", "sand", 4.5},          {"ink", "card", 4.5},
-      {"ink", "white", 4.5},      {"inkSoft", "paper", 4.5},     {"inkSoft", "sand", 4.5},
-      {"inkSoft", "card", 4.5},   {"inkSoft", "white", 4.5},     {"night", "paper", 4.5},
-      {"night", "sand", 4.5},     {"night", "card", 4.5},        {"tealDark", "paper", 4.5},
-      {"tealDark", "sand", 4.5},  {"tealDark", "card", 4.5},     {"red", "card", 4.5},
-      {"red", "white", 4.5},      {"orangeDark", "card", 4.5},   {"orangeDark", "sand", 4.5},
-      {"white", "orange", 4.5},   {"white", "orangeDark", 4.5},  {"white", "teal", 4.5},
-      {"white", "tealDark", 4.5}, {"white", "green", 4.5},       {"white", "red", 4.5},
-      {"white", "violet", 4.5},   {"white", "facebook", 4.5},    {"white", "night", 4.5},
-      {"focusInner", "paper", 3}, {"focusInner", "sand", 3},     {"focusInner", "card", 3},
-      {"focusInner", "white", 3}, {"focusOuter", "night", 3},    {"focusOuter", "orange", 3},
-      {"focusOuter", "teal", 3},  {"focusOuter", "tealDark", 3}, {"focusOuter", "red", 3},
+      {"ink", "paper", 4.5},       {"ink", "sand", 4.5},       {"ink", "card", 4.5},
+      {"ink", "white", 4.5},       {"inkSoft", "paper", 4.5},  {"inkSoft", "sand", 4.5},
+      {"inkSoft", "card", 4.5},    {"inkSoft", "white", 4.5},  {"night", "paper", 4.5},
+      {"night", "sand", 4.5},      {"night", "card", 4.5},     {"tealDark", "paper", 4.5},
+      {"tealDark", "sand", 4.5},   {"tealDark", "card", 4.5},  {"red", "card", 4.5},
+      {"green", "card", 4.5},      {"red", "white", 4.5},      {"orangeDark", "card", 4.5},
+      {"orangeDark", "sand", 4.5}, {"white", "orange", 4.5},   {"white", "orangeDark", 4.5},
+      {"white", "teal", 4.5},      {"white", "tealDark", 4.5}, {"white", "green", 4.5},
+      {"white", "red", 4.5},       {"white", "violet", 4.5},   {"white", "facebook", 4.5},
+      {"white", "night", 4.5},     {"focusInner", "paper", 3}, {"focusInner", "sand", 3},
+      {"focusInner", "card", 3},   {"focusInner", "white", 3}, {"focusOuter", "night", 3},
+      {"focusOuter", "orange", 3}, {"focusOuter", "teal", 3},  {"focusOuter", "tealDark", 3},
+      {"focusOuter", "red", 3},
   };
   return table;
 }
