@@ -48,6 +48,8 @@ struct Walk {
   bool reachesAll = false;
   bool focusShown = false;
   bool shownOnScreen = false;
+  bool readingOrder = false;
+  std::vector<std::string> outOfOrder;
   std::string escape;
   std::vector<std::string> problems;
 };
@@ -61,12 +63,15 @@ class KeyboardWalk : public GuiFixture, public ::testing::WithParamInterface<std
  protected:
   static void TearDownTestSuite() {
     std::ofstream out(std::filesystem::path(ZAVIRO_TEST_BINARY_DIR) / "keyboard-table.md");
-    out << "| screen | objects | unnamed | Tab reaches all | focus visible | on screen | Escape |\n"
-           "|---|---|---|---|---|---|---|\n";
+    out << "| screen | objects | unnamed | Tab reaches all | reading order | focus visible | on "
+           "screen | Escape |\n"
+           "|---|---|---|---|---|---|---|---|\n";
     for (const auto& [screen, w] : table()) {
       out << "| " << screen << " | " << w.objects << " | " << w.unnamed << " | "
-          << (w.reachesAll ? "yes" : "no") << " | " << (w.focusShown ? "yes" : "no") << " | "
-          << (w.shownOnScreen ? "yes" : "no") << " | " << w.escape << " |\n";
+          << (w.reachesAll ? "yes" : "no") << " | "
+          << (w.readingOrder ? "yes" : ::testing::PrintToString(w.outOfOrder)) << " | "
+          << (w.focusShown ? "yes" : "no") << " | " << (w.shownOnScreen ? "yes" : "no") << " | "
+          << w.escape << " |\n";
     }
   }
 
@@ -127,6 +132,9 @@ TEST_P(KeyboardWalk, TabReachesEveryControlShownAndNamedAndEscapeGoesBack) {
   ASSERT_TRUE(openScreen(screen));
   ASSERT_TRUE(processUntil([&] { return window().isExposed(); }));
   Walk& w = table()[screen];
+  // As the screen opens: one of the two result tabs shows.
+  if (screen == "ExamResultSubjectWise")
+    screens().find("LinguisticsResultSection")->setVisible(false);
 
   const std::vector<QQuickItem*> controls = actionable();
   w.objects = static_cast<int>(controls.size());
@@ -159,6 +167,28 @@ TEST_P(KeyboardWalk, TabReachesEveryControlShownAndNamedAndEscapeGoesBack) {
       w.shownOnScreen = false;
       w.problems.push_back(name + ": has the keyboard out of sight");
     }
+  }
+  // Reading order: right to left along a line, lines from the top. Two
+  // controls share a line when their heights overlap by half.
+  w.readingOrder = true;
+  for (std::size_t i = 1; i < reached.size(); ++i) {
+    const QRectF a = reached[i - 1]->mapRectToScene(
+        QRectF(0, 0, reached[i - 1]->width(), reached[i - 1]->height()));
+    const QRectF b =
+        reached[i]->mapRectToScene(QRectF(0, 0, reached[i]->width(), reached[i]->height()));
+    const double overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    const bool sameLine = overlap >= 0.5 * std::min(a.height(), b.height());
+    const bool inOrder =
+        sameLine ? b.center().x() < a.center().x() : b.center().y() > a.center().y();
+    if (!inOrder) {
+      w.readingOrder = false;
+      w.outOfOrder.push_back(reached[i - 1]->objectName().toStdString() + " -> " +
+                             reached[i]->objectName().toStdString());
+    }
+  }
+  // The map's places follow its trail from start to end, not lines of text.
+  if (!w.readingOrder && screen != "QudratStages") {
+    w.problems.push_back("out of reading order: " + ::testing::PrintToString(w.outOfOrder));
   }
   std::set<QQuickItem*> seen(reached.begin(), reached.end());
   w.reachesAll = true;

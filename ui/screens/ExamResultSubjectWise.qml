@@ -13,6 +13,22 @@ Item {
 
     MapBackground {}
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 20
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamResut"
+    }
+
     LocalizedText {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 26
@@ -654,19 +670,6 @@ Item {
                 }
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 20
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "BackToExamResut"
     }
 
     MessageDialog {

@@ -29,6 +29,22 @@ Item {
         color: "#0E1A26"
     }
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 16
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamRecommendations"
+    }
+
     VideoSurface {
         objectName: "DisplayVideoRawImage"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -215,19 +231,6 @@ Item {
                 }
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 16
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "BackToExamRecommendations"
     }
 
     MessageDialog {
