@@ -386,6 +386,29 @@ TEST_F(ExamPageKeys, ThePageTakesTheKeyboardAndEscapeClosesItsSummaryFirst) {
       << "the keyboard is on the page, not on " << focused->objectName().toStdString();
   EXPECT_TRUE(screens().pageShown());
 
+  // What a screen reader finds in the page: its document, with the page's
+  // controls by their Arabic names (built whether or not a reader announced
+  // itself).
+  web.runScript(R"(updateQSrNo(1, 1, 2))");
+  QQuickItem* page =
+      desktop->window().contentItem()->findChild<QQuickItem*>("webLayer")->childItems().value(0);
+  ASSERT_NE(page, nullptr);
+  std::set<QString> names;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                             int depth) {
+    if (node == nullptr || depth > 40) return;
+    names.insert(node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+  };
+  EXPECT_TRUE(processUntil(
+      [&] {
+        names.clear();
+        walk(QAccessible::queryAccessibleInterface(page), 0);
+        return names.count(QStringLiteral("التالي")) != 0;
+      },
+      10000))
+      << "the page's tree has no button \"التالي\": " << names.size() << " names";
+
   listener.actions.clear();
   QTest::keyClick(&desktop->window(), Qt::Key_Return);
   QTest::keyClick(&desktop->window(), Qt::Key_Space);
