@@ -54,7 +54,7 @@ Clickable {
                 width: 120
                 height: parent.height
                 text: line.examAttemptPercentage
-                color: Theme.teal
+                color: Theme.tealDark
                 font.family: Theme.titleFont
                 font.pixelSize: 26
                 font.bold: true
