@@ -111,6 +111,9 @@ void QtWebView::open(const std::string& pagePath) {
   connect(item, SIGNAL(pageLoaded(bool, QString)), this, SLOT(onPageLoaded(bool, QString)));
   connect(item, SIGNAL(pageConsole(QString)), this, SLOT(onPageConsole(QString)));
   item->setParentItem(&layer_);
+  if (zoom_ != 1.0) item->setProperty("zoomFactor", zoom_);
+  // The page takes the keyboard at once: no key reaches the screen beneath.
+  item->forceActiveFocus(Qt::OtherFocusReason);
   view_ = item;
   loaded_ = false;
   item->setProperty("url", page_);
@@ -133,6 +136,7 @@ void QtWebView::onPageLoaded(bool ok, const QString& url) {
     return;
   }
   loaded_ = true;
+  if (shownHandler_) shownHandler_(true);
   auto scripts = std::move(scriptsBeforeLoad_);
   scriptsBeforeLoad_.clear();
   for (const auto& code : scripts) {
@@ -172,6 +176,7 @@ void QtWebView::close() {
     item->setVisible(false);
     item->setParentItem(nullptr);
     item->deleteLater();
+    if (shownHandler_) shownHandler_(false);
   }
 }
 
