@@ -385,9 +385,9 @@ wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socia
   return answer;
 }
 
-wire::RegistrationResponse AccountService::registerAccount(
-    const wire::RegistrationRequest& request, const std::string& client,
-    const std::string& emailClaim) {
+wire::RegistrationResponse AccountService::registerAccount(const wire::RegistrationRequest& request,
+                                                           const std::string& client,
+                                                           const std::string& emailClaim) {
   using Answer = wire::RegistrationResponse;
   // Each registration costs a slow hash and may send a mail: a share per
   // client address.
@@ -504,8 +504,8 @@ wire::RegistrationResponse AccountService::convertSocialAccount(
   // mailbox confirms it with the mailed code.
   tx.exec("UPDATE UserLogin SET PendingPasswordHash = ?, PendingFullName = ? WHERE Id = ?", *hash,
           name, row->loginId);
-  const std::string code = issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds,
-                                     row->email, client);
+  const std::string code =
+      issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds, row->email, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   if (!code.empty())
     outbox_.send(row->email, "تأكيد تحويل حسابك إلى حساب بالبريد الإلكتروني",
@@ -587,9 +587,13 @@ wire::VerificationResponse AccountService::verify(std::string_view code, const s
   auto row = byLogin(tx, loginId);
   if (!tx.commit() || !row) return Answers::with<Answer>(reasons::SQLException);
   if (verified != nullptr)
-    *verified = Account{row->loginId,         row->profileId,  row->module,
-                        true,                 row->authenticationType,
-                        row->socialType,      row->socialUserId,
+    *verified = Account{row->loginId,
+                        row->profileId,
+                        row->module,
+                        true,
+                        row->authenticationType,
+                        row->socialType,
+                        row->socialUserId,
                         purpose == kConvertSocial};
   return Answers::success<Answer>();
 }
@@ -606,8 +610,8 @@ wire::ForgotPasswordResponse AccountService::forgotPassword(std::string_view ema
   if (!row) return Answers::with<Answer>(reasons::InvalidEmailAddress);
   if (row->authenticationType == auth::Scoial)
     return Answers::with<Answer>(reasons::SocialUserCannotUseForgotPassword);
-  const std::string code = issueCode(tx, row->loginId, kResetPassword, policy_.resetCodeSeconds,
-                                     row->email, client);
+  const std::string code =
+      issueCode(tx, row->loginId, kResetPassword, policy_.resetCodeSeconds, row->email, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   if (!code.empty())
     outbox_.send(row->email, "رمز استعادة كلمة المرور",

@@ -80,7 +80,7 @@ class AccountService {
   };
   // What a successful sign-in leaves besides its answer.
   struct SignInNotes {
-    std::string newDevice;  // the device mark to hand back, when none valid was carried
+    std::string newDevice;     // the device mark to hand back, when none valid was carried
     bool opensSession = true;  // false: its session is good for the conversion's code alone
   };
   wire::AuthenticationResponse signIn(std::string_view email, std::string_view password,
@@ -101,7 +101,7 @@ class AccountService {
   wire::VerificationResponse verify(std::string_view code, const std::string& client,
                                     Account* verified = nullptr, std::int64_t conversionLogin = 0);
   wire::ForgotPasswordResponse forgotPassword(std::string_view email,
-                                             const std::string& client = {});
+                                              const std::string& client = {});
   wire::AuthenticationResponse codeSignIn(std::string_view code, const std::string& client);
   wire::ForgotPasswordResponse changePassword(const wire::ChangePasswordRequest& request);
   wire::UpdateModuleResponse updateModule(const wire::UpdateModuleRequest& request);

@@ -144,18 +144,18 @@ void ApiRoutes::addAccountRoutes() {
     }
     if (auto u = t.query("u")) {
       AccountService::SignInNotes notes;
-      auto answer = services_.accounts.signIn(*u, t.query("p").value_or(""), {r.client, r.device},
-                                              &notes);
+      auto answer =
+          services_.accounts.signIn(*u, t.query("p").value_or(""), {r.client, r.device}, &notes);
       // The device mark lets this device sign in while strangers are held
       // back by the account's guess delay.
       if (!notes.newDevice.empty())
         res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + notes.newDevice +
                                          "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
       if (answer.Reason == reasons::Success && answer.UserLoginInfo) {
-        res.set_header("X-Session-Token", services_.sessions.issue(
-                                              answer.UserLoginInfo->Id,
-                                              answer.UserLoginInfo->UserProfileId,
-                                              !notes.opensSession));
+        res.set_header(
+            "X-Session-Token",
+            services_.sessions.issue(answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId,
+                                     !notes.opensSession));
       }
       return reply(res, answer);
     }

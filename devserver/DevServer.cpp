@@ -137,8 +137,7 @@ bool DevServer::start(std::string& error) {
   if (!outbox_->prepare(error)) return false;
   AccountService::Policy policy;
   policy.registrations = options_.registrationsPerAddress;
-  accounts_ =
-      std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_, policy);
+  accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_, policy);
   accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;

@@ -191,7 +191,7 @@ struct HttpServer::Connection {
   std::string out;
   std::size_t outPos = 0;
   bool closeAfterOut = false;
-  bool writing = false;   // under the mutex, like inHand
+  bool writing = false;          // under the mutex, like inHand
   std::int64_t idleSinceMs = 0;  // under the mutex: when it last had nothing under way
 
   std::uint64_t tag() const {
@@ -390,7 +390,8 @@ bool HttpServer::acceptAll() {
 int HttpServer::idleTimeoutMs() const {
   // Under pressure idle connections are kept a short while only.
   const bool pressed = open_.load() * 2 >= limits_.maxConnections;
-  return pressed ? std::min(limits_.keepAliveTimeoutMs, kPressedIdleMs) : limits_.keepAliveTimeoutMs;
+  return pressed ? std::min(limits_.keepAliveTimeoutMs, kPressedIdleMs)
+                 : limits_.keepAliveTimeoutMs;
 }
 
 bool HttpServer::evictIdleLocked(const std::string* address) {
@@ -524,8 +525,8 @@ void HttpServer::handle(Connection& c) {
 
 bool HttpServer::flush(Connection& c) {
   while (c.outPos < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       c.outPos += static_cast<std::size_t>(n);
       continue;

@@ -93,8 +93,8 @@ bool isLoopback(std::string_view uri) {
   }
   for (std::string_view own : {"/outbox", "/user", "/Game", "/idp", "/ContentAuthorization"})
     if (path.substr(0, own.size()) == own &&
-        (path.size() == own.size() || std::string_view("/?#").find(path[own.size()]) !=
-                                          std::string_view::npos))
+        (path.size() == own.size() ||
+         std::string_view("/?#").find(path[own.size()]) != std::string_view::npos))
       return false;
   return true;
 }

@@ -53,8 +53,7 @@ void SessionStore::expireLocked(std::int64_t now) {
   }
 }
 
-std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId,
-                                bool conversionOnly) {
+std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId, bool conversionOnly) {
   unsigned char raw[kTokenBytes];
   randombytes_buf(raw, sizeof raw);
   char hex[kTokenBytes * 2 + 1];

@@ -256,10 +256,11 @@ def code_cap(s):
 def owner_lockout(s):
     key = "k" * 64
     demo(s, key)
-    for i in range(40):
+    for i in range(20):
         s.sign_in("demo@zaviro.test", "guess-%d" % i)
     refused = 0
-    for _ in range(40):
+    for i in range(40):  # the stranger keeps guessing between the owner's tries
+        s.sign_in("demo@zaviro.test", "again-%d" % i)
         answer, _ = demo(s, key)
         if answer.get("Reason") != 2:
             refused += 1
@@ -290,11 +291,13 @@ def hash_starvation(s):
             return -1
     with concurrent.futures.ThreadPoolExecutor(100) as pool:
         flood = [pool.submit(one, i) for i in range(100)]
-        time.sleep(0.3)
-        during = [timed_get(s)[1] for _ in range(5)]
+        during = []
+        for _ in range(10):
+            time.sleep(0.1)
+            during.append(timed_get(s)[1])
         statuses = [f.result() for f in flood]
-    return "unrelated request %.1f ms before, %.1f ms during 100 registrations (%d answered 503)" % (
-        sorted(base)[2], sorted(during)[2], statuses.count(503))
+    return ("unrelated request %.1f ms before, at worst %.1f ms during 100 registrations "
+            "(%d answered 503)" % (sorted(base)[2], max(during), statuses.count(503)))
 
 
 def mail_flood(s):

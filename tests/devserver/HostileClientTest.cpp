@@ -64,11 +64,11 @@ TEST(HostileClient, ANamedSocialAccountIsNotTakenOverWithoutItsMailbox) {
   // conversion with a password of their own, then signs in with it.
   Player stranger(s);
   s.forgetToken();
-  ASSERT_EQ(s.postAs<wire::RegistrationResponse>(
-                 "/user/RS/{RR}",
-                 wire::toJson(conversionOf("victim@example.com", "stranger-pass")), "")
-                .Reason,
-            2);
+  ASSERT_EQ(
+      s.postAs<wire::RegistrationResponse>(
+           "/user/RS/{RR}", wire::toJson(conversionOf("victim@example.com", "stranger-pass")), "")
+          .Reason,
+      2);
   auto in = stranger.signIn("victim@example.com", "stranger-pass");
   ASSERT_EQ(in.Reason, 2);  // the app goes on to the verification screen
   ASSERT_TRUE(in.UserLoginInfo);
@@ -97,11 +97,11 @@ TEST(HostileClient, ANamedSocialAccountIsNotTakenOverWithoutItsMailbox) {
             3);
   EXPECT_EQ(owner.signIn("victim@example.com", "stranger-pass").UserLoginInfo->IsVerified, false);
   s.proveNext(s.proofFor(2, "g-victim", "victim@example.com"));
-  EXPECT_EQ(s.getAs<wire::AuthenticationResponse>(
-                 "/user/?ud=" +
-                 TestServer::encode("{\"SocialUserId\":\"g-victim\",\"SocialType\":2}"))
-                .Reason,
-            2);
+  EXPECT_EQ(
+      s.getAs<wire::AuthenticationResponse>(
+           "/user/?ud=" + TestServer::encode("{\"SocialUserId\":\"g-victim\",\"SocialType\":2}"))
+          .Reason,
+      2);
 }
 
 TEST(HostileClient, AConversionEndsTheSocialAccountsSessions) {
@@ -157,12 +157,12 @@ TEST(HostileClient, SessionsFromBeforeAPasswordChangeOrResetEnd) {
       "/user/VACFP/" + TestServer::encode(s.lastCode("owner@example.com", "reset-password")), "");
   ASSERT_EQ(in.Reason, 2);
   const std::string reset = s.lastIssuedToken();
-  ASSERT_EQ(s.postAs<wire::ForgotPasswordResponse>(
-                 "/user/CP/{CPR}",
-                 wire::toJson(wire::ChangePasswordRequest{false, "third-pass", "", p.loginId()}),
-                 reset)
-                .Reason,
-            2);
+  ASSERT_EQ(
+      s.postAs<wire::ForgotPasswordResponse>(
+           "/user/CP/{CPR}",
+           wire::toJson(wire::ChangePasswordRequest{false, "third-pass", "", p.loginId()}), reset)
+          .Reason,
+      2);
   EXPECT_EQ(s.get(syncQuery(p.profileId()), old)->status, 401);
   EXPECT_EQ(s.get(syncQuery(p.profileId()), p.token)->status, 401);
   EXPECT_EQ(s.get(syncQuery(p.profileId()), reset)->status, 200);
@@ -218,9 +218,8 @@ TEST(HostileClient, AStrangersWrongCodesNeverRefuseSomebodyElsesRightCode) {
 
   // The reset code likewise, from a fresh address.
   ASSERT_EQ(accounts.forgotPassword("new@example.com", "192.0.2.20").Reason, 2);
-  EXPECT_EQ(accounts.codeSignIn(s.lastCode("new@example.com", "reset-password"), "192.0.2.11")
-                .Reason,
-            2);
+  EXPECT_EQ(
+      accounts.codeSignIn(s.lastCode("new@example.com", "reset-password"), "192.0.2.11").Reason, 2);
 }
 
 TEST(HostileClient, TheOwnersDeviceKeyGetsPastAStrangerOnTheSameAddress) {
@@ -254,8 +253,7 @@ TEST(HostileClient, MailsToOneMailboxAreLimitedWhateverTheRoute) {
   // Register the victim's address, move it away, again and again.
   for (int i = 0; i < 30; ++i) {
     Player p(s);
-    p.registerEmail("victim@example.com", "pass-" + std::to_string(i),
-                    "مرسل" + std::to_string(i));
+    p.registerEmail("victim@example.com", "pass-" + std::to_string(i), "مرسل" + std::to_string(i));
     wire::RegistrationRequest move;
     move.Email = "away" + std::to_string(i) + "@example.com";
     move.FullName = "مرسل" + std::to_string(i);
@@ -304,8 +302,8 @@ TEST(HostileClient, ASocialRegistrationTakesOnlyTheNetworksEmail) {
     const std::string id = "g-" + std::to_string(++n);
     const std::string sent = c.sent.empty() ? "f_" + id + "@facebook.zaviro.test" : c.sent;
     s.proveNext(s.proofFor(2, id, c.claim));
-    auto answer = s.postAs<wire::RegistrationResponse>(
-        "/user/RS/{RR}", wire::toJson(socialRegistration(sent, id)));
+    auto answer = s.postAs<wire::RegistrationResponse>("/user/RS/{RR}",
+                                                       wire::toJson(socialRegistration(sent, id)));
     EXPECT_EQ(answer.Reason, c.reason);
   }
 }
@@ -320,7 +318,10 @@ TEST(HostileClient, LookalikeAndInvisibleCharactersAreRefused) {
   const Case cases[] = {
       {"fullwidth letters", "\xEF\xBD\x84\xEF\xBD\x85mo@zaviro.test", "طالب", 6},
       {"zero-width space in the e-mail", "de\xE2\x80\x8Bmo@zaviro.test", "طالب", 6},
-      {"direction override in the name", "x1@example.com", "\xE2\x80\xAE" "بالط", 3},
+      {"direction override in the name", "x1@example.com",
+       "\xE2\x80\xAE"
+       "بالط",
+       3},
       {"zero-width space in the name", "x2@example.com", "طا\xE2\x80\x8Bلب", 3},
       {"a plain Arabic name", "x3@example.com", "سارة أحمد", 2},
   };
@@ -378,9 +379,10 @@ TEST(HostileClient, RedirectAddressesOutsideTheProgramsListenerAreRefused) {
         "http://127.0.0.1:5000/callback%0D%0ASet-Cookie:%20x=1", "http://127.0.0.1:5000/outbox",
         "http://127.0.0.1:5000/user/?u=a", "http://127.0.0.1:5000/idp/google/token"}) {
     SCOPED_TRACE(uri);
-    auto answer = s.get("/idp/google/authorize?response_type=code&client_id=zaviro-desktop.apps."
-                        "zaviro.test&state=s&code_challenge_method=S256&code_challenge=" +
-                        challenge + "&redirect_uri=" + uri);
+    auto answer = s.get(
+        "/idp/google/authorize?response_type=code&client_id=zaviro-desktop.apps."
+        "zaviro.test&state=s&code_challenge_method=S256&code_challenge=" +
+        challenge + "&redirect_uri=" + uri);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400);
   }
@@ -393,8 +395,8 @@ TEST(HostileClient, RedirectAddressesOutsideTheProgramsListenerAreRefused) {
 
 TEST(HostileClient, TheVideosFolderIsTheOwnersAlone) {
   ServerOptions o = TestServer::defaults();
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("zaviro-videos-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zaviro-videos-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   o.videoDir = folder;
   const mode_t old = ::umask(0);
@@ -425,8 +427,9 @@ int slowReader(int port, int requests) {
   }
   std::string all;
   for (int i = 0; i < requests; ++i)
-    all += "GET /ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=80716 HTTP/1.1\r\n"
-           "Host: a\r\n\r\n";
+    all +=
+        "GET /ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=80716 HTTP/1.1\r\n"
+        "Host: a\r\n\r\n";
   [[maybe_unused]] auto sent = ::send(fd, all.data(), all.size(), MSG_NOSIGNAL);
   return fd;
 }
