@@ -52,6 +52,7 @@ QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* par
   window_->engine()->rootContext()->setContextProperty(QStringLiteral("zaviroHost"),
                                                        screens_.get());
   listItems_ = std::make_unique<QtListItemPool>(*screens_, log_, options_.uiFolder / "components");
+  listItems_->setWake([this] { wake(); });
   webView_ = std::make_unique<QtWebView>(*window_->engine(), *webLayer, options_.assetsFolder,
                                          options_.uiFolder / "host" / "WebPage.qml", log_);
 
