@@ -34,6 +34,9 @@ namespace zaviro::server {
 //    again ("?ud=" with the network's fresh proof) -- then repeats the request
 //    with the new token. Only when that fails or is cancelled does the caller
 //    get the 401.
+//  - A sign-in carries "X-Device-Key", a random key of this installation kept
+//    in the credential store: the server lets a device that signed in before
+//    past the guess delay strangers cause, without cookies.
 class SignedHttpClient final : public platform::HttpClient {
  public:
   SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
@@ -60,8 +63,13 @@ class SignedHttpClient final : public platform::HttpClient {
 
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
-  // Whether a credential key is one of tokenKey's.
-  static bool isTokenKey(const std::string& key) { return key.starts_with("session/"); }
+  // The credential-store key of the installation's device key.
+  static constexpr const char* kDeviceKeyName = "device-key";
+  // Whether a credential may stay in a plain file: the session tokens and the
+  // device key, never an account's password.
+  static bool isTokenKey(const std::string& key) {
+    return key.starts_with("session/") || key == kDeviceKeyName;
+  }
 
   class Signed;
   struct SocialRenewal {
@@ -74,6 +82,8 @@ class SignedHttpClient final : public platform::HttpClient {
   bool isApi(const std::string& url) const;
   bool isSignIn(const std::string& url) const;
   std::string tokenForNextRequest();
+  // Made on first use; empty when the credential store keeps nothing.
+  std::string deviceKey();
   void sign(platform::HttpRequestSpec& spec);
   // Keeps the token an answer carries, under the account its body names.
   void keepToken(const platform::HttpRequest& answer);
