@@ -38,6 +38,16 @@ bool holdsOption(const wire::ItemForQuestionOfTheDayResponse& item, std::int64_t
                          item.Option3Id == option || item.Option4Id == option);
 }
 
+// The option the answer marks as right; 0 when it marks none (a server that
+// keeps the right option to itself).
+std::int64_t rightOptionOf(const wire::ExamAssessmentItemResponse& answer) {
+  if (!answer.nAssessmentItemOption) return 0;
+  for (const auto& option : *answer.nAssessmentItemOption) {
+    if (option.IsAnswer) return option.Id;
+  }
+  return 0;
+}
+
 }  // namespace
 
 QuestionOfTheDay::QuestionOfTheDay(core::Context& context) : Controller(context) {
@@ -161,9 +171,16 @@ core::Task<> QuestionOfTheDay::submitReply() {
     }
   }
   dm.insertItemForQuestionOfTheDay(item);
+  // The saved answer tells which option was right; the page then shows the
+  // student's choice against it. Without that the page only says it is saved.
+  std::int64_t right = rightOptionOf(*answer);
+  if (right == 0) right = rightOptionOf(*currentQuestion_);
   currentQuestion_.reset();
+  const std::int64_t sent = replyOptionId;
   replyOptionId = 0;
-  callPage("savedSuccessfulQOD()");
+  callPage(right != 0
+               ? "savedSuccessfulQOD(" + std::to_string(right) + "," + std::to_string(sent) + ")"
+               : std::string("savedSuccessfulQOD()"));
 }
 
 void QuestionOfTheDay::onPageMessage(const std::string& message) {

@@ -2,6 +2,7 @@
 
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
+#include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
 #include "server/Endpoints.h"
 
@@ -88,8 +89,9 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
           const long long percent = ResultFigures::roundedPercent(fraction);
           line->set("examAttemptTitle",
                     shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(i + 1)));
-          line->set("examAttemptDate", attempt.AttemptDateString);
-          line->set("examAttemptPercentage", std::to_string(percent) + " % ");
+          line->set("examAttemptDate", platform::indicDigits(attempt.AttemptDateString));
+          line->set("examAttemptPercentage",
+                    platform::indicDigits(std::to_string(percent) + " % "));
           line->set("examAttemptId", std::to_string(attempt.ExamAttemptId));
           const std::int64_t id = attempt.ExamAttemptId;
           line->setTapHandler([this, id] { DisplayExamResult(id); });

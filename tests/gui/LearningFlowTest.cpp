@@ -203,16 +203,19 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   EXPECT_LT(item("Progress")->property("fillAmount").toDouble(), 0.6);
   picture("PlayRecommendationVideo-Middle");
 
-  // Space pauses, the arrow key then says the video is not playing; Space
-  // again, and the arrow steps forward.
+  // Space pauses; the arrow key then steps back on the paused picture, with
+  // no message; Space again, and the arrow steps forward while playing.
   QTest::keyClick(&desktop.window(), Qt::Key_Space);
   realUntil([] { return false; }, 200);
   EXPECT_FALSE(player->isPlaying());
-  QTest::keyClick(&desktop.window(), Qt::Key_Right);
+  const std::int64_t paused = player->frame();
+  QTest::keyClick(&desktop.window(), Qt::Key_Left);
+  ASSERT_TRUE(
+      realUntil([&] { return player->frame() <= std::max<std::int64_t>(0, paused - 140); }));
   realUntil([] { return false; }, 100);
-  EXPECT_TRUE(item("MessageDialoge")->isVisible());
-  ASSERT_TRUE(click("btnAlert"));
-  item("DisplayVideoRawImage")->forceActiveFocus();
+  picture("PlayRecommendationVideo-PausedStep");
+  EXPECT_FALSE(item("MessageDialoge")->isVisible());
+  EXPECT_FALSE(player->isPlaying());
   QTest::keyClick(&desktop.window(), Qt::Key_Space);
   ASSERT_TRUE(realUntil([&] { return player->isPlaying(); }));
   const std::int64_t before = player->frame();

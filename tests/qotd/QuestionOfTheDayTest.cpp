@@ -252,6 +252,33 @@ TEST_F(QuestionOfTheDayTest, AcceptedReplyIsStoredOnceAndASecondSubmitDoesNothin
   EXPECT_FALSE(app.headless.webView.isOpen());
 }
 
+// Once saved, the page learns which option was right from the save answer,
+// so it can show the student's choice against it; a server that keeps the
+// right option to itself gets the plain saved view.
+TEST_F(QuestionOfTheDayTest, SavedReplyTellsThePageWhichOptionWasRight) {
+  struct Case {
+    const char* name;
+    std::int64_t profile;  // a user of their own: each answers once
+    std::int64_t right;    // the option the save answer marks; 0 for none
+    std::string call;
+  };
+  for (const Case& c : {Case{"RightOneMarked", 50, 13, "savedSuccessfulQOD(13,12)"},
+                        Case{"ChosenOneMarked", 51, 12, "savedSuccessfulQOD(12,12)"},
+                        Case{"NoneMarked", 52, 0, "savedSuccessfulQOD()"}}) {
+    SCOPED_TRACE(c.name);
+    serveToday(question(3, 30, {11, 12, 13, 14}), c.profile);
+    auto saved = question(3, 30, {11, 12, 13, 14}, 12);
+    for (auto& option : *saved.nAssessmentItemOption) option.IsAnswer = option.Id == c.right;
+    stub.on("POST", "/Game/SQOTD/{SQOTDR}", json(wire::toJson(saved)));
+    signIn(c.profile);
+    openFromTopBar();
+    page("option-12");
+    page("submit");
+    EXPECT_EQ(lastCall(), c.call);
+    page("submitSuccess");
+  }
+}
+
 TEST_F(QuestionOfTheDayTest, RefusedReplyStoresNothingAndCanBeSentAgain) {
   serveToday(question(3, 30, {11, 12, 13, 14}));
   saveAnswers(0);

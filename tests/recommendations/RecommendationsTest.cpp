@@ -409,7 +409,7 @@ TEST_F(VideoTest, SpinnerShowsTwelveImagesInTurnEveryThreeTenths) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(VideoTest, StepsDoNothingBeforeStartAndSayWhyWhilePaused) {
+TEST_F(VideoTest, StepsDoNothingBeforeStartAndMoveThePausedPicture) {
   app.headless.device.setOnline(false);
   open();
   EXPECT_EQ(player(), nullptr) << "nothing plays without the network";
@@ -442,10 +442,17 @@ TEST_F(VideoTest, StepsDoNothingBeforeStartAndSayWhyWhilePaused) {
   ASSERT_TRUE(app.headless.screens.tap("PlayButton"));
   EXPECT_FALSE(player()->isPlaying());
   EXPECT_EQ(app.element("VideoStatus")->image(), "VideoPlayIcon");
-  player()->setFrame(500);
-  ASSERT_TRUE(app.headless.screens.tap("btnStepForward"));
-  EXPECT_EQ(dialog(), shown(GlobalData::Video_Not_Playing_Message));
-  EXPECT_EQ(player()->frame(), 500);
+  // Paused, a step moves the picture and the lesson stays paused, silently.
+  app.element("MessageDialoge")->setVisible(false);  // the no-network notice, read
+  for (Step s : {Step{"btnStepForward", 700}, Step{"btnStepBackward", 550}}) {
+    if (s.frame == 700) player()->setFrame(500);
+    ASSERT_TRUE(app.headless.screens.tap(s.button));
+    app.advance(1.5);
+    EXPECT_EQ(player()->frame(), s.frame) << s.button;
+    EXPECT_FALSE(player()->isPlaying()) << s.button;
+    EXPECT_EQ(app.element("VideoStatus")->image(), "VideoPlayIcon") << s.button;
+    EXPECT_FALSE(app.element("MessageDialoge")->visible()) << s.button;
+  }
 }
 
 TEST_F(VideoTest, TappingTheMiddleOfTheBarSeeksAndSpinsUntilTheFrameIsReady) {

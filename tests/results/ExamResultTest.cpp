@@ -263,6 +263,31 @@ TEST_F(ExamResultScreen, HiddenBackButtonAlsoHoldsTheBackKey) {
   EXPECT_EQ(app.screen(), screens::ExamResultLevel);
 }
 
+// A level's result offers the subject's next level and opens it as a tap
+// on it would; the last level of a subject and the stages have none.
+TEST_F(ExamResultScreen, OffersTheNextLevelOfTheSubject) {
+  struct Case {
+    std::int64_t level;
+    bool offered;
+  };
+  for (const Case& c : {Case{1040, true}, Case{1060, false}, Case{1, false}}) {
+    SCOPED_TRACE(c.level);
+    answerWith(kResult, result(8, 8, {row(66, 8, 8)}));
+    fromConduction(c.level);
+    app.global.LevelResultToDisplay = true;
+    open(screens::ExamResultLevel);
+    EXPECT_EQ(visible("btnNextLevel"), c.offered);
+    if (!c.offered) continue;
+    ASSERT_TRUE(app.headless.screens.tap("btnNextLevel"));
+    app.advance(2);
+    EXPECT_EQ(app.screen(), screens::QudratSubjectLevels);
+    EXPECT_EQ(app.global.CurrentSubjectGameLevelStageId, 7);
+    // Level 11 is still locked: the list asks whether to unlock it.
+    EXPECT_TRUE(visible("LevelUnlockConfirmation"));
+    EXPECT_EQ(text("LevelNo"), shown("11"));
+  }
+}
+
 struct ButtonCase {
   std::string button;
   std::string expected;

@@ -26,6 +26,10 @@ Item {
         return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
     }
 
+    // The button's sprite says which kind of message this is; the icon and
+    // the heading's colour follow it, so good news never wears a warning.
+    readonly property bool success: okButton.image === "SuccessMessageSprite"
+
     Overlay {}
 
     Card {
@@ -39,7 +43,7 @@ Item {
             width: 92
             height: 92
             sourceSize: Qt.size(92, 92)
-            source: "../images/IconAlert.svg"
+            source: dialog.success ? "../images/IconVerified.svg" : "../images/IconAlert.svg"
         }
         Text {
             objectName: "txtAlertHeading"
@@ -47,7 +51,7 @@ Item {
             y: 60
             width: parent.width - 80
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.ink
+            color: dialog.success ? Theme.tealDark : Theme.ink
             font.family: Theme.titleFont
             font.pixelSize: 30
             font.bold: true

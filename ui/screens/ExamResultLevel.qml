@@ -120,6 +120,15 @@ Item {
                 color: Theme.night
                 action: "NavigateToAllAttempts"
             }
+            // On to the subject's next level; shown when there is one.
+            ResultPanelButton {
+                objectName: "btnNextLevel"
+                icon: "IconNextLevel"
+                labelKey: "ResultNextLevelButton"
+                color: Theme.green
+                action: "NavigateToNextLevel"
+                visible: false
+            }
         }
     }
 
