@@ -270,7 +270,7 @@ TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   ASSERT_TRUE(clickItem(lines[0]));
   ASSERT_TRUE(onScreen(screens::ExamResultLevel));
   EXPECT_EQ(global.HideBackButtonFromResultPage, true);
-  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "0 %"; }, 10));  // all skipped
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "٠ %"; }, 10));  // all skipped
   EXPECT_FALSE(item("btnBackButton")->isVisible());
 }
 

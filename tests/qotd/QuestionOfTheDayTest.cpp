@@ -430,7 +430,18 @@ TEST(QuestionOfTheDayReferenceServer, AnsweredAndShownAgainReadOnly) {
   app.headless.webView.sendFromPage("option-" + std::to_string(pick));
   app.headless.webView.sendFromPage("submit");
   app.advance(0.5);
-  EXPECT_EQ(app.headless.webView.scripts().back(), "savedSuccessfulQOD()");
+  // The question came with no option marked; the saved answer tells the
+  // page which one was right, with the one sent.
+  for (const auto& option : *q->nAssessmentItemOption) EXPECT_FALSE(option.IsAnswer) << option.Id;
+  const std::string saved = app.headless.webView.scripts().back();
+  EXPECT_EQ(saved.rfind("savedSuccessfulQOD(", 0), 0u) << saved;
+  const std::string sent = "," + std::to_string(pick) + ")";
+  ASSERT_GT(saved.size(), sent.size());
+  EXPECT_EQ(saved.substr(saved.size() - sent.size()), sent) << saved;
+  bool known = false;
+  for (const auto& option : *q->nAssessmentItemOption)
+    known = known || saved == "savedSuccessfulQOD(" + std::to_string(option.Id) + sent;
+  EXPECT_TRUE(known) << saved << " names one of the question's options as right";
   app.headless.webView.sendFromPage("submitSuccess");
   app.advance(0.5);
   ASSERT_EQ(app.screen(), screens::ZaviroExams);

@@ -132,7 +132,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -192,7 +192,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -252,7 +252,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -312,7 +312,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -381,7 +381,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -441,7 +441,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -501,7 +501,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -561,7 +561,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -621,7 +621,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26

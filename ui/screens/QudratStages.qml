@@ -42,7 +42,7 @@ Item {
             Text {
                 objectName: "txt_Active_Qudrat_Stage_Detail"
                 anchors.centerIn: parent
-                text: "0/4"
+                text: "٠/٤"
                 color: Theme.white
                 font.family: Theme.titleFont
                 font.pixelSize: 24
@@ -215,7 +215,7 @@ Item {
                                 key: "SubjectGeometry"
                                 Text {
                                     objectName: "txt_Number_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -226,7 +226,7 @@ Item {
                                 key: "SubjectAlgebra"
                                 Text {
                                     objectName: "txt_Algebra_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -237,7 +237,7 @@ Item {
                                 key: "SubjectStatistics"
                                 Text {
                                     objectName: "txt_Statistics_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -248,7 +248,7 @@ Item {
                                 key: "SubjectArithmetic"
                                 Text {
                                     objectName: "txt_Mathematics_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -294,7 +294,7 @@ Item {
                                 key: "SubjectVerbalSymmetry"
                                 Text {
                                     objectName: "txt_Verbal_Symmetry_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -305,7 +305,7 @@ Item {
                                 key: "SubjectCompleteSentences"
                                 Text {
                                     objectName: "txt_complete_sentences_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -316,7 +316,7 @@ Item {
                                 key: "SubjectContextualError"
                                 Text {
                                     objectName: "txt_contextual_error_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -327,7 +327,7 @@ Item {
                                 key: "SubjectReadingComprehension"
                                 Text {
                                     objectName: "txt_reading_comprehension_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -338,7 +338,7 @@ Item {
                                 key: "SubjectOddWord"
                                 Text {
                                     objectName: "txt_Link_and_difference_oddity_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
