@@ -229,6 +229,20 @@ TEST_F(RecommendationsTest, QuestionButtonsTakeTheColourOfTheReplyAndOpenTheRevi
   EXPECT_EQ(app.screen(), screens::Attempted_Queastion_Detail);
 }
 
+// A button carries the question's own number in the exam (the ninth reads
+// 9, not its place in this list); a server without the number leaves the place.
+TEST_F(RecommendationsTest, QuestionButtonsShowTheExamsOwnQuestionNumbers) {
+  auto r = objective(6, "الهدف", {}, {3, 0, 8});
+  (*r.nAssessmentItemList)[0].QuestionNo = 9;
+  (*r.nAssessmentItemList)[1].QuestionNo = 27;
+  openDetail(r);
+  auto buttons = questionButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(buttons[0]->text(), shown("9"));
+  EXPECT_EQ(buttons[1]->text(), shown("27"));
+  EXPECT_EQ(buttons[2]->text(), shown("3"));
+}
+
 TEST_F(RecommendationsTest, PageReferenceShowsTheBookAndThePage) {
   auto r = objective(6, "الهدف");
   r.BookReference = "كتاب الرياضيات";
