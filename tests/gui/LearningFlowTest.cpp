@@ -15,6 +15,7 @@
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
+#include "platform/TextShaper.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
@@ -160,8 +161,15 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   ASSERT_TRUE(onScreen(screens::RecommendationDetail));
   framesUntil([] { return false; }, 1.2);
   const auto& chosen = *global.SelectedRecommendation;
-  EXPECT_EQ(item("Attempted_QuestionsContentPanel")->childItems().size(),
-            static_cast<qsizetype>(chosen.nAssessmentItemList->size()));
+  const auto chips = item("Attempted_QuestionsContentPanel")->childItems();
+  ASSERT_EQ(chips.size(), static_cast<qsizetype>(chosen.nAssessmentItemList->size()));
+  // Each chip names its question as the exam numbered it.
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    const auto& question = (*chosen.nAssessmentItemList)[static_cast<std::size_t>(i)];
+    EXPECT_GT(question.QuestionNo, 0);
+    EXPECT_EQ(chips[i]->property("text").toString().toStdString(),
+              platform::indicDigits(std::to_string(question.QuestionNo)));
+  }
   picture("RecommendationDetail");
 
   // Tab reaches the objective's video button; Enter presses it.

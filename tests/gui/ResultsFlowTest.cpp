@@ -216,7 +216,7 @@ TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {
   const auto buttons = item("ButtonsContentPanel")->childItems();
   ASSERT_EQ(buttons.size(), expected.TotalQuestions);
   picture("ExamResultAnswers");
-  EXPECT_EQ(spoken(buttons[2]), "السؤال 3، متروكة");  // every third was skipped
+  EXPECT_EQ(spoken(buttons[2]), "السؤال ٣، متروكة");  // every third was skipped
 
   ASSERT_TRUE(clickItem(buttons[0]));
   ASSERT_TRUE(onScreen(screens::Attempted_Queastion_Detail));
