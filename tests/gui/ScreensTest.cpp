@@ -368,6 +368,20 @@ TEST(ScreenTable, CoversEveryScreenFile) {
   EXPECT_EQ(files, listed) << "every screen file needs its row of expected names";
 }
 
+// The loading dialog before any progress is known: its bar shows a running
+// piece rather than an empty track, and a picture shows it.
+TEST_F(GuiFixture, LoadingDialogBeforeAnyProgress) {
+  ASSERT_TRUE(openScreen("QudratStages"));
+  auto* bar = screens().find("SceneLoadingBar");
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(0);
+  screens().find("AsyncLoader")->setVisible(true);
+  ASSERT_TRUE(processUntil([&] { return desktop->window().isExposed(); }));
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Waiting.png"));
+  bar->setValue(0.6);
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Progress.png"));
+}
+
 // The dialog buttons are only reachable once their dialog shows.
 struct DialogCase {
   std::string dialog;
