@@ -2,6 +2,7 @@
 // controllers look up, starts with the right things hidden, and its controls
 // call the actions the controllers answer. A picture of each screen goes to
 // the build tree.
+#include <QQuickWindow>
 #include <algorithm>
 #include <set>
 
@@ -380,6 +381,26 @@ TEST_F(GuiFixture, LoadingDialogBeforeAnyProgress) {
   EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Waiting.png"));
   bar->setValue(0.6);
   EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Progress.png"));
+}
+
+// A whole score draws a whole ring, with no seam at its top.
+TEST_F(GuiFixture, ResultRingAtAFullScore) {
+  ASSERT_TRUE(openScreen("ExamResult"));
+  auto* ring = screens().find("FillCircle");
+  ASSERT_NE(ring, nullptr);
+  ring->setImage("GreenCircleSprite");
+  ring->setFillAmount(1.0);
+  platform::setText(screens().find("ExamPercentage"), "١٠٠ %");
+  // The ring's canvas paints on a later frame: wait for a few to be drawn.
+  int drawn = 0;
+  auto counter =
+      QObject::connect(&desktop->window(), &QQuickWindow::frameSwapped, [&] { ++drawn; });
+  ASSERT_TRUE(processUntil([&] {
+    desktop->window().update();
+    return drawn >= 3;
+  }));
+  QObject::disconnect(counter);
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "ResultRing-Full.png"));
 }
 
 // The dialog buttons are only reachable once their dialog shows.
