@@ -175,6 +175,14 @@
     showQuestion(stored.Question || "", stored.Stem || "", options, idOf(replyOptionId), false, 0);
   };
 
+  // The right option of the answer shown read-only, learnt after it showed.
+  window.showAnswerVerdict = function (right) {
+    right = idOf(right);
+    var checked = el("optionList").querySelector("input:checked");
+    if (right === 0 || el("question").hidden || !checked) return;
+    showVerdict(right, idOf(checked.value));
+  };
+
   window.showQODNotFound = function () {
     showMessage("لا يوجد سؤال لهذا اليوم. عد غدًا لسؤال جديد.", false);
   };

@@ -90,6 +90,7 @@ void QuestionOfTheDay::onReadyQuestionOfTheDay() {
       if (item && holdsOption(*item, attempt->ReplyOptionId)) {
         callPage("displayItemSingleViewOnly(" + wire::toJson(*item) + "," +
                  std::to_string(attempt->ReplyOptionId) + ")");
+        if (ctx.platform.device.internetReachable()) spawn(fetchVerdict(attempt->ReplyOptionId));
         return;
       }
     }
@@ -124,6 +125,18 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   } else {
     callPage("displayItemSingle(" + json + ")");
   }
+}
+
+core::Task<> QuestionOfTheDay::fetchVerdict(std::int64_t reply) {
+  const wire::UserLoginInfo* login = global().signedInLogin();
+  if (login == nullptr) co_return;
+  server::WebRequests requests(ctx);
+  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
+      server::WebRequests::get(server::Endpoints(global()).questionOfTheDay(login->UserProfileId)));
+  // Only the server's record of this same reply can say whether it was right.
+  if (!answer || answer->Status != Status::Success || answer->ReplyId != reply) co_return;
+  const std::int64_t right = rightOptionOf(*answer);
+  if (right != 0) callPage("showAnswerVerdict(" + std::to_string(right) + ")");
 }
 
 core::Task<> QuestionOfTheDay::submitReply() {

@@ -119,6 +119,17 @@ test("answered: the verdict and the right option, read-only, from the server or 
     await host.settle();
     assert.deepEqual(host.messages, ["option-102", "submit", "submitSuccess"]);
   });
+  // The stored copy, told afterwards which option was right.
+  await withPage(async (host) => {
+    const stored = { Id: 0, Question: "كم ساعة؟", Stem: "", Option1Text: "٢", Option1Id: 11, Option2Text: "٣", Option2Id: 12, Option3Text: "٤", Option3Id: 13, Option4Text: "٥", Option4Id: 14 };
+    await host.call("displayItemSingleViewOnly", stored, 12);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /أجبت عن هذا السؤال/);
+    await host.call("showAnswerVerdict", 13);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /إجابتك غير صحيحة/);
+    assert.equal(await host.page.locator("label.option.right #option-13").count(), 1);
+    assert.equal(await host.page.locator("label.option.wrong #option-12").count(), 1);
+    await host.screenshot("QuestionOfTheDay-viewonly-verdict");
+  });
   // A server that does not say which option was right: no verdict, no mark.
   await withPage(async (host) => {
     const plain = item({ replyId: 102 });

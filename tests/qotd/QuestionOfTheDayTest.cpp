@@ -279,6 +279,24 @@ TEST_F(QuestionOfTheDayTest, SavedReplyTellsThePageWhichOptionWasRight) {
   }
 }
 
+// The stored answer shows from the device at once; online, the server's
+// record of the same reply then adds which option was right.
+TEST_F(QuestionOfTheDayTest, StoredAnswerGetsItsVerdictFromTheServerWhenOnline) {
+  serveToday(question(3, 30, {11, 12, 13, 14}));
+  signIn(50);
+  openFromTopBar();
+  page("option-12");
+  page("submit");
+  page("backButton");
+  auto answered = question(3, 30, {11, 12, 13, 14}, 12);
+  (*answered.nAssessmentItemOption)[2].IsAnswer = true;
+  serveToday(answered);
+  openFromTopBar();
+  ASSERT_EQ(calls().size(), 2u) << lastCall();
+  EXPECT_EQ(calls()[0].rfind("displayItemSingleViewOnly({", 0), 0u) << calls()[0];
+  EXPECT_EQ(calls()[1], "showAnswerVerdict(13)");
+}
+
 TEST_F(QuestionOfTheDayTest, RefusedReplyStoresNothingAndCanBeSentAgain) {
   serveToday(question(3, 30, {11, 12, 13, 14}));
   saveAnswers(0);
@@ -358,7 +376,9 @@ TEST_F(QuestionOfTheDayTest, TwoUsersOnOneDeviceEachSeeTheirOwnAnswer) {
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].rfind("displayItemSingleViewOnly({", 0), 0u);
   EXPECT_EQ(calls()[0].substr(calls()[0].size() - 4), ",23)");
-  EXPECT_EQ(fetches(), 3u);
+  // Online, the server is asked for the verdict; it knows no reply of this
+  // user's (the stub's answer has none), so the stored view stays as it is.
+  EXPECT_EQ(fetches(), 4u);
 }
 
 TEST_F(QuestionOfTheDayTest, OfflineShowsTheDisconnectionViewAndStoresNothing) {
@@ -447,10 +467,12 @@ TEST(QuestionOfTheDayReferenceServer, AnsweredAndShownAgainReadOnly) {
   ASSERT_EQ(app.screen(), screens::ZaviroExams);
 
   auto second = visit();
-  ASSERT_EQ(second.size(), 1u);
+  ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[0].rfind("displayItemSingleViewOnly({", 0), 0u) << second[0];
   EXPECT_EQ(second[0].substr(second[0].size() - std::to_string(pick).size() - 2),
             "," + std::to_string(pick) + ")");
+  // Then the server's verdict on that stored reply: the option the save named.
+  EXPECT_EQ(second[1], "showAnswerVerdict(" + saved.substr(19, saved.find(',') - 19) + ")");
 
   // A device without the stored copy asks the server, which knows the answer.
   std::filesystem::remove(app.data / "ZAVIRO.s3db");

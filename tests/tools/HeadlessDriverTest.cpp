@@ -463,7 +463,7 @@ TEST(HeadlessDriver, QuestionOfTheDayAnsweredAndShownAgainFromTheDevice) {
   commands.insert(commands.end(), openQuestion.begin(), openQuestion.end());
   auto events = runDriver(args, commands);
   auto second = scriptsOf(events);
-  ASSERT_EQ(second.size(), 3u) << allOutput(events);
+  ASSERT_EQ(second.size(), 4u) << allOutput(events);
   EXPECT_EQ(second[0].rfind("displayItemSingle({", 0), 0u);
   // The reference server's saved answer names the right option, then the sent one.
   EXPECT_EQ(second[1].rfind("savedSuccessfulQOD(", 0), 0u) << second[1];
@@ -472,11 +472,14 @@ TEST(HeadlessDriver, QuestionOfTheDayAnsweredAndShownAgainFromTheDevice) {
   EXPECT_EQ(second[2].rfind("displayItemSingleViewOnly({", 0), 0u) << second[2];
   EXPECT_EQ(second[2].substr(second[2].size() - std::to_string(pick).size() - 2),
             "," + std::to_string(pick) + ")");
-  // The second visit asked the server nothing.
+  // The stored copy shows first; the server is then asked only for the
+  // verdict, the same right option the save named.
+  const std::string right = second[1].substr(19, second[1].find(',') - 19);
+  EXPECT_EQ(second[3], "showAnswerVerdict(" + right + ")");
   std::size_t asked = 0;
   for (const auto& r : only(events, "request"))
     asked += std::string(r.at("url").as_string()).find("GQOTD") != std::string::npos;
-  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(asked, 2u);
 }
 
 }  // namespace
