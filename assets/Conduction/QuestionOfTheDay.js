@@ -33,10 +33,55 @@
     (withContinue ? el("continueButton") : el("backButton")).focus();
   }
 
-  // options: [{id, html}], chosen: id or 0; editable: radios can be changed.
-  function showQuestion(questionHtml, stemHtml, options, chosen, editable) {
+  // The question that was just answered, now fixed, with the verdict.
+  function showAnswered(right, chosen) {
+    var inputs = el("optionList").querySelectorAll("input");
+    for (var i = 0; i < inputs.length; i++) {
+      inputs[i].disabled = true;
+      inputs[i].checked = idOf(inputs[i].value) === chosen;
+    }
+    el("options").disabled = true;
+    el("submitButton").hidden = true;
+    showVerdict(right, chosen, "تم حفظ إجابتك. ");
+    el("continueButton").hidden = false;
+    el("continueButton").focus();
+  }
+
+  // The answer against the right option: the right one is marked and named,
+  // a wrong pick is marked as the student's, and the note says which it was.
+  function showVerdict(right, chosen, prefix) {
+    var labels = el("optionList").querySelectorAll(".option");
+    for (var i = 0; i < labels.length; i++) {
+      var id = idOf(labels[i].querySelector("input").value);
+      var tag = null;
+      if (id === right) {
+        labels[i].classList.add("right");
+        tag = "الإجابة الصحيحة";
+      } else if (id === chosen) {
+        labels[i].classList.add("wrong");
+        tag = "إجابتك";
+      }
+      if (tag !== null && !labels[i].querySelector(".tag")) {
+        var badge = document.createElement("span");
+        badge.className = "tag";
+        badge.textContent = tag;
+        labels[i].appendChild(badge);
+      }
+    }
+    var note = el("answeredNote");
+    note.textContent = (prefix || "") + (chosen === right
+      ? "إجابتك صحيحة، أحسنت!"
+      : "إجابتك غير صحيحة، والإجابة الصحيحة هي المعلَّمة أدناه.");
+    note.className = "note " + (chosen === right ? "verdict-right" : "verdict-wrong");
+    note.hidden = false;
+  }
+
+  // options: [{id, html}], chosen: id or 0; editable: radios can be changed;
+  // right: the right option's id when known (0 otherwise).
+  function showQuestion(questionHtml, stemHtml, options, chosen, editable, right) {
     finishLoading();
     el("message").hidden = true;
+    el("continueButton").hidden = true;
     el("stem").innerHTML = clean(stemHtml);
     el("questionText").innerHTML = clean(questionHtml);
     var list = el("optionList");
@@ -72,6 +117,9 @@
     el("submitButton").hidden = !editable;
     el("submitButton").disabled = false;
     el("answeredNote").hidden = editable;
+    el("answeredNote").className = "note";
+    el("answeredNote").textContent = "أجبت عن هذا السؤال، وهذه إجابتك.";
+    if (!editable && right && chosen !== 0) showVerdict(right, chosen);
     el("question").hidden = false;
     var first = list.querySelector("input:checked") || list.querySelector("input");
     if (first && editable) first.focus();
@@ -83,6 +131,13 @@
     return raw.map(function (o) {
       return { id: idOf(o && o.Id), html: o && typeof o.OptionRtfText === "string" ? o.OptionRtfText : "" };
     });
+  }
+
+  // The option the server marks as right; 0 when it marks none or several.
+  function rightOption(item) {
+    var raw = item && Array.isArray(item.nAssessmentItemOption) ? item.nAssessmentItemOption : [];
+    var marked = raw.filter(function (o) { return o && o.IsAnswer === true; });
+    return marked.length === 1 ? idOf(marked[0].Id) : 0;
   }
 
   function texts(item) {
@@ -99,7 +154,8 @@
       return;
     }
     var t = texts(item);
-    showQuestion(t.question, t.stem, options, readOnly ? idOf(item.ReplyId) : 0, !readOnly);
+    showQuestion(t.question, t.stem, options, readOnly ? idOf(item.ReplyId) : 0, !readOnly,
+      readOnly ? rightOption(item) : 0);
   }
 
   window.displayItemSingle = function (item) { showServerItem(item, false); };
@@ -116,7 +172,15 @@
       showMessage("تعذر عرض سؤال اليوم المحفوظ.", false);
       return;
     }
-    showQuestion(stored.Question || "", stored.Stem || "", options, idOf(replyOptionId), false);
+    showQuestion(stored.Question || "", stored.Stem || "", options, idOf(replyOptionId), false, 0);
+  };
+
+  // The right option of the answer shown read-only, learnt after it showed.
+  window.showAnswerVerdict = function (right) {
+    right = idOf(right);
+    var checked = el("optionList").querySelector("input:checked");
+    if (right === 0 || el("question").hidden || !checked) return;
+    showVerdict(right, idOf(checked.value));
   };
 
   window.showQODNotFound = function () {
@@ -128,7 +192,16 @@
     showMessage("لا يوجد اتصال بالإنترنت. تحقق من الاتصال ثم حاول مرة أخرى.", false);
   };
 
-  window.savedSuccessfulQOD = function () {
+  // With the right option (and the one sent) the answered question stays on
+  // the page with its verdict; without them the page only says it is saved.
+  window.savedSuccessfulQOD = function (right, chosen) {
+    right = idOf(right);
+    chosen = idOf(chosen);
+    var shown = !el("question").hidden && el("optionList").querySelector("#option-" + chosen);
+    if (right !== 0 && chosen !== 0 && shown) {
+      showAnswered(right, chosen);
+      return;
+    }
     showMessage("تم حفظ إجابتك. أحسنت!", true);
   };
 

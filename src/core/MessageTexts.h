@@ -61,7 +61,8 @@ struct MessageTexts {
   inline static const std::string ExamAttemptInProgressMessage = "إعادة محاولة الاختبار في تقدّم ";
   inline static const std::string ExamCompletedMessage = "اكتمل الاختبار ";
   inline static const std::string EmptyParameters = "حقول فارغة ";
-  inline static const std::string QudratEndStageConfirmationMessage = "أنهِ المرحلة الاختبار؟";
+  inline static const std::string QudratEndStageConfirmationMessage =
+      "هل تريد بدء اختبار هذه المرحلة؟";
   inline static const std::string QudratStartStageNotCompleatedMessage =
       "عليك أن تبدأ من نقطة البداية قبل الانطلاق للعوالم الأخرى";
   inline static const std::string QudratStartStageCompleateMessage =

@@ -6,6 +6,7 @@
 #include "core/ResourceFile.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
+#include "platform/TextShaper.h"
 #include "server/SyncDataVerification.h"
 
 namespace zaviro::core {
@@ -88,7 +89,8 @@ Task<> loading_Controller::barLoop() {
     }
     if (fillBar != nullptr) fillBar->setFillAmount(currentAmount / 100.0);
     if (percentage != nullptr) {
-      percentage->setText(std::to_string(static_cast<long long>(std::trunc(currentAmount))) + "%");
+      percentage->setText(platform::indicDigits(
+          std::to_string(static_cast<long long>(std::trunc(currentAmount))) + "%"));
     }
     lastStep = now;
     co_await waitSeconds(0.005);

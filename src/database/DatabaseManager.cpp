@@ -729,7 +729,7 @@ std::vector<wire::RelationGameLevelandStage> DatabaseManager::GetLevelsStatuByGa
     SqliteStatement statement = connection.prepare(
         "SELECT r.Id AS Id, r.CatGameLevelId AS CatGameLevelId, "
         "r.CatGameStageId AS CatGameStageId, r.HighestScore AS HighestScore, "
-        "u.Id AS AttemptRowId, u.LevelStatus AS LevelStatus, u.ExamAttemptId AS ExamAttemptId, "
+        "r.TotalNoofQuestion AS TotalNoofQuestion, u.Id AS AttemptRowId, u.LevelStatus AS LevelStatus, u.ExamAttemptId AS ExamAttemptId, "
         "u.ExamScopeMainId AS ExamScopeMainId, u.MyScore AS MyScore "
         "FROM RelationGameLevelandStage AS r "
         "LEFT JOIN UserAttempts AS u ON ?2 AND u.Id = (SELECT a.Id FROM UserAttempts AS a "
@@ -745,6 +745,8 @@ std::vector<wire::RelationGameLevelandStage> DatabaseManager::GetLevelsStatuByGa
       level.CatGameLevelId = statement.integer("CatGameLevelId");
       level.CatGameStageId = statement.integer("CatGameStageId");
       level.HighestScore = statement.realOrZero("HighestScore");
+      level.TotalNoofQuestion =
+          static_cast<std::int32_t>(statement.integerOrZero("TotalNoofQuestion"));
       level.LevelStatus = LevelStatusValues::LOCKED;
       if (!statement.isNull("AttemptRowId")) {
         level.LevelStatus = statement.integer("LevelStatus");

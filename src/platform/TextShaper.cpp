@@ -45,11 +45,31 @@ bool isArabicLetter(char32_t cp) {
          (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF);
 }
 
+bool isLatinLetter(char32_t cp) {
+  return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') || (cp >= 0x00C0 && cp <= 0x024F);
+}
+
 }  // namespace
+
+std::string indicDigits(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      const char32_t hindu = 0x0660 + static_cast<char32_t>(c - '0');  // two bytes in UTF-8
+      out.push_back(static_cast<char>(0xC0 | (hindu >> 6)));
+      out.push_back(static_cast<char>(0x80 | (hindu & 0x3F)));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string LogicalOrderShaper::shape(std::string_view text, bool showTashkeel,
                                       bool hinduNumbers) const {
   bool arabic = false;
+  bool latin = false;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
     i += decode(text, i, cp);
@@ -57,8 +77,11 @@ std::string LogicalOrderShaper::shape(std::string_view text, bool showTashkeel,
       arabic = true;
       break;
     }
+    latin = latin || isLatinLetter(cp);
   }
-  if (!arabic) return std::string(text);
+  // English texts keep their own digits; a bare figure ("94 %", "0/30")
+  // reads as the Arabic text around it does.
+  if (!arabic && latin) return std::string(text);
 
   std::string out;
   out.reserve(text.size() + 8);

@@ -9,8 +9,10 @@ namespace zaviro::platform {
 // letters into their positional forms and orders right-to-left runs itself,
 // so the text stays in logical order: pre-shaped presentation forms would be
 // reversed a second time. What shaping decides is the look: the default form
-// hides the diacritics (tashkeel), and both forms write Arabic-Indic digits in
-// Arabic text. Text without Arabic letters passes unchanged.
+// hides the diacritics (tashkeel), and both forms write Arabic-Indic digits:
+// every figure the student reads uses them, in a sentence or on its own
+// ("٩٤ %", "٠/٣٠"). Text with Latin letters and no Arabic ones (an English
+// text, an address) passes unchanged.
 class TextShaper {
  public:
   virtual ~TextShaper() = default;
@@ -21,6 +23,10 @@ class TextShaper {
   // The second form: diacritics shown.
   std::string displayWithTashkeel(std::string_view text) const { return shape(text, true, true); }
 };
+
+// The ASCII digits of `text` as Arabic-Indic ones, everything else as it is:
+// for figures a screen writes without shaping (a percentage, a count, a date).
+std::string indicDigits(std::string_view text);
 
 class LogicalOrderShaper final : public TextShaper {
  public:

@@ -38,6 +38,16 @@ bool holdsOption(const wire::ItemForQuestionOfTheDayResponse& item, std::int64_t
                          item.Option3Id == option || item.Option4Id == option);
 }
 
+// The option the answer marks as right; 0 when it marks none (a server that
+// keeps the right option to itself).
+std::int64_t rightOptionOf(const wire::ExamAssessmentItemResponse& answer) {
+  if (!answer.nAssessmentItemOption) return 0;
+  for (const auto& option : *answer.nAssessmentItemOption) {
+    if (option.IsAnswer) return option.Id;
+  }
+  return 0;
+}
+
 }  // namespace
 
 QuestionOfTheDay::QuestionOfTheDay(core::Context& context) : Controller(context) {
@@ -80,6 +90,7 @@ void QuestionOfTheDay::onReadyQuestionOfTheDay() {
       if (item && holdsOption(*item, attempt->ReplyOptionId)) {
         callPage("displayItemSingleViewOnly(" + wire::toJson(*item) + "," +
                  std::to_string(attempt->ReplyOptionId) + ")");
+        if (ctx.platform.device.internetReachable()) spawn(fetchVerdict(attempt->ReplyOptionId));
         return;
       }
     }
@@ -116,6 +127,18 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   } else {
     callPage("displayItemSingle(" + json + ")");
   }
+}
+
+core::Task<> QuestionOfTheDay::fetchVerdict(std::int64_t reply) {
+  const wire::UserLoginInfo* login = global().signedInLogin();
+  if (login == nullptr) co_return;
+  server::WebRequests requests(ctx);
+  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
+      server::WebRequests::get(server::Endpoints(global()).questionOfTheDay(login->UserProfileId)));
+  // Only the server's record of this same reply can say whether it was right.
+  if (!answer || answer->Status != Status::Success || answer->ReplyId != reply) co_return;
+  const std::int64_t right = rightOptionOf(*answer);
+  if (right != 0) callPage("showAnswerVerdict(" + std::to_string(right) + ")");
 }
 
 core::Task<> QuestionOfTheDay::submitReply() {
@@ -163,9 +186,16 @@ core::Task<> QuestionOfTheDay::submitReply() {
     }
   }
   dm.insertItemForQuestionOfTheDay(item);
+  // The saved answer tells which option was right; the page then shows the
+  // student's choice against it. Without that the page only says it is saved.
+  std::int64_t right = rightOptionOf(*answer);
+  if (right == 0) right = rightOptionOf(*currentQuestion_);
   currentQuestion_.reset();
+  const std::int64_t sent = replyOptionId;
   replyOptionId = 0;
-  callPage("savedSuccessfulQOD()");
+  callPage(right != 0
+               ? "savedSuccessfulQOD(" + std::to_string(right) + "," + std::to_string(sent) + ")"
+               : std::string("savedSuccessfulQOD()"));
 }
 
 void QuestionOfTheDay::onPageMessage(const std::string& message) {

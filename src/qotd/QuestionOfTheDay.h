@@ -31,6 +31,9 @@ class QuestionOfTheDay final : public core::Controller {
  private:
   core::Task<> fetchQuestion();
   core::Task<> submitReply();
+  // The right option of a stored answer, asked of the server while the stored
+  // copy shows: the device keeps only the options and the reply.
+  core::Task<> fetchVerdict(std::int64_t reply);
   void leave();
   void callPage(const std::string& code);
 

@@ -67,7 +67,10 @@ void Recomendation_Detail_Controller::DisplayObjectiveDetail() {
       if (button == nullptr) break;
       buttons_.push_back(button);
       button->setColor(items[i].Reply != 0 ? kAnswered : kNotAnswered);
-      button->setText(shape(std::to_string(i + 1)));
+      // The question's own number in the exam; a server that does not
+      // send it leaves the place in this list.
+      const std::int64_t number = items[i].QuestionNo > 0 ? items[i].QuestionNo : i + 1;
+      button->setText(shape(std::to_string(number)));
       std::int64_t id = items[i].nAssessmentItemId;
       button->setTapHandler(whileAlive([this, id] { DisplayQueastionDetail(id); }));
     }

@@ -184,17 +184,15 @@ void RecommendationVideo_Controller::PlayPause() {
 
 void RecommendationVideo_Controller::step(std::int64_t frames) {
   if (firstRun || !player_) return;
-  if (isPaused) {
-    RecommendationScreen::alert(ctx, core::GlobalData::Video_Not_Playing_Message);
-    return;
-  }
-  player_->pause();
+  if (!isPaused) player_->pause();
   std::int64_t count = player_->frameCount();
   std::int64_t target = player_->frame() + frames;
   // A step never leaves the video: before its start is its start.
   target = std::max<std::int64_t>(0, count > 0 ? std::min(target, count - 1) : target);
   player_->setFrame(target);
-  spawn(continuePlayback());
+  // A paused lesson stays paused on the new picture: stepping is how a
+  // student looks back at a moment frame by frame, so it is no error.
+  if (!isPaused) spawn(continuePlayback());
 }
 
 void RecommendationVideo_Controller::MoveVideoToFirst() {

@@ -8,6 +8,7 @@
 
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
+#include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
 #include "server/Endpoints.h"
 #include "server/HttpStatusRule.h"
@@ -135,7 +136,8 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
           const long long percent = ResultFigures::roundedPercent(fraction);
           rows.values.push_back(
               {shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(dropped + i + 1)),
-               attempt.AttemptDateString, std::to_string(percent) + " % ",
+               platform::indicDigits(attempt.AttemptDateString),
+               platform::indicDigits(std::to_string(percent) + " % "),
                std::to_string(attempt.ExamAttemptId)});
           ids.push_back(attempt.ExamAttemptId);
           if (attempts.size() - i <= ChartPoints) {

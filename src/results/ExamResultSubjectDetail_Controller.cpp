@@ -83,7 +83,8 @@ void ExamResultSubjectDetail_Controller::opened() {
         bar->setImage(ExamResult_Controller::RedSCircleprite);
     }
     for (const auto& row : Rows) {
-      platform::setText(find(element(row.prefix, "ResultPercentage")), "0 %");
+      platform::setText(find(element(row.prefix, "ResultPercentage")),
+                        ResultFigures::percentText(0));
       auto* tap = find(element(row.prefix, "SubjectDetail"));
       const wire::ResultDetails* match = firstRow(result, row.courseId);
       if (match == nullptr) {

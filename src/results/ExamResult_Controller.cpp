@@ -3,8 +3,10 @@
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
+#include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
 #include "server/Endpoints.h"
+#include "stages/Level_Controller.h"
 
 namespace zaviro::results {
 
@@ -20,6 +22,7 @@ ExamResult_Controller::ExamResult_Controller(core::Context& context) : ResultScr
   bind("NavigateToAllAttempts", [this] { NavigateToAllAttempts(); });
   bind("NavigateToExamResult", [this] { NavigateToExamResult(); });
   bind("NavigateToQudratStages", [this] { NavigateToQudratStages(); });
+  bind("NavigateToNextLevel", [this] { NavigateToNextLevel(); });
 }
 
 void ExamResult_Controller::opened() {
@@ -43,6 +46,10 @@ void ExamResult_Controller::opened() {
 
     platform::setVisible(find("btnBackButton"), true);
     if (g.HideBackButtonFromResultPage) platform::setVisible(find("btnBackButton"), false);
+    if (auto* next = find("btnNextLevel")) {
+      nextLevel_ = findNextLevel();
+      next->setVisible(nextLevel_.Id != 0);
+    }
   } catch (const std::exception& e) {
     log().line(std::string("ExamResult opening: ") + e.what());
   }
@@ -76,7 +83,8 @@ void ExamResult_Controller::CourseWiseDisplay() {
       ResultFigures::fraction(row->CorrectQuestions, row->TotalQuestions, &log());
   ExamPercentage = fraction;
   if (ring_ != nullptr) ring_->setImage(fraction >= 0.5 ? GreenCircleSprite : RedSCircleprite);
-  platform::setText(find("ExamResultDate"), g.ExamResultResponse->AttemptDateString);
+  platform::setText(find("ExamResultDate"),
+                    platform::indicDigits(g.ExamResultResponse->AttemptDateString));
   platform::setText(find("ExamPercentage"), ResultFigures::percentText(fraction));
   platform::setText(find("ExamResultMainHeading"), shape(row->CourseTitleSlang));
   if (ring_ != nullptr) ring_->setFillAmount(fraction);
@@ -106,7 +114,8 @@ core::Task<> ExamResult_Controller::ProcessExamResultRequest() {
         if (ring_ != nullptr)
           ring_->setImage(fraction >= 0.5 ? GreenCircleSprite : RedSCircleprite);
         ExamPercentage = fraction * 100;
-        platform::setText(find("ExamResultDate"), response->AttemptDateString);
+        platform::setText(find("ExamResultDate"),
+                          platform::indicDigits(response->AttemptDateString));
         platform::setText(find("ExamPercentage"), ResultFigures::percentText(fraction));
         platform::setText(find("ExamResultMainHeading"), shape(response->TitleSLang));
         writeScores(*response);
@@ -207,6 +216,33 @@ void ExamResult_Controller::NavigateToAllAttempts() {
 
 void ExamResult_Controller::NavigateToExamResult() {
   core::CommonFunctions::openScreen(ctx, screens::ExamResult, false);
+}
+
+wire::RelationGameLevelandStage ExamResult_Controller::findNextLevel() {
+  GlobalData& g = global();
+  const wire::UserLoginInfo* login = g.signedInLogin();
+  if (login == nullptr) return {};
+  std::int64_t levelId = g.RelationGameLevelandStageId;
+  if (levelId == 0 && g.UnlockLevelResponse && g.UnlockLevelResponse->RelationGameLevelandStageData)
+    levelId = g.UnlockLevelResponse->RelationGameLevelandStageData->Id;
+  if (levelId == 0) return {};
+  db::DatabaseManager dm(ctx.platform, g);
+  const auto played = dm.GetRelationGameLevelandStageById(levelId, login->UserProfileId);
+  if (played.CatGameStageId == 0) return {};
+  // The level after this one in its subject; the stages have no next level.
+  for (const auto& level : dm.GetLevelsStatuByGameStageId(played.CatGameStageId)) {
+    if (level.CatGameLevelId == played.CatGameLevelId + 1) return level;
+  }
+  return {};
+}
+
+void ExamResult_Controller::NavigateToNextLevel() {
+  if (nextLevel_.Id == 0) return;
+  GlobalData& g = global();
+  // The subject's level list opens on the next level, as a tap on it would.
+  g.CurrentSubjectGameLevelStageId = static_cast<std::int32_t>(nextLevel_.CatGameStageId);
+  stages::Level_Controller::levelToOpen() = {nextLevel_.CatGameLevelId, nextLevel_.Id};
+  core::CommonFunctions::openScreen(ctx, screens::QudratSubjectLevels, false);
 }
 
 void ExamResult_Controller::NavigateToQudratStages() {

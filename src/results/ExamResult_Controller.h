@@ -28,6 +28,8 @@ class ExamResult_Controller final : public ResultScreen {
   void NavigateToAllAttempts();
   void NavigateToExamResult();
   void NavigateToQudratStages();
+  // The level after the one shown, in the same subject (a level result only).
+  void NavigateToNextLevel();
 
   // In server mode 0..100; in course-wise mode the fraction 0..1.
   double ExamPercentage = 0;
@@ -37,6 +39,8 @@ class ExamResult_Controller final : public ResultScreen {
 
  private:
   void CourseWiseDisplay();
+  wire::RelationGameLevelandStage findNextLevel();
+  wire::RelationGameLevelandStage nextLevel_;
   core::Task<> ProcessExamResultRequest();
   core::Task<> AnimateRing();
   // Beyond the figures shown: the attempt before this one at the same level,

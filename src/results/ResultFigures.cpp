@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/TextShaper.h"
 
 namespace zaviro::results {
 
@@ -32,7 +33,7 @@ long long ResultFigures::roundedPercent(double fraction) {
 }
 
 std::string ResultFigures::percentText(double fraction) {
-  return std::to_string(roundedPercent(fraction)) + " %";
+  return platform::indicDigits(std::to_string(roundedPercent(fraction)) + " %");
 }
 
 }  // namespace zaviro::results

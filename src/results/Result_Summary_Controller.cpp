@@ -2,6 +2,7 @@
 
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
+#include "platform/TextShaper.h"
 #include "server/Endpoints.h"
 
 namespace zaviro::results {
@@ -88,7 +89,7 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
               button->setColor(WrongColor);
               ++TotalWrong;
             }
-            button->setText(std::to_string(position));
+            button->setText(platform::indicDigits(std::to_string(position)));
             button->set("itemId", std::to_string(question.nAssessmentItemId));
             const std::int64_t id = question.nAssessmentItemId;
             button->setTapHandler([this, id] {
@@ -101,9 +102,12 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
           web.showMessage(screen, GlobalData::Alert_Dialog_Heading,
                           GlobalData::SummaryListCutMessage);
         }
-        platform::setText(find("Correct_Answers_Count"), std::to_string(TotalCorrect));
-        platform::setText(find("NotCorrect_Answers_Count"), std::to_string(TotalWrong));
-        platform::setText(find("Skipped_Answers_Count"), std::to_string(TotalSkipped));
+        platform::setText(find("Correct_Answers_Count"),
+                          platform::indicDigits(std::to_string(TotalCorrect)));
+        platform::setText(find("NotCorrect_Answers_Count"),
+                          platform::indicDigits(std::to_string(TotalWrong)));
+        platform::setText(find("Skipped_Answers_Count"),
+                          platform::indicDigits(std::to_string(TotalSkipped)));
       } else {
         showRefusal(response->Reason);
       }

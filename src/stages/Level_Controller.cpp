@@ -62,7 +62,7 @@ std::string Level_Controller::accessibleName(const std::string& subject,
       text += "قيد الحل";
       break;
     case LevelStatus::COMPLETED:
-      text += "مكتمل، " + numberText(level.MyScore) + "٪";
+      text += "مكتمل، " + scoreLine(GlobalData::MyScore, level.MyScore, level.TotalNoofQuestion);
       break;
     default:
       text += "مقفل";
@@ -103,6 +103,10 @@ void Level_Controller::opened() {
   if (auto* content = find("ScrollingContent")) {
     g.ScrollContentMaxWidth = static_cast<float>(content->x());
   }
+  if (levelToOpen().second != 0) {
+    const auto [number, id] = std::exchange(levelToOpen(), {0, 0});
+    UnLockLevelToPlay(number, id);
+  }
 }
 
 void Level_Controller::showLevel(const wire::RelationGameLevelandStage& entry) {
@@ -127,10 +131,10 @@ void Level_Controller::showLevel(const wire::RelationGameLevelandStage& entry) {
   platform::Element* score = part(n, "ScoreDetail");
   if (status == LevelStatus::COMPLETED) {
     platform::setVisible(score, true);
-    platform::setText(part(n, "MyScore"),
-                      shape(numberText(entry.MyScore) + " : " + GlobalData::MyScore));
-    platform::setText(part(n, "TopScore"),
-                      shape(numberText(entry.HighestScore) + " : " + GlobalData::TopScore));
+    platform::setText(part(n, "MyScore"), shape(scoreLine(GlobalData::MyScore, entry.MyScore,
+                                                          entry.TotalNoofQuestion)));
+    platform::setText(part(n, "TopScore"), shape(scoreLine(GlobalData::TopScore, entry.HighestScore,
+                                                           entry.TotalNoofQuestion)));
     if (score != nullptr) {
       const std::int64_t attempt = entry.ExamAttemptId, scope = entry.ExamScopeMainId;
       score->setTapHandler([this, attempt, scope, id] { DisplayResult(attempt, scope, id); });

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Controller.h"
@@ -27,6 +28,13 @@ class Level_Controller final : public core::Controller {
   static constexpr const char* ScoreUpSprite = "ScoreUpSprite";
   static constexpr const char* ScoreDownSprite = "ScoreDownSprite";
   static constexpr const char* ScoreEqualSprite = "ScoreEqualSprite";
+
+  // A level the list opens as if tapped when it next opens (number, id), for
+  // a level result's next-level button; {0, 0} for none. Taken once.
+  static std::pair<std::int64_t, std::int64_t>& levelToOpen() {
+    static std::pair<std::int64_t, std::int64_t> level{0, 0};
+    return level;
+  }
 
   explicit Level_Controller(core::Context& ctx);
   void opened() override;
@@ -54,7 +62,7 @@ class Level_Controller final : public core::Controller {
                                          std::int64_t CatGameLevelId);
 
   // What a screen reader says for a level: subject, number, state and, once
-  // finished, the score ("هندسة، المستوى ٧، مكتمل، ٨٠٪").
+  // finished, the score ("هندسة، المستوى ٧، مكتمل، نتيجتي: ٨٠ %").
   static std::string accessibleName(const std::string& subject,
                                     const wire::RelationGameLevelandStage& level);
 

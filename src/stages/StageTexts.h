@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "core/CommonFunctions.h"
+#include "results/ResultFigures.h"
 
 namespace zaviro::stages {
 
@@ -16,6 +20,17 @@ inline std::string numberText(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", value);
   return buffer;
+}
+
+// A level's score as its card reads it: the label, then the figure. Scores
+// are kept as counts of right answers; with the level's question count known
+// the card shows the percentage the result screen showed for it.
+inline std::string scoreLine(const std::string& label, double score, std::int64_t questions) {
+  const std::string figure =
+      questions > 0 ? results::ResultFigures::percentText(results::ResultFigures::fraction(
+                          static_cast<std::int64_t>(std::llround(score)), questions))
+                    : numberText(score);
+  return core::trim(label) + ": " + figure;
 }
 
 }  // namespace zaviro::stages

@@ -172,10 +172,10 @@ void Stages_Controller::showStage(wire::RelationGameLevelandStage& stage, std::i
   stage = dm.GetRelationGameLevelandStageById(id, profileId());
   if (stage.LevelStatus == LevelStatus::COMPLETED) {
     platform::setVisible(find(scoreDetail), true);
-    platform::setText(find(myScore),
-                      shape(numberText(stage.MyScore) + " : " + GlobalData::MyScore));
-    platform::setText(find(topScore),
-                      shape(numberText(stage.HighestScore) + " : " + GlobalData::TopScore));
+    platform::setText(find(myScore), shape(scoreLine(GlobalData::MyScore, stage.MyScore,
+                                                     stage.TotalNoofQuestion)));
+    platform::setText(find(topScore), shape(scoreLine(GlobalData::TopScore, stage.HighestScore,
+                                                      stage.TotalNoofQuestion)));
     if (auto* arrow = find(orientation)) {
       arrow->setImage(ScoreDownSprite);
       if (stage.MyScore == stage.HighestScore) {

@@ -52,10 +52,33 @@ void StartExam_Controller::opened() {
   platform::setText(find("MinuteHeadingTitle"), shape(*unit));
 
   platform::setText(find("ReviewResultNote"), shape(GlobalData::StartExam_Review_Note_Text));
-  platform::setText(find("Line1Text"), shape(GlobalData::StartExam_Line1_Text));
-  platform::setText(find("Line2Text"), shape(GlobalData::StartExam_Line1_Sub1_Text));
-  platform::setText(find("Line3Text"), shape(GlobalData::StartExam_Line1_Sub2_Text));
-  platform::setText(find("Line4Text"), shape(GlobalData::StartExam_Line1_Sub3_Text));
+  const auto lines = introduction(level.Id, g.CurrentSubjectName);
+  const char* names[] = {"Line1Text", "Line2Text", "Line3Text", "Line4Text"};
+  for (std::size_t i = 0; i < lines.size(); ++i) platform::setText(find(names[i]), shape(lines[i]));
+}
+
+std::array<std::string, 4> StartExam_Controller::introduction(std::int64_t levelId,
+                                                              const std::string& subject) {
+  if (levelId == GlobalData::QudratStartRealationGameStageId ||
+      levelId == GlobalData::QudratEndRealationGameStageId) {
+    // The stage's sentence comes in three stored parts whose full stop sits
+    // inside the second; shown as one paragraph, it ends the sentence.
+    std::string paragraph;
+    const std::string* parts[] = {&GlobalData::StartExam_Line1_Sub1_Text,
+                                  &GlobalData::StartExam_Line1_Sub2_Text,
+                                  &GlobalData::StartExam_Line1_Sub3_Text};
+    for (const std::string* part : parts) {
+      std::string piece = core::trim(*part);
+      while (!piece.empty() && piece.back() == '.') piece.pop_back();
+      if (!paragraph.empty() && !piece.empty()) paragraph += ' ';
+      paragraph += piece;
+    }
+    return {GlobalData::StartExam_Line1_Text, paragraph + ".", "", ""};
+  }
+  // A subject level is about its subject alone.
+  const std::string name = core::trim(subject);
+  return {"هذا المستوى يقيس مهارتك في " + (name.empty() ? std::string("هذه المادة") : name),
+          "أجب عن أسئلته قبل أن ينتهي وقته، ثم ترى نتيجتك وما نوصيك بمراجعته.", "", ""};
 }
 
 void StartExam_Controller::StartExam() {

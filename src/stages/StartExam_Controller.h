@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/Controller.h"
@@ -21,6 +23,10 @@ class StartExam_Controller final : public core::Controller {
   bool InternetAvailable();
   void DisplayMessage(const std::string& detail, const std::string& heading);
   core::Task<> ProcessStartExamRequest();
+
+  // The four lines about the level: the start and end stages' own sentence,
+  // as one paragraph, or a subject level's words about its subject.
+  static std::array<std::string, 4> introduction(std::int64_t levelId, const std::string& subject);
 
  private:
   void openExam();

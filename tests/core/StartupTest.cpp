@@ -51,7 +51,7 @@ TEST(Startup, FreshDataFolderOpensLoginOptionsAfterTheBarAndAPause) {
   EXPECT_EQ(t.screen(), screens::Loading);
   t.advance(0.2);  // the bar is full at about 3.33 s
   ASSERT_NE(t.element("Percentage"), nullptr);
-  EXPECT_EQ(t.element("Percentage")->text(), "100%");
+  EXPECT_EQ(t.element("Percentage")->text(), "١٠٠%");
   ASSERT_NE(t.element("FillBar"), nullptr);
   EXPECT_GE(t.element("FillBar")->fillAmount(), 1.0);
   t.advance(0.85);  // one second's pause after the bar is full

@@ -15,6 +15,7 @@
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
+#include "platform/TextShaper.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
@@ -160,8 +161,15 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   ASSERT_TRUE(onScreen(screens::RecommendationDetail));
   framesUntil([] { return false; }, 1.2);
   const auto& chosen = *global.SelectedRecommendation;
-  EXPECT_EQ(item("Attempted_QuestionsContentPanel")->childItems().size(),
-            static_cast<qsizetype>(chosen.nAssessmentItemList->size()));
+  const auto chips = item("Attempted_QuestionsContentPanel")->childItems();
+  ASSERT_EQ(chips.size(), static_cast<qsizetype>(chosen.nAssessmentItemList->size()));
+  // Each chip names its question as the exam numbered it.
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    const auto& question = (*chosen.nAssessmentItemList)[static_cast<std::size_t>(i)];
+    EXPECT_GT(question.QuestionNo, 0);
+    EXPECT_EQ(chips[i]->property("text").toString().toStdString(),
+              platform::indicDigits(std::to_string(question.QuestionNo)));
+  }
   picture("RecommendationDetail");
 
   // Tab reaches the objective's video button; Enter presses it.
@@ -203,16 +211,19 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   EXPECT_LT(item("Progress")->property("fillAmount").toDouble(), 0.6);
   picture("PlayRecommendationVideo-Middle");
 
-  // Space pauses, the arrow key then says the video is not playing; Space
-  // again, and the arrow steps forward.
+  // Space pauses; the arrow key then steps back on the paused picture, with
+  // no message; Space again, and the arrow steps forward while playing.
   QTest::keyClick(&desktop.window(), Qt::Key_Space);
   realUntil([] { return false; }, 200);
   EXPECT_FALSE(player->isPlaying());
-  QTest::keyClick(&desktop.window(), Qt::Key_Right);
+  const std::int64_t paused = player->frame();
+  QTest::keyClick(&desktop.window(), Qt::Key_Left);
+  ASSERT_TRUE(
+      realUntil([&] { return player->frame() <= std::max<std::int64_t>(0, paused - 140); }));
   realUntil([] { return false; }, 100);
-  EXPECT_TRUE(item("MessageDialoge")->isVisible());
-  ASSERT_TRUE(click("btnAlert"));
-  item("DisplayVideoRawImage")->forceActiveFocus();
+  picture("PlayRecommendationVideo-PausedStep");
+  EXPECT_FALSE(item("MessageDialoge")->isVisible());
+  EXPECT_FALSE(player->isPlaying());
   QTest::keyClick(&desktop.window(), Qt::Key_Space);
   ASSERT_TRUE(realUntil([&] { return player->isPlaying(); }));
   const std::int64_t before = player->frame();

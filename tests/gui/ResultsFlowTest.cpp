@@ -235,7 +235,7 @@ TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {
   const auto buttons = item("ButtonsContentPanel")->childItems();
   ASSERT_EQ(buttons.size(), expected.TotalQuestions);
   picture("ExamResultAnswers");
-  EXPECT_EQ(spoken(buttons[2]), "السؤال 3، متروكة");  // every third was skipped
+  EXPECT_EQ(spoken(buttons[2]), "السؤال ٣، متروكة");  // every third was skipped
 
   ASSERT_TRUE(clickItem(buttons[0]));
   ASSERT_TRUE(onScreen(screens::Attempted_Queastion_Detail));
@@ -290,7 +290,7 @@ TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   ASSERT_TRUE(clickItem(lines[0]));
   ASSERT_TRUE(onScreen(screens::ExamResultLevel));
   EXPECT_EQ(global.HideBackButtonFromResultPage, true);
-  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "0 %"; }, 10));  // all skipped
+  ASSERT_TRUE(framesUntil([&] { return text("ExamPercentage") == "٠ %"; }, 10));  // all skipped
   EXPECT_FALSE(item("btnBackButton")->isVisible());
 }
 

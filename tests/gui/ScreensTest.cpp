@@ -2,6 +2,7 @@
 // controllers look up, starts with the right things hidden, and its controls
 // call the actions the controllers answer. A picture of each screen goes to
 // the build tree.
+#include <QQuickWindow>
 #include <algorithm>
 #include <set>
 
@@ -248,9 +249,9 @@ const std::vector<ScreenExpectation>& expectations() {
       {"ExamResultLevel",
        with({"FillCircle", "ExamPercentage", "ExamResultDate", "ExamResultDateHeading",
              "ExamResultMainHeading", "ResultDetail", "btnDetails", "ShowDetailsButton",
-             "btnBackButton"},
+             "btnBackButton", "btnNextLevel"},
             kDialogElements),
-       with({"ShowDetailsButton"}, kDialogsHidden),
+       with({"ShowDetailsButton", "btnNextLevel"}, kDialogsHidden),
        {{"btnDetails", "NavigateToExamSubjectDetail", {}},
         {"btnAnswers", "NavigateToExamAnswerPage", {}},
         {"btnRecommendations", "NavigateToRecomendationPage", {}},
@@ -366,6 +367,40 @@ TEST(ScreenTable, CoversEveryScreenFile) {
   std::set<std::string> listed;
   for (const auto& e : expectations()) listed.insert(e.screen);
   EXPECT_EQ(files, listed) << "every screen file needs its row of expected names";
+}
+
+// The loading dialog before any progress is known: its bar shows a running
+// piece rather than an empty track, and a picture shows it.
+TEST_F(GuiFixture, LoadingDialogBeforeAnyProgress) {
+  ASSERT_TRUE(openScreen("QudratStages"));
+  auto* bar = screens().find("SceneLoadingBar");
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(0);
+  screens().find("AsyncLoader")->setVisible(true);
+  ASSERT_TRUE(processUntil([&] { return desktop->window().isExposed(); }));
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Waiting.png"));
+  bar->setValue(0.6);
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "AsyncLoader-Progress.png"));
+}
+
+// A whole score draws a whole ring, with no seam at its top.
+TEST_F(GuiFixture, ResultRingAtAFullScore) {
+  ASSERT_TRUE(openScreen("ExamResult"));
+  auto* ring = screens().find("FillCircle");
+  ASSERT_NE(ring, nullptr);
+  ring->setImage("GreenCircleSprite");
+  ring->setFillAmount(1.0);
+  platform::setText(screens().find("ExamPercentage"), "١٠٠ %");
+  // The ring's canvas paints on a later frame: wait for a few to be drawn.
+  int drawn = 0;
+  auto counter =
+      QObject::connect(&desktop->window(), &QQuickWindow::frameSwapped, [&] { ++drawn; });
+  ASSERT_TRUE(processUntil([&] {
+    desktop->window().update();
+    return drawn >= 3;
+  }));
+  QObject::disconnect(counter);
+  EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "ResultRing-Full.png"));
 }
 
 // The dialog buttons are only reachable once their dialog shows.

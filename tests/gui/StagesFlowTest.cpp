@@ -189,7 +189,7 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
   EXPECT_TRUE(visible("Level5Lock"));
   EXPECT_EQ(desktop.screens().find("Level4AttemptStatus")->image(), "LevelUnLockedSprite");
   EXPECT_EQ(item("Level1")->property("accessibleName").toString().toStdString(),
-            shaper.display("هندسة، المستوى 1، مكتمل، 0٪"));
+            shaper.display("هندسة، المستوى 1، مكتمل، نتيجتي: 0 %"));
   shoot("Levels-EveryState");
 
   // The list slides along with the keyboard: every level that gets it shows
@@ -229,7 +229,7 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
   shoot("Levels-Unlocked");
   ASSERT_TRUE(click("btnStartUnlockedLevel"));
   ASSERT_TRUE(onScreen(screens::StartExam));
-  EXPECT_EQ(desktop.screens().find("ExamMinutes")->text(), "12");
+  EXPECT_EQ(desktop.screens().find("ExamMinutes")->text(), "١٢");
   shoot("StartExam");
   ASSERT_TRUE(click("btnBackFromStart"));
   ASSERT_TRUE(onScreen(screens::QudratSubjectLevels));

@@ -80,6 +80,66 @@ test("read-only and view-only show the reply chosen and cannot be changed", asyn
   });
 });
 
+test("answered: the verdict and the right option, read-only, from the server or right after saving", async () => {
+  // item() marks option 101 as the right one.
+  const verdicts = [
+    { reply: 101, note: /إجابتك صحيحة/, right: "#option-101", wrong: null },
+    { reply: 102, note: /إجابتك غير صحيحة/, right: "#option-101", wrong: "#option-102" },
+  ];
+  for (const v of verdicts) {
+    await withPage(async (host) => {
+      await host.call("displayItemSingleReadOnly", item({ replyId: v.reply }));
+      assert.match(await host.page.locator("#answeredNote").innerText(), v.note, String(v.reply));
+      const right = host.page.locator("label.option.right");
+      assert.equal(await right.count(), 1);
+      assert.match(await right.innerText(), /الإجابة الصحيحة/);
+      assert.equal(await right.locator(v.right).count(), 1);
+      assert.equal(await host.page.locator("label.option.wrong").count(), v.wrong ? 1 : 0);
+      if (v.wrong) assert.match(await host.page.locator("label.option.wrong").innerText(), /إجابتك/);
+      assert.equal(await host.page.locator("#option-100").isDisabled(), true);
+      assert.deepEqual(await host.audit(), []);
+      await host.screenshot("QuestionOfTheDay-readonly-" + (v.wrong ? "wrong" : "right"));
+    });
+  }
+  // Right after sending: the same question stays, fixed, with its verdict.
+  await withPage(async (host) => {
+    await host.call("displayItemSingle", item());
+    await host.page.locator("label.option").nth(2).click();
+    await host.page.getByRole("button", { name: "إرسال الإجابة" }).click();
+    await host.settle();
+    await host.call("savedSuccessfulQOD", 101, 102);
+    assert.equal(await host.page.locator("#question").isVisible(), true);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /تم حفظ إجابتك. إجابتك غير صحيحة/);
+    assert.equal(await host.page.locator("#option-102").isChecked(), true);
+    assert.equal(await host.page.locator("#option-101").isDisabled(), true);
+    assert.equal(await host.page.locator("#submitButton").isVisible(), false);
+    assert.equal(await host.page.locator("label.option.right #option-101").count(), 1);
+    await host.screenshot("QuestionOfTheDay-saved-verdict");
+    await host.page.getByRole("button", { name: "متابعة" }).click();
+    await host.settle();
+    assert.deepEqual(host.messages, ["option-102", "submit", "submitSuccess"]);
+  });
+  // The stored copy, told afterwards which option was right.
+  await withPage(async (host) => {
+    const stored = { Id: 0, Question: "كم ساعة؟", Stem: "", Option1Text: "٢", Option1Id: 11, Option2Text: "٣", Option2Id: 12, Option3Text: "٤", Option3Id: 13, Option4Text: "٥", Option4Id: 14 };
+    await host.call("displayItemSingleViewOnly", stored, 12);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /أجبت عن هذا السؤال/);
+    await host.call("showAnswerVerdict", 13);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /إجابتك غير صحيحة/);
+    assert.equal(await host.page.locator("label.option.right #option-13").count(), 1);
+    assert.equal(await host.page.locator("label.option.wrong #option-12").count(), 1);
+    await host.screenshot("QuestionOfTheDay-viewonly-verdict");
+  });
+  // A server that does not say which option was right: no verdict, no mark.
+  await withPage(async (host) => {
+    const plain = item({ replyId: 102 });
+    for (const o of plain.nAssessmentItemOption) o.IsAnswer = false;
+    await host.call("displayItemSingleReadOnly", plain);
+    assert.match(await host.page.locator("#answeredNote").innerText(), /أجبت عن هذا السؤال/);
+    assert.equal(await host.page.locator("label.option.right, label.option.wrong").count(), 0);
+  });
+});
+
 test("the notices: none today, no network, saved; their buttons lead back", async () => {
   const cases = [
     { call: "showQODNotFound", text: /لا يوجد سؤال لهذا اليوم/, button: "رجوع", message: "backButton" },

@@ -31,9 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Digits in Arabic text become Arabic-Indic in both forms.
         ShapeCase{"digitsDefault", "المحاولة 12", false, "المحاولة ١٢"},
         ShapeCase{"digitsSecond", "المحاولة 3", true, "المحاولة ٣"},
-        // Text without Arabic letters passes unchanged, digits included.
+        // English text passes unchanged, digits included.
         ShapeCase{"english", "Error Occur (Reason 3)", false, "Error Occur (Reason 3)"},
-        ShapeCase{"percent", "75 %", false, "75 %"},
+        ShapeCase{"address", "demo@zaviro.test 2", false, "demo@zaviro.test 2"},
+        // A bare figure reads as the Arabic around it: the one digit rule.
+        ShapeCase{"percent", "75 %", false, "٧٥ %"}, ShapeCase{"progress", "0/30", false, "٠/٣٠"},
+        ShapeCase{"number", "9", true, "٩"}, ShapeCase{"date", "2026-12-25", false, "٢٠٢٦-١٢-٢٥"},
         // Leading and trailing spaces stay.
         ShapeCase{"spacesKept", " هذا البريد سبق استخدامه ", false, " هذا البريد سبق استخدامه "},
         ShapeCase{"empty", "", false, ""},

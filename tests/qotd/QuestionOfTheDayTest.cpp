@@ -271,6 +271,51 @@ TEST_F(QuestionOfTheDayTest, AcceptedReplyIsStoredOnceAndASecondSubmitDoesNothin
   EXPECT_FALSE(app.headless.webView.isOpen());
 }
 
+// Once saved, the page learns which option was right from the save answer,
+// so it can show the student's choice against it; a server that keeps the
+// right option to itself gets the plain saved view.
+TEST_F(QuestionOfTheDayTest, SavedReplyTellsThePageWhichOptionWasRight) {
+  struct Case {
+    const char* name;
+    std::int64_t profile;  // a user of their own: each answers once
+    std::int64_t right;    // the option the save answer marks; 0 for none
+    std::string call;
+  };
+  for (const Case& c : {Case{"RightOneMarked", 50, 13, "savedSuccessfulQOD(13,12)"},
+                        Case{"ChosenOneMarked", 51, 12, "savedSuccessfulQOD(12,12)"},
+                        Case{"NoneMarked", 52, 0, "savedSuccessfulQOD()"}}) {
+    SCOPED_TRACE(c.name);
+    serveToday(question(3, 30, {11, 12, 13, 14}), c.profile);
+    auto saved = question(3, 30, {11, 12, 13, 14}, 12);
+    for (auto& option : *saved.nAssessmentItemOption) option.IsAnswer = option.Id == c.right;
+    stub.on("POST", "/Game/SQOTD/{SQOTDR}", json(wire::toJson(saved)));
+    signIn(c.profile);
+    openFromTopBar();
+    page("option-12");
+    page("submit");
+    EXPECT_EQ(lastCall(), c.call);
+    page("submitSuccess");
+  }
+}
+
+// The stored answer shows from the device at once; online, the server's
+// record of the same reply then adds which option was right.
+TEST_F(QuestionOfTheDayTest, StoredAnswerGetsItsVerdictFromTheServerWhenOnline) {
+  serveToday(question(3, 30, {11, 12, 13, 14}));
+  signIn(50);
+  openFromTopBar();
+  page("option-12");
+  page("submit");
+  page("backButton");
+  auto answered = question(3, 30, {11, 12, 13, 14}, 12);
+  (*answered.nAssessmentItemOption)[2].IsAnswer = true;
+  serveToday(answered);
+  openFromTopBar();
+  ASSERT_EQ(calls().size(), 2u) << lastCall();
+  EXPECT_EQ(calls()[0].rfind("displayItemSingleViewOnly({", 0), 0u) << calls()[0];
+  EXPECT_EQ(calls()[1], "showAnswerVerdict(13)");
+}
+
 TEST_F(QuestionOfTheDayTest, RefusedReplyStoresNothingAndCanBeSentAgain) {
   serveToday(question(3, 30, {11, 12, 13, 14}));
   saveAnswers(0);
@@ -350,7 +395,9 @@ TEST_F(QuestionOfTheDayTest, TwoUsersOnOneDeviceEachSeeTheirOwnAnswer) {
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].rfind("displayItemSingleViewOnly({", 0), 0u);
   EXPECT_EQ(calls()[0].substr(calls()[0].size() - 4), ",23)");
-  EXPECT_EQ(fetches(), 3u);
+  // Online, the server is asked for the verdict; it knows no reply of this
+  // user's (the stub's answer has none), so the stored view stays as it is.
+  EXPECT_EQ(fetches(), 4u);
 }
 
 TEST_F(QuestionOfTheDayTest, OfflineShowsTheDisconnectionViewAndStoresNothing) {
@@ -422,16 +469,29 @@ TEST(QuestionOfTheDayReferenceServer, AnsweredAndShownAgainReadOnly) {
   app.headless.webView.sendFromPage("option-" + std::to_string(pick));
   app.headless.webView.sendFromPage("submit");
   app.advance(0.5);
-  EXPECT_EQ(app.headless.webView.scripts().back(), "savedSuccessfulQOD()");
+  // The question came with no option marked; the saved answer tells the
+  // page which one was right, with the one sent.
+  for (const auto& option : *q->nAssessmentItemOption) EXPECT_FALSE(option.IsAnswer) << option.Id;
+  const std::string saved = app.headless.webView.scripts().back();
+  EXPECT_EQ(saved.rfind("savedSuccessfulQOD(", 0), 0u) << saved;
+  const std::string sent = "," + std::to_string(pick) + ")";
+  ASSERT_GT(saved.size(), sent.size());
+  EXPECT_EQ(saved.substr(saved.size() - sent.size()), sent) << saved;
+  bool known = false;
+  for (const auto& option : *q->nAssessmentItemOption)
+    known = known || saved == "savedSuccessfulQOD(" + std::to_string(option.Id) + sent;
+  EXPECT_TRUE(known) << saved << " names one of the question's options as right";
   app.headless.webView.sendFromPage("submitSuccess");
   app.advance(0.5);
   ASSERT_EQ(app.screen(), screens::ZaviroExams);
 
   auto second = visit();
-  ASSERT_EQ(second.size(), 1u);
+  ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[0].rfind("displayItemSingleViewOnly({", 0), 0u) << second[0];
   EXPECT_EQ(second[0].substr(second[0].size() - std::to_string(pick).size() - 2),
             "," + std::to_string(pick) + ")");
+  // Then the server's verdict on that stored reply: the option the save named.
+  EXPECT_EQ(second[1], "showAnswerVerdict(" + saved.substr(19, saved.find(',') - 19) + ")");
 
   // A device without the stored copy asks the server, which knows the answer.
   std::filesystem::remove(app.data / "ZAVIRO.s3db");

@@ -229,6 +229,20 @@ TEST_F(RecommendationsTest, QuestionButtonsTakeTheColourOfTheReplyAndOpenTheRevi
   EXPECT_EQ(app.screen(), screens::Attempted_Queastion_Detail);
 }
 
+// A button carries the question's own number in the exam (the ninth reads
+// 9, not its place in this list); a server without the number leaves the place.
+TEST_F(RecommendationsTest, QuestionButtonsShowTheExamsOwnQuestionNumbers) {
+  auto r = objective(6, "الهدف", {}, {3, 0, 8});
+  (*r.nAssessmentItemList)[0].QuestionNo = 9;
+  (*r.nAssessmentItemList)[1].QuestionNo = 27;
+  openDetail(r);
+  auto buttons = questionButtons();
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(buttons[0]->text(), shown("9"));
+  EXPECT_EQ(buttons[1]->text(), shown("27"));
+  EXPECT_EQ(buttons[2]->text(), shown("3"));
+}
+
 TEST_F(RecommendationsTest, PageReferenceShowsTheBookAndThePage) {
   auto r = objective(6, "الهدف");
   r.BookReference = "كتاب الرياضيات";
@@ -409,7 +423,7 @@ TEST_F(VideoTest, SpinnerShowsTwelveImagesInTurnEveryThreeTenths) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(VideoTest, StepsDoNothingBeforeStartAndSayWhyWhilePaused) {
+TEST_F(VideoTest, StepsDoNothingBeforeStartAndMoveThePausedPicture) {
   app.headless.device.setOnline(false);
   open();
   EXPECT_EQ(player(), nullptr) << "nothing plays without the network";
@@ -442,10 +456,17 @@ TEST_F(VideoTest, StepsDoNothingBeforeStartAndSayWhyWhilePaused) {
   ASSERT_TRUE(app.headless.screens.tap("PlayButton"));
   EXPECT_FALSE(player()->isPlaying());
   EXPECT_EQ(app.element("VideoStatus")->image(), "VideoPlayIcon");
-  player()->setFrame(500);
-  ASSERT_TRUE(app.headless.screens.tap("btnStepForward"));
-  EXPECT_EQ(dialog(), shown(GlobalData::Video_Not_Playing_Message));
-  EXPECT_EQ(player()->frame(), 500);
+  // Paused, a step moves the picture and the lesson stays paused, silently.
+  app.element("MessageDialoge")->setVisible(false);  // the no-network notice, read
+  for (Step s : {Step{"btnStepForward", 700}, Step{"btnStepBackward", 550}}) {
+    if (s.frame == 700) player()->setFrame(500);
+    ASSERT_TRUE(app.headless.screens.tap(s.button));
+    app.advance(1.5);
+    EXPECT_EQ(player()->frame(), s.frame) << s.button;
+    EXPECT_FALSE(player()->isPlaying()) << s.button;
+    EXPECT_EQ(app.element("VideoStatus")->image(), "VideoPlayIcon") << s.button;
+    EXPECT_FALSE(app.element("MessageDialoge")->visible()) << s.button;
+  }
 }
 
 TEST_F(VideoTest, TappingTheMiddleOfTheBarSeeksAndSpinsUntilTheFrameIsReady) {

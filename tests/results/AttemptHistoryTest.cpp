@@ -1,6 +1,7 @@
 // The attempt history: its lines and chart, the empty history, the scroll
 // arithmetic and where a chosen attempt opens.
 #include "ResultsFixture.h"
+#include "platform/TextShaper.h"
 #include "results/AllAttempts_Controller.h"
 
 namespace zaviro::results::test {
@@ -47,8 +48,10 @@ TEST_F(AttemptHistory, ListsEveryAttemptWithItsNumberInArabicDigitsAndItsPercent
   const char* percentages[] = {"75 % ", "12 % ", "0 % "};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(field(placed[i], "examAttemptTitle"), titles[i]);
-    EXPECT_EQ(field(placed[i], "examAttemptPercentage"), percentages[i]);
-    EXPECT_EQ(field(placed[i], "examAttemptDate"), "2026-12-2" + std::to_string(i + 1));
+    EXPECT_EQ(field(placed[i], "examAttemptPercentage"), platform::indicDigits(percentages[i]));
+    // The wire's date, in the digits the student reads.
+    EXPECT_EQ(field(placed[i], "examAttemptDate"),
+              platform::indicDigits("2026-12-2" + std::to_string(i + 1)));
     EXPECT_EQ(field(placed[i], "examAttemptId"), std::to_string(901 + i));
   }
   EXPECT_TRUE(visible("ExamHeading"));
@@ -182,8 +185,8 @@ TEST_F(AttemptHistory, TenThousandAttemptsAreAllListedAndBadCountsAreHeld) {
   const auto placed = lines();
   ASSERT_EQ(placed.size(), 10000u);
   EXPECT_EQ(field(placed[9999], "examAttemptTitle"), "المحاولة ١٠٠٠٠");
-  EXPECT_EQ(field(placed[17], "examAttemptPercentage"), "100 % ");
-  EXPECT_EQ(field(placed[18], "examAttemptPercentage"), "0 % ");
+  EXPECT_EQ(field(placed[17], "examAttemptPercentage"), "١٠٠ % ");
+  EXPECT_EQ(field(placed[18], "examAttemptPercentage"), "٠ % ");
   EXPECT_TRUE(visible("ScrollMoveDown"));
   ASSERT_TRUE(app.headless.screens.tap("ScrollMoveDown"));
   EXPECT_EQ(dialog(), "");

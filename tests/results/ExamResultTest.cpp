@@ -46,11 +46,11 @@ struct FigureCase {
 
 TEST_F(ExamResultScreen, ShowsTheServersFiguresWithTheRingColourOfTheScore) {
   const FigureCase cases[] = {
-      {8, 1, "12 %", "RedSCircleprite"},      {8, 3, "38 %", "RedSCircleprite"},
-      {8, 5, "62 %", "GreenCircleSprite"},    {3, 2, "67 %", "GreenCircleSprite"},
-      {8, 4, "50 %", "GreenCircleSprite"},    {0, 0, "0 %", "RedSCircleprite"},
-      {10, 12, "100 %", "GreenCircleSprite"},  // more correct than asked: held at 100
-      {10, -3, "0 %", "RedSCircleprite"},
+      {8, 1, "١٢ %", "RedSCircleprite"},      {8, 3, "٣٨ %", "RedSCircleprite"},
+      {8, 5, "٦٢ %", "GreenCircleSprite"},    {3, 2, "٦٧ %", "GreenCircleSprite"},
+      {8, 4, "٥٠ %", "GreenCircleSprite"},    {0, 0, "٠ %", "RedSCircleprite"},
+      {10, 12, "١٠٠ %", "GreenCircleSprite"},  // more correct than asked: held at 100
+      {10, -3, "٠ %", "RedSCircleprite"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.correct) + " of " + std::to_string(c.total));
@@ -59,7 +59,7 @@ TEST_F(ExamResultScreen, ShowsTheServersFiguresWithTheRingColourOfTheScore) {
     open(screens::ExamResult, 6);
     EXPECT_EQ(text("ExamPercentage"), c.percentage);
     EXPECT_EQ(app.element("FillCircle")->image(), c.ring);
-    EXPECT_EQ(text("ExamResultDate"), "24/12/2026");
+    EXPECT_EQ(text("ExamResultDate"), "٢٤/١٢/٢٠٢٦");  // the wire date in Arabic-Indic digits
     EXPECT_EQ(text("ExamResultMainHeading"), app.headless.shaper.display("اختبار المرحلة 1"));
     EXPECT_EQ(text("ExamResultDateHeading"), app.headless.shaper.display("تاريخ الإختبار"));
     EXPECT_LE(ring(), std::max(0.0, c.correct / std::max(1.0, double(c.total))) + 0.01);
@@ -77,7 +77,7 @@ TEST_F(ExamResultScreen, RingFillsAtThirtyPointsASecondAndStopsAtTheScore) {
   fromConduction(1);
   app.start(screens::ExamResult);
   app.advance(0.02);  // the answer is in; the ring starts empty
-  EXPECT_EQ(text("ExamPercentage"), "75 %");
+  EXPECT_EQ(text("ExamPercentage"), "٧٥ %");
   EXPECT_LT(ring(), 0.02);
   app.advance(1);
   EXPECT_NEAR(ring(), 0.30, 0.011);
@@ -95,7 +95,7 @@ TEST_F(ExamResultScreen, NoRowsHidesTheDetailsButtonAndSaysSoInTheLog) {
   answerWith(kResult, result(8, 4));
   fromConduction(1);
   open(screens::ExamResult);
-  EXPECT_EQ(text("ExamPercentage"), "50 %");
+  EXPECT_EQ(text("ExamPercentage"), "٥٠ %");
   EXPECT_FALSE(visible("btnDetails"));
   EXPECT_TRUE(logged("no subject rows"));
 }
@@ -208,12 +208,12 @@ TEST_F(ExamResultScreen, CourseWiseModeShowsOneSubjectOfTheHeldResultWithoutAReq
   g.CourseIdToDisplayResult = 66;
   g.ExamScopeCourseId = 0;
   open(screens::ExamResultWithOutDetailButton);
-  EXPECT_EQ(text("ExamPercentage"), "75 %");
+  EXPECT_EQ(text("ExamPercentage"), "٧٥ %");
   EXPECT_EQ(app.element("FillCircle")->image(), "GreenCircleSprite");
   EXPECT_DOUBLE_EQ(ring(), 0.75);  // at once: no animation in this mode
   EXPECT_EQ(text("ExamResultMainHeading"), app.headless.shaper.display("جبر"));
-  EXPECT_EQ(text("ExamResultDate"), "24/12/2026");
-  EXPECT_EQ(g.ExamScopeCourseId, 801);  // the first row of the course
+  EXPECT_EQ(text("ExamResultDate"), "٢٤/١٢/٢٠٢٦");  // the wire date in Arabic-Indic digits
+  EXPECT_EQ(g.ExamScopeCourseId, 801);              // the first row of the course
   EXPECT_EQ(stub.requestCount(), 0u);
 
   // A course the result does not hold: the layout's texts stay.
@@ -221,7 +221,7 @@ TEST_F(ExamResultScreen, CourseWiseModeShowsOneSubjectOfTheHeldResultWithoutAReq
   open(screens::ExamResultWithOutDetailButton);
   EXPECT_EQ(text("ExamResultMainHeading"),
             app.headless.shaper.display(ExamResult_Controller::CurrentResultHeading));
-  EXPECT_EQ(text("ExamPercentage"), "0 %");
+  EXPECT_EQ(text("ExamPercentage"), "٠ %");
   EXPECT_EQ(g.ExamScopeCourseId, 801);
   EXPECT_EQ(stub.requestCount(), 0u);
 }
@@ -264,6 +264,31 @@ TEST_F(ExamResultScreen, HiddenBackButtonAlsoHoldsTheBackKey) {
   app.headless.screens.pressBack();
   app.advance(1);
   EXPECT_EQ(app.screen(), screens::ExamResultLevel);
+}
+
+// A level's result offers the subject's next level and opens it as a tap
+// on it would; the last level of a subject and the stages have none.
+TEST_F(ExamResultScreen, OffersTheNextLevelOfTheSubject) {
+  struct Case {
+    std::int64_t level;
+    bool offered;
+  };
+  for (const Case& c : {Case{1040, true}, Case{1060, false}, Case{1, false}}) {
+    SCOPED_TRACE(c.level);
+    answerWith(kResult, result(8, 8, {row(66, 8, 8)}));
+    fromConduction(c.level);
+    app.global.LevelResultToDisplay = true;
+    open(screens::ExamResultLevel);
+    EXPECT_EQ(visible("btnNextLevel"), c.offered);
+    if (!c.offered) continue;
+    ASSERT_TRUE(app.headless.screens.tap("btnNextLevel"));
+    app.advance(2);
+    EXPECT_EQ(app.screen(), screens::QudratSubjectLevels);
+    EXPECT_EQ(app.global.CurrentSubjectGameLevelStageId, 7);
+    // Level 11 is still locked: the list asks whether to unlock it.
+    EXPECT_TRUE(visible("LevelUnlockConfirmation"));
+    EXPECT_EQ(text("LevelNo"), "١١");
+  }
 }
 
 struct ButtonCase {

@@ -4,6 +4,7 @@
 
 #include "ResultsFixture.h"
 #include "database/DatabaseManager.h"
+#include "platform/TextShaper.h"
 #include "results/ExamResultSubjectDetail_Controller.h"
 #include "results/ResultFigures.h"
 #include "results/Result_Summary_Controller.h"
@@ -95,7 +96,7 @@ TEST_F(ReferenceServerResults, StartStageResultBreakdownSummaryReviewAndBack) {
   ASSERT_EQ(dialog(), "");
   EXPECT_EQ(text("ExamPercentage"), percent(expected.CorrectQuestions, expected.TotalQuestions));
   EXPECT_EQ(text("ExamResultMainHeading"), app.headless.shaper.display(expected.TitleSLang));
-  EXPECT_EQ(text("ExamResultDate"), expected.AttemptDateString);
+  EXPECT_EQ(text("ExamResultDate"), platform::indicDigits(expected.AttemptDateString));
   EXPECT_NEAR(app.element("FillCircle")->fillAmount(),
               ResultFigures::fraction(expected.CorrectQuestions, expected.TotalQuestions), 0.006);
   const auto stored = db::DatabaseManager(app.headless.platform(), app.global)
@@ -149,9 +150,9 @@ TEST_F(ReferenceServerResults, StartStageResultBreakdownSummaryReviewAndBack) {
     }
   }
   EXPECT_GT(skipped, 0);
-  EXPECT_EQ(text("Correct_Answers_Count"), std::to_string(correct));
-  EXPECT_EQ(text("NotCorrect_Answers_Count"), std::to_string(wrong));
-  EXPECT_EQ(text("Skipped_Answers_Count"), std::to_string(skipped));
+  EXPECT_EQ(text("Correct_Answers_Count"), platform::indicDigits(std::to_string(correct)));
+  EXPECT_EQ(text("NotCorrect_Answers_Count"), platform::indicDigits(std::to_string(wrong)));
+  EXPECT_EQ(text("Skipped_Answers_Count"), platform::indicDigits(std::to_string(skipped)));
   auto buttons = app.headless.listItems.itemsUnder(Result_Summary_Controller::ContentPanel);
   ASSERT_EQ(buttons.size(), summary.QuestionsSummary->size());
 

@@ -1,4 +1,4 @@
-// The percentage every result screen writes: halves go to the even
+// The percentage every result screen writes, in Arabic-Indic digits: halves go to the even
 // neighbour, and figures a server should never send are held within 0..100.
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@ struct Case {
 
 TEST(ResultFigures, PercentTextRoundsHalvesToEvenAndClampsWhatCannotBe) {
   const Case cases[] = {
-      {1, 8, "12 %", false},   {3, 8, "38 %", false}, {5, 8, "62 %", false},
-      {7, 8, "88 %", false},   {2, 3, "67 %", false}, {1, 3, "33 %", false},
-      {0, 0, "0 %", false},    {4, 8, "50 %", false}, {30, 40, "75 %", false},
-      {12, 10, "100 %", true}, {-3, 10, "0 %", true}, {5, -4, "0 %", true},
+      {1, 8, "١٢ %", false},   {3, 8, "٣٨ %", false}, {5, 8, "٦٢ %", false},
+      {7, 8, "٨٨ %", false},   {2, 3, "٦٧ %", false}, {1, 3, "٣٣ %", false},
+      {0, 0, "٠ %", false},    {4, 8, "٥٠ %", false}, {30, 40, "٧٥ %", false},
+      {12, 10, "١٠٠ %", true}, {-3, 10, "٠ %", true}, {5, -4, "٠ %", true},
   };
   for (const auto& c : cases) {
     platform::MemoryLog log;

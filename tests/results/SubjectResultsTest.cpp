@@ -33,15 +33,15 @@ TEST_F(SubjectResults, FillsEachRowFromTheFirstMatchingCourse) {
                row(Courses::Analysis_and_Statistics, 8, 4, 805), row(999, 5, 5, 806)}));
   open(screens::ExamResultSubjectWise, 0.5);
   const RowCase cases[] = {
-      {"Algebra_", "75 %", "GreenCircleSprite", 0.75, true},
-      {"Math_", "0 %", "RedSCircleprite", 0.0, true},
-      {"Number_", "25 %", "RedSCircleprite", 0.25, true},  // the second row is not used
-      {"Statistic_", "50 %", "GreenCircleSprite", 0.5, true},
-      {"Verbal_Symmetry_", "0 %", "RedSCircleprite", 0.0, false},
-      {"Complete_Sentences_", "0 %", "RedSCircleprite", 0.0, false},
-      {"Contextual_error_", "0 %", "RedSCircleprite", 0.0, false},
-      {"Reading_comprehension_", "0 %", "RedSCircleprite", 0.0, false},
-      {"Link_and_difference_oddity_", "0 %", "RedSCircleprite", 0.0, false},
+      {"Algebra_", "٧٥ %", "GreenCircleSprite", 0.75, true},
+      {"Math_", "٠ %", "RedSCircleprite", 0.0, true},
+      {"Number_", "٢٥ %", "RedSCircleprite", 0.25, true},  // the second row is not used
+      {"Statistic_", "٥٠ %", "GreenCircleSprite", 0.5, true},
+      {"Verbal_Symmetry_", "٠ %", "RedSCircleprite", 0.0, false},
+      {"Complete_Sentences_", "٠ %", "RedSCircleprite", 0.0, false},
+      {"Contextual_error_", "٠ %", "RedSCircleprite", 0.0, false},
+      {"Reading_comprehension_", "٠ %", "RedSCircleprite", 0.0, false},
+      {"Link_and_difference_oddity_", "٠ %", "RedSCircleprite", 0.0, false},
   };
   for (const auto& c : cases) {
     const std::string p = c.prefix;
@@ -85,7 +85,7 @@ TEST_F(SubjectResults, ASubjectWithNoQuestionsStillOpensItsZeroResult) {
   EXPECT_TRUE(app.global.CoursetWiseResultDisplay);
   EXPECT_FALSE(app.global.HideBackButtonFromResultPage);
   EXPECT_FALSE(app.global.LevelResultToDisplay);
-  EXPECT_EQ(text("ExamPercentage"), "0 %");
+  EXPECT_EQ(text("ExamPercentage"), "٠ %");
   EXPECT_EQ(app.element("FillCircle")->image(), "RedSCircleprite");
   EXPECT_EQ(app.global.ExamScopeCourseId, 802);
   EXPECT_EQ(stub.requestCount(), 0u);

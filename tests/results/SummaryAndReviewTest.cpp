@@ -2,6 +2,7 @@
 #include <boost/json.hpp>
 
 #include "ResultsFixture.h"
+#include "platform/TextShaper.h"
 #include "results/Attempted_Queastion_Detail_Controller.h"
 #include "results/Result_Summary_Controller.h"
 #include "support/HostileAnswers.h"
@@ -50,12 +51,12 @@ TEST_F(ResultSummary, ColoursEachQuestionByItsOutcomeAndCountsThem) {
       Result_Summary_Controller::SkippedColor,  // marked correct but never answered
   };
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    EXPECT_EQ(buttons[i]->text(), std::to_string(i + 1));
+    EXPECT_EQ(buttons[i]->text(), platform::indicDigits(std::to_string(i + 1)));
     EXPECT_EQ(buttons[i]->color(), expected[i]) << i;
   }
-  EXPECT_EQ(text("Correct_Answers_Count"), "2");
-  EXPECT_EQ(text("NotCorrect_Answers_Count"), "2");
-  EXPECT_EQ(text("Skipped_Answers_Count"), "2");
+  EXPECT_EQ(text("Correct_Answers_Count"), "٢");
+  EXPECT_EQ(text("NotCorrect_Answers_Count"), "٢");
+  EXPECT_EQ(text("Skipped_Answers_Count"), "٢");
   EXPECT_TRUE(visible("ButtonsParentPanel"));
   const auto sent = requestsTo(kSummary);
   ASSERT_EQ(sent.size(), 1u);

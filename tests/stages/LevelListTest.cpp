@@ -61,10 +61,12 @@ TEST_P(LevelState, IsDrawnAsItsStatusSays) {
             platform::PropertyValue(display(std::string("جبر، ") + c.spoken)));
   if (c.score) {
     EXPECT_EQ(image(level(7, "ScoreOrientation")), c.arrow);
+    // Label, then the score as the share of the level's ten questions, as
+    // the result screen showed it.
     EXPECT_EQ(text(level(7, "MyScore")),
-              display(std::to_string(static_cast<int>(c.myScore)) + " : " + GlobalData::MyScore));
+              display("نتيجتي: " + std::to_string(static_cast<int>(c.myScore) * 10) + " %"));
     EXPECT_EQ(text(level(7, "TopScore")),
-              display(std::to_string(static_cast<int>(c.topScore)) + " : " + GlobalData::TopScore));
+              display("أعلى نتيجة: " + std::to_string(static_cast<int>(c.topScore) * 10) + " %"));
   }
   // The other levels are still locked.
   EXPECT_TRUE(visible(level(8, "Lock")));
@@ -73,24 +75,24 @@ TEST_P(LevelState, IsDrawnAsItsStatusSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelState,
-    ::testing::Values(LevelLook{"NoRow", 0, 0, 0, "LevelLockedSprite", true, false, false,
-                                "LockedLineSprite", 2, "", "المستوى 7، مقفل"},
-                      LevelLook{"Locked", 1, 0, 0, "LevelLockedSprite", true, false, false,
-                                "LockedLineSprite", 2, "", "المستوى 7، مقفل"},
-                      LevelLook{"Available", 2, 0, 0, "LevelUnLockedSprite", false, false, false,
-                                "UnLockedLineSprite", 10, "", "المستوى 7، مفتوح"},
-                      LevelLook{"InProgress", 3, 0, 0, "LevelInProgressSprite", false, true, false,
-                                "UnLockedLineSprite", 10, "", "المستوى 7، قيد الحل"},
-                      LevelLook{"CompletedEqual", 4, 80, 80, "LevelLockedSprite", false, false,
-                                true, "LockedLineSprite", 2, "ScoreEqualSprite",
-                                "المستوى 7، مكتمل، 80٪"},
-                      LevelLook{"CompletedUp", 4, 90, 80, "LevelLockedSprite", false, false, true,
-                                "LockedLineSprite", 2, "ScoreUpSprite", "المستوى 7، مكتمل، 90٪"},
-                      LevelLook{"CompletedDown", 4, 60, 80, "LevelLockedSprite", false, false, true,
-                                "LockedLineSprite", 2, "ScoreDownSprite", "المستوى 7، مكتمل، 60٪"},
-                      // A status no one knows: no lock mark, no score, the locked picture.
-                      LevelLook{"UnknownStatus", 9, 0, 0, "LevelLockedSprite", false, false, false,
-                                "LockedLineSprite", 2, "", "المستوى 7، مقفل"}),
+    ::testing::Values(
+        LevelLook{"NoRow", 0, 0, 0, "LevelLockedSprite", true, false, false, "LockedLineSprite", 2,
+                  "", "المستوى 7، مقفل"},
+        LevelLook{"Locked", 1, 0, 0, "LevelLockedSprite", true, false, false, "LockedLineSprite", 2,
+                  "", "المستوى 7، مقفل"},
+        LevelLook{"Available", 2, 0, 0, "LevelUnLockedSprite", false, false, false,
+                  "UnLockedLineSprite", 10, "", "المستوى 7، مفتوح"},
+        LevelLook{"InProgress", 3, 0, 0, "LevelInProgressSprite", false, true, false,
+                  "UnLockedLineSprite", 10, "", "المستوى 7، قيد الحل"},
+        LevelLook{"CompletedEqual", 4, 8, 8, "LevelLockedSprite", false, false, true,
+                  "LockedLineSprite", 2, "ScoreEqualSprite", "المستوى 7، مكتمل، نتيجتي: 80 %"},
+        LevelLook{"CompletedUp", 4, 9, 8, "LevelLockedSprite", false, false, true,
+                  "LockedLineSprite", 2, "ScoreUpSprite", "المستوى 7، مكتمل، نتيجتي: 90 %"},
+        LevelLook{"CompletedDown", 4, 6, 8, "LevelLockedSprite", false, false, true,
+                  "LockedLineSprite", 2, "ScoreDownSprite", "المستوى 7، مكتمل، نتيجتي: 60 %"},
+        // A status no one knows: no lock mark, no score, the locked picture.
+        LevelLook{"UnknownStatus", 9, 0, 0, "LevelLockedSprite", false, false, false,
+                  "LockedLineSprite", 2, "", "المستوى 7، مقفل"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelListTest, ACompletedLevelAndItsScoreBothOpenTheLevelResult) {

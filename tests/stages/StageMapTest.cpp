@@ -58,10 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StageStateCase {
   const char* name;
-  int status;  // 0: no attempt row
-  double myScore, topScore;
+  int status;                // 0: no attempt row
+  double myScore, topScore;  // right answers
   bool scoreShown, inProgressShown;
   const char* arrow;
+  // The cards' figures: shares of the start stage's 36 and the end stage's
+  // 60 questions.
+  const char *startMine, *startTop, *endMine, *endTop;
 };
 
 void PrintTo(const StageStateCase& c, std::ostream* os) {
@@ -86,11 +89,11 @@ TEST_P(StartStageState, ShowsScoreOrMarkerAsItsStatusSays) {
     EXPECT_EQ(visible(s + "ExamInProgress"), c.inProgressShown);
     if (c.scoreShown) {
       EXPECT_EQ(image("Level" + s + "ScoreOrientation"), c.arrow);
+      const bool start = s == "Start";
       EXPECT_EQ(text("Level" + s + "MyScore"),
-                display(std::to_string(static_cast<int>(c.myScore)) + " : " + GlobalData::MyScore));
-      EXPECT_EQ(
-          text("Level" + s + "TopScore"),
-          display(std::to_string(static_cast<int>(c.topScore)) + " : " + GlobalData::TopScore));
+                display(std::string("نتيجتي: ") + (start ? c.startMine : c.endMine) + " %"));
+      EXPECT_EQ(text("Level" + s + "TopScore"),
+                display(std::string("أعلى نتيجة: ") + (start ? c.startTop : c.endTop) + " %"));
     }
   }
   if (c.status == 4) {
@@ -117,13 +120,16 @@ TEST_P(StartStageState, ShowsScoreOrMarkerAsItsStatusSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartStageState,
-    ::testing::Values(StageStateCase{"NoRow", 0, 0, 0, false, false, ""},
-                      StageStateCase{"Locked", 1, 0, 0, false, false, ""},
-                      StageStateCase{"Available", 2, 0, 0, false, false, ""},
-                      StageStateCase{"InProgress", 3, 0, 0, false, true, ""},
-                      StageStateCase{"CompletedEqual", 4, 70, 70, true, false, "ScoreEqualSprite"},
-                      StageStateCase{"CompletedUp", 4, 80, 70, true, false, "ScoreUpSprite"},
-                      StageStateCase{"CompletedDown", 4, 60, 70, true, false, "ScoreDownSprite"}),
+    ::testing::Values(StageStateCase{"NoRow", 0, 0, 0, false, false, "", "", "", "", ""},
+                      StageStateCase{"Locked", 1, 0, 0, false, false, "", "", "", "", ""},
+                      StageStateCase{"Available", 2, 0, 0, false, false, "", "", "", "", ""},
+                      StageStateCase{"InProgress", 3, 0, 0, false, true, "", "", "", "", ""},
+                      StageStateCase{"CompletedEqual", 4, 27, 27, true, false, "ScoreEqualSprite",
+                                     "75", "75", "45", "45"},
+                      StageStateCase{"CompletedUp", 4, 30, 27, true, false, "ScoreUpSprite", "83",
+                                     "75", "50", "45"},
+                      StageStateCase{"CompletedDown", 4, 18, 27, true, false, "ScoreDownSprite",
+                                     "50", "75", "30", "45"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GateCase {

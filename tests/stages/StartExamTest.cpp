@@ -64,8 +64,6 @@ TEST_P(RemainingTime, IsShownWithItsUnit) {
   EXPECT_EQ(text("ExamMinutes"), display(c.shown));
   EXPECT_EQ(text("MinuteHeadingTitle"), display(*c.unit));
   EXPECT_EQ(text("MinuteHeading"), display(GlobalData::StartExam_Miniute_Title));
-  EXPECT_EQ(text("Line1Text"), display(GlobalData::StartExam_Line1_Text));
-  EXPECT_EQ(text("Line4Text"), display(GlobalData::StartExam_Line1_Sub3_Text));
   EXPECT_EQ(text("ReviewResultNote"), display(GlobalData::StartExam_Review_Note_Text));
   EXPECT_FALSE(visible("AsyncLoader"));
   EXPECT_FALSE(visible("MessageDialoge"));
@@ -81,6 +79,38 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"NothingLeft", 3, 30, 30, 60, "0", &GlobalData::Second_Heading},
         TimeCase{"FractionOfAMinute", 2, 30.6, 0, 0, "30", &GlobalData::Minute_Heading}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the screen says about the level: the stages' sentence as one
+// paragraph that ends where the sentence does, a subject level its subject.
+TEST_F(StartExamTest, TellsWhatTheLevelIsAboutInWholeSentences) {
+  const std::string stage =
+      "ستحتوي هذه المرحلة على عينات من أسئلة القدرات بشقيها الكمي واللفظي، ومن خلال أدائك في "
+      "هذا الامتحان التجريبي سنوصي بما يجب عليك أن تنجزه في المراحل التالية.";
+  struct Case {
+    std::int64_t level;
+    std::string subject, line1, line2;
+  };
+  for (const Case& c : {
+           Case{GlobalData::QudratStartRealationGameStageId, "", GlobalData::StartExam_Line1_Text,
+                stage},
+           Case{GlobalData::QudratEndRealationGameStageId, "", GlobalData::StartExam_Line1_Text,
+                stage},
+           Case{kLevel, "الجبر", "هذا المستوى يقيس مهارتك في الجبر",
+                "أجب عن أسئلته قبل أن ينتهي وقته، ثم ترى نتيجتك وما نوصيك بمراجعته."},
+           Case{kLevel, "", "هذا المستوى يقيس مهارتك في هذه المادة",
+                "أجب عن أسئلته قبل أن ينتهي وقته، ثم ترى نتيجتك وما نوصيك بمراجعته."},
+       }) {
+    SCOPED_TRACE(c.level);
+    exam(2, 30, 0, 0, 0, -1);  // AVAILABLE
+    app.global.UnlockLevelResponse->RelationGameLevelandStageData->Id = c.level;
+    app.global.CurrentSubjectName = c.subject;
+    open(screens::StartExam);
+    EXPECT_EQ(text("Line1Text"), display(c.line1));
+    EXPECT_EQ(text("Line2Text"), display(c.line2));
+    EXPECT_EQ(text("Line3Text"), "");
+    EXPECT_EQ(text("Line4Text"), "");
+  }
+}
 
 TEST_F(StartExamTest, WithNoTimeLeftTheBeginButtonHidesAndNothingOpens) {
   exam(3, 30, 30, 60, 88, 2);

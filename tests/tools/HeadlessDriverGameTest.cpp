@@ -464,7 +464,7 @@ TEST_F(DriverAgainstTheReferenceServer, SubjectLevelFromTheMapToItsResult) {
   driver.tap("btnSubjectAlgebra", 3);
   ASSERT_EQ(driver.screen(), "QudratSubjectLevels");
   driver.tap("Level1", 1);
-  EXPECT_EQ(driver.dump().at("elements").at("LevelNo").at("text").as_string(), "1");
+  EXPECT_EQ(driver.dump().at("elements").at("LevelNo").at("text").as_string(), "١");
   driver.tap("btnConfirmLevelUnlock", 3);
   EXPECT_EQ(request(driver.all(), "Game/UL/"),
             R"({"UserProfileId":)" + std::to_string(profile) +

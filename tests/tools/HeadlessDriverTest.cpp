@@ -112,7 +112,7 @@ TEST(HeadlessDriver, FreshStartShowsTheLoadingScreenThenTheLoginOptions) {
   auto dumps = only(events, "dump");
   ASSERT_EQ(dumps.size(), 2u);
   EXPECT_EQ(dumps[0].at("screen").as_string(), "Loading");
-  EXPECT_EQ(dumps[0].at("elements").at("Percentage").at("text").as_string(), "100%");
+  EXPECT_EQ(dumps[0].at("elements").at("Percentage").at("text").as_string(), "١٠٠%");
   EXPECT_EQ(dumps[1].at("screen").as_string(), "ZaviroLoginOptions");
   EXPECT_TRUE(dumps[1].at("elements").as_object().contains("btnLoginWithEmail"));
 
@@ -406,7 +406,7 @@ TEST(HeadlessDriver, LevelItemsAreElementsOfTheScreen) {
             R"({"UserProfileId":70,"RelationGameLevelandStageId":1037,"CatExamModuleId":2})");
   const auto& after = dumps[1].at("elements").as_object();
   EXPECT_TRUE(after.at("LevelUnlockConfirmation").at("visible").as_bool());
-  EXPECT_EQ(after.at("LevelNo").at("text").as_string(), "7");
+  EXPECT_EQ(after.at("LevelNo").at("text").as_string(), "٧");
   EXPECT_FALSE(after.at("MessageDialoge").at("visible").as_bool());
 }
 
@@ -469,17 +469,23 @@ TEST(HeadlessDriver, QuestionOfTheDayAnsweredAndShownAgainFromTheDevice) {
   commands.insert(commands.end(), openQuestion.begin(), openQuestion.end());
   auto events = runDriver(args, commands);
   auto second = scriptsOf(events);
-  ASSERT_EQ(second.size(), 3u) << allOutput(events);
+  ASSERT_EQ(second.size(), 4u) << allOutput(events);
   EXPECT_EQ(second[0].rfind("displayItemSingle({", 0), 0u);
-  EXPECT_EQ(second[1], "savedSuccessfulQOD()");
+  // The reference server's saved answer names the right option, then the sent one.
+  EXPECT_EQ(second[1].rfind("savedSuccessfulQOD(", 0), 0u) << second[1];
+  EXPECT_EQ(second[1].substr(second[1].size() - std::to_string(pick).size() - 2),
+            "," + std::to_string(pick) + ")");
   EXPECT_EQ(second[2].rfind("displayItemSingleViewOnly({", 0), 0u) << second[2];
   EXPECT_EQ(second[2].substr(second[2].size() - std::to_string(pick).size() - 2),
             "," + std::to_string(pick) + ")");
-  // The second visit asked the server nothing.
+  // The stored copy shows first; the server is then asked only for the
+  // verdict, the same right option the save named.
+  const std::string right = second[1].substr(19, second[1].find(',') - 19);
+  EXPECT_EQ(second[3], "showAnswerVerdict(" + right + ")");
   std::size_t asked = 0;
   for (const auto& r : only(events, "request"))
     asked += std::string(r.at("url").as_string()).find("GQOTD") != std::string::npos;
-  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(asked, 2u);
 }
 
 }  // namespace

@@ -39,5 +39,14 @@ Item {
             sourceSize: Qt.size(bar.width, bar.height)
             source: bar.image !== "" ? "../images/" + bar.image + ".svg" : ""
         }
+        // A passing bar deepens towards a full score: three quarters reads
+        // lighter than all, not the same green.
+        Rectangle {
+            anchors.fill: parent
+            radius: bar.height / 2
+            color: Theme.white
+            opacity: bar.image === "GreenCircleSprite"
+                     ? 0.5 * (1 - Math.max(0, Math.min(1, (bar.fillAmount - 0.5) / 0.5))) : 0
+        }
     }
 }

@@ -85,6 +85,16 @@ Clickable {
             font.pixelSize: 34
             font.bold: true
         }
+        // A finished level wears its mark: a medal over its stone.
+        Image {
+            x: parent.width / 2 + 14
+            y: -4
+            width: 46
+            height: 46
+            sourceSize: Qt.size(46, 46)
+            source: "../images/IconVerified.svg"
+            visible: score.visible
+        }
         Item {
             objectName: "Lock"
             x: parent.width / 2 + 18
@@ -100,6 +110,7 @@ Clickable {
             }
         }
         Clickable {
+            id: score
             objectName: "ScoreDetail"
             action: ""
             anchors.horizontalCenter: parent.horizontalCenter

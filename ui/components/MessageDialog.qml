@@ -21,6 +21,10 @@ Item {
     Accessible.name: heading.text
     Accessible.description: message.text
 
+    // The button's sprite says which kind of message this is; the icon and
+    // the heading's colour follow it, so good news never wears a warning.
+    readonly property bool success: okButton.image === "SuccessMessageSprite"
+
     Overlay {}
 
     Card {
@@ -34,7 +38,7 @@ Item {
             width: 92
             height: 92
             sourceSize: Qt.size(92, 92)
-            source: "../images/IconAlert.svg"
+            source: dialog.success ? "../images/IconVerified.svg" : "../images/IconAlert.svg"
         }
         Text {
             id: heading
@@ -45,7 +49,7 @@ Item {
             y: 60
             width: parent.width - 80
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.ink
+            color: dialog.success ? Theme.tealDark : Theme.ink
             font.family: Theme.titleFont
             font.pixelSize: 30
             font.bold: true

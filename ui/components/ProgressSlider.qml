@@ -23,4 +23,37 @@ Item {
         color: Theme.teal
         visible: slider.value > 0
     }
+    // Before the first progress is known a short piece runs along the track,
+    // so a wait never looks like an empty bar.
+    Item {
+        anchors.fill: parent
+        clip: true
+        visible: slider.value <= 0
+
+        Rectangle {
+            id: runner
+            width: parent.width * 0.3
+            height: parent.height
+            radius: height / 2
+            color: Theme.teal
+            x: 0
+
+            SequentialAnimation on x {
+                running: slider.visible && slider.value <= 0
+                loops: Animation.Infinite
+                NumberAnimation {
+                    from: 0
+                    to: slider.width - runner.width
+                    duration: 900
+                    easing.type: Easing.InOutQuad
+                }
+                NumberAnimation {
+                    from: slider.width - runner.width
+                    to: 0
+                    duration: 900
+                    easing.type: Easing.InOutQuad
+                }
+            }
+        }
+    }
 }

@@ -9,6 +9,10 @@ Clickable {
     property color color: "#30504F"
 
     accessibleName: "الهدف: " + line.text.trim()
+    // Laid out as written: the star and the title at the right, where an
+    // Arabic line starts, whatever the window's mirroring.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     width: parent ? parent.width : 900
     height: 74
 

@@ -48,7 +48,14 @@ Item {
                 return
             ctx.strokeStyle = ring.arcColor
             ctx.beginPath()
-            ctx.arc(cx, cy, r, -Math.PI / 2, -Math.PI / 2 + amount * 2 * Math.PI)
+            // A whole score is a whole ring: an arc back to its own start
+            // leaves a seam where the two round ends meet.
+            if (amount >= 0.999) {
+                ctx.lineCap = "butt"
+                ctx.arc(cx, cy, r, 0, 2 * Math.PI)
+            } else {
+                ctx.arc(cx, cy, r, -Math.PI / 2, -Math.PI / 2 + amount * 2 * Math.PI)
+            }
             ctx.stroke()
         }
     }

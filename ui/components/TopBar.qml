@@ -52,7 +52,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: -4
+        // Clear of the orange rule: the captions end above it.
+        anchors.verticalCenterOffset: -10
         spacing: 6
 
         IconButton {

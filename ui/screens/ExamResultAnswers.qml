@@ -76,7 +76,7 @@ Item {
             Text {
                 objectName: "Correct_Answers_Count"
                 width: 170
-                text: "0"
+                text: "٠"
                 color: Theme.green
                 font.family: Theme.titleFont
                 font.pixelSize: 34

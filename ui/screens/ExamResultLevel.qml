@@ -55,7 +55,7 @@ Item {
                 id: percentage
                 objectName: "ExamPercentage"
                 anchors.centerIn: parent
-                text: "0 %"
+                text: "٠ %"
                 color: Theme.ink
                 font.family: Theme.titleFont
                 font.pixelSize: 64
@@ -135,6 +135,15 @@ Item {
                 labelKey: "ResultAttemptsButton"
                 color: Theme.night
                 action: "NavigateToAllAttempts"
+            }
+            // On to the subject's next level; shown when there is one.
+            ResultPanelButton {
+                objectName: "btnNextLevel"
+                icon: "IconNextLevel"
+                labelKey: "ResultNextLevelButton"
+                color: Theme.green
+                action: "NavigateToNextLevel"
+                visible: false
             }
         }
     }

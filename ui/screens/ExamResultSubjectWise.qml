@@ -124,126 +124,6 @@ Item {
                 height: 76
 
                 Clickable {
-                    objectName: "Algebra_SubjectDetail"
-                    anchors.fill: parent
-                    accessibleName: id_Algebra_Heading.text + "، " + id_Algebra_ResultPercentage.text + (id_Algebra_Change.visible ? "، " + id_Algebra_Change.text : "")
-                }
-                LocalizedText {
-                    id: id_Algebra_Heading
-                    objectName: "Algebra_Heading"
-                    anchors.left: parent.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 230
-                    key: "ResultSubjectAlgebra"
-                    color: "#45595A"
-                    font.pixelSize: 24
-                    font.bold: true
-                    horizontalAlignment: Text.AlignLeft
-                }
-                FillImage {
-                    objectName: "Algebra_ResultFillBar"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 250
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 470
-                    height: 34
-                    image: "RedSCircleprite"
-                    fillAmount: 0
-                }
-                Text {
-                    id: id_Algebra_ResultPercentage
-                    objectName: "Algebra_ResultPercentage"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 740
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 110
-                    text: "0 %"
-                    color: Theme.ink
-                    font.family: Theme.titleFont
-                    font.pixelSize: 26
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                Text {
-                    id: id_Algebra_Change
-                    objectName: "Algebra_Change"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 860
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 110
-                    visible: false
-                    color: Theme.inkSoft
-                    font.family: Theme.bodyFont
-                    font.pixelSize: 22
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                }
-            }
-            Item {
-                width: parent.width
-                height: 76
-
-                Clickable {
-                    objectName: "Math_SubjectDetail"
-                    anchors.fill: parent
-                    accessibleName: id_Math_Heading.text + "، " + id_Math_ResultPercentage.text + (id_Math_Change.visible ? "، " + id_Math_Change.text : "")
-                }
-                LocalizedText {
-                    id: id_Math_Heading
-                    objectName: "Math_Heading"
-                    anchors.left: parent.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 230
-                    key: "ResultSubjectMath"
-                    color: "#45595A"
-                    font.pixelSize: 24
-                    font.bold: true
-                    horizontalAlignment: Text.AlignLeft
-                }
-                FillImage {
-                    objectName: "Math_ResultFillBar"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 250
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 470
-                    height: 34
-                    image: "RedSCircleprite"
-                    fillAmount: 0
-                }
-                Text {
-                    id: id_Math_ResultPercentage
-                    objectName: "Math_ResultPercentage"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 740
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 110
-                    text: "0 %"
-                    color: Theme.ink
-                    font.family: Theme.titleFont
-                    font.pixelSize: 26
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                Text {
-                    id: id_Math_Change
-                    objectName: "Math_Change"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 860
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 110
-                    visible: false
-                    color: Theme.inkSoft
-                    font.family: Theme.bodyFont
-                    font.pixelSize: 22
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                }
-            }
-            Item {
-                width: parent.width
-                height: 76
-
-                Clickable {
                     objectName: "Number_SubjectDetail"
                     anchors.fill: parent
                     accessibleName: id_Number_Heading.text + "، " + id_Number_ResultPercentage.text + (id_Number_Change.visible ? "، " + id_Number_Change.text : "")
@@ -277,7 +157,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -287,6 +167,66 @@ Item {
                 Text {
                     id: id_Number_Change
                     objectName: "Number_Change"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 110
+                    visible: false
+                    color: Theme.inkSoft
+                    font.family: Theme.bodyFont
+                    font.pixelSize: 22
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+            Item {
+                width: parent.width
+                height: 76
+
+                Clickable {
+                    objectName: "Algebra_SubjectDetail"
+                    anchors.fill: parent
+                    accessibleName: id_Algebra_Heading.text + "، " + id_Algebra_ResultPercentage.text + (id_Algebra_Change.visible ? "، " + id_Algebra_Change.text : "")
+                }
+                LocalizedText {
+                    id: id_Algebra_Heading
+                    objectName: "Algebra_Heading"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 230
+                    key: "ResultSubjectAlgebra"
+                    color: "#45595A"
+                    font.pixelSize: 24
+                    font.bold: true
+                    horizontalAlignment: Text.AlignLeft
+                }
+                FillImage {
+                    objectName: "Algebra_ResultFillBar"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 470
+                    height: 34
+                    image: "RedSCircleprite"
+                    fillAmount: 0
+                }
+                Text {
+                    id: id_Algebra_ResultPercentage
+                    objectName: "Algebra_ResultPercentage"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 110
+                    text: "٠ %"
+                    color: Theme.ink
+                    font.family: Theme.titleFont
+                    font.pixelSize: 26
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Text {
+                    id: id_Algebra_Change
+                    objectName: "Algebra_Change"
                     anchors.left: parent.left
                     anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
@@ -337,7 +277,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -347,6 +287,66 @@ Item {
                 Text {
                     id: id_Statistic_Change
                     objectName: "Statistic_Change"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 860
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 110
+                    visible: false
+                    color: Theme.inkSoft
+                    font.family: Theme.bodyFont
+                    font.pixelSize: 22
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+            Item {
+                width: parent.width
+                height: 76
+
+                Clickable {
+                    objectName: "Math_SubjectDetail"
+                    anchors.fill: parent
+                    accessibleName: id_Math_Heading.text + "، " + id_Math_ResultPercentage.text + (id_Math_Change.visible ? "، " + id_Math_Change.text : "")
+                }
+                LocalizedText {
+                    id: id_Math_Heading
+                    objectName: "Math_Heading"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 230
+                    key: "ResultSubjectMath"
+                    color: "#45595A"
+                    font.pixelSize: 24
+                    font.bold: true
+                    horizontalAlignment: Text.AlignLeft
+                }
+                FillImage {
+                    objectName: "Math_ResultFillBar"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 250
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 470
+                    height: 34
+                    image: "RedSCircleprite"
+                    fillAmount: 0
+                }
+                Text {
+                    id: id_Math_ResultPercentage
+                    objectName: "Math_ResultPercentage"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 740
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 110
+                    text: "٠ %"
+                    color: Theme.ink
+                    font.family: Theme.titleFont
+                    font.pixelSize: 26
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Text {
+                    id: id_Math_Change
+                    objectName: "Math_Change"
                     anchors.left: parent.left
                     anchors.leftMargin: 860
                     anchors.verticalCenter: parent.verticalCenter
@@ -407,7 +407,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -467,7 +467,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -527,7 +527,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -587,7 +587,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26
@@ -647,7 +647,7 @@ Item {
                     anchors.leftMargin: 740
                     anchors.verticalCenter: parent.verticalCenter
                     width: 110
-                    text: "0 %"
+                    text: "٠ %"
                     color: Theme.ink
                     font.family: Theme.titleFont
                     font.pixelSize: 26

@@ -50,7 +50,7 @@ Item {
                 id: percentage
                 objectName: "ExamPercentage"
                 anchors.centerIn: parent
-                text: "0 %"
+                text: "٠ %"
                 color: Theme.ink
                 font.family: Theme.titleFont
                 font.pixelSize: 64

@@ -58,7 +58,7 @@ Item {
         objectName: "Percentage"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 540
-        text: "0%"
+        text: "٠%"
         color: Theme.orangeDark
         font.family: Theme.titleFont
         font.pixelSize: 34

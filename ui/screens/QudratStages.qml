@@ -11,7 +11,7 @@ Item {
     width: 1280
     height: 720
 
-    MapBackground {}
+    MapBackground { trail: false }
 
     TopBar {
         objectName: "TopBar"
@@ -42,7 +42,7 @@ Item {
             Text {
                 objectName: "txt_Active_Qudrat_Stage_Detail"
                 anchors.centerIn: parent
-                text: "0/4"
+                text: "٠/٤"
                 color: Theme.white
                 font.family: Theme.titleFont
                 font.pixelSize: 24
@@ -216,7 +216,7 @@ Item {
                                 key: "SubjectGeometry"
                                 Text {
                                     objectName: "txt_Number_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -227,7 +227,7 @@ Item {
                                 key: "SubjectAlgebra"
                                 Text {
                                     objectName: "txt_Algebra_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -238,7 +238,7 @@ Item {
                                 key: "SubjectStatistics"
                                 Text {
                                     objectName: "txt_Statistics_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -249,7 +249,7 @@ Item {
                                 key: "SubjectArithmetic"
                                 Text {
                                     objectName: "txt_Mathematics_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -295,7 +295,7 @@ Item {
                                 key: "SubjectVerbalSymmetry"
                                 Text {
                                     objectName: "txt_Verbal_Symmetry_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -306,7 +306,7 @@ Item {
                                 key: "SubjectCompleteSentences"
                                 Text {
                                     objectName: "txt_complete_sentences_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -317,7 +317,7 @@ Item {
                                 key: "SubjectContextualError"
                                 Text {
                                     objectName: "txt_contextual_error_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -328,7 +328,7 @@ Item {
                                 key: "SubjectReadingComprehension"
                                 Text {
                                     objectName: "txt_reading_comprehension_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17
@@ -339,7 +339,7 @@ Item {
                                 key: "SubjectOddWord"
                                 Text {
                                     objectName: "txt_Link_and_difference_oddity_Level_Attempt_detail"
-                                    text: "0/30"
+                                    text: "٠/٣٠"
                                     color: Theme.tealDark
                                     font.family: Theme.titleFont
                                     font.pixelSize: 17

@@ -11,7 +11,7 @@ Item {
     width: 1280
     height: 720
 
-    MapBackground {}
+    MapBackground { trail: false }
 
     TopBar {
         objectName: "TopBar"

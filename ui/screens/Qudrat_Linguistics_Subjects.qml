@@ -68,7 +68,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Verbal_Symmetry_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -101,7 +101,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_complete_sentences_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -134,7 +134,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_contextual_error_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -167,7 +167,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_reading_comprehension_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -200,7 +200,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Link_and_difference_oddity_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20

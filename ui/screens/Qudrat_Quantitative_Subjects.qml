@@ -68,7 +68,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Number_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -101,7 +101,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Algebra_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -134,7 +134,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Statistics_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20
@@ -167,7 +167,7 @@ Item {
                         }
                         Text {
                             objectName: "txt_Mathematics_Level_Attempt_detail"
-                            text: "0/30"
+                            text: "٠/٣٠"
                             color: Theme.tealDark
                             font.family: Theme.titleFont
                             font.pixelSize: 20

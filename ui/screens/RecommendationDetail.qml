@@ -30,11 +30,14 @@ Item {
 
     Text {
         objectName: "ObjectiveTitle"
-        anchors.horizontalCenter: parent.horizontalCenter
+        // At the right, where the card below starts its lines (the window
+        // is mirrored: left here is right on the screen).
+        anchors.left: parent.left
+        anchors.leftMargin: 110
         y: 26
-        width: 820
-        horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideLeft
+        width: 860
+        horizontalAlignment: Text.AlignLeft
+        elide: Text.ElideRight
         color: Theme.night
         font.family: Theme.titleFont
         font.pixelSize: 34
@@ -70,8 +73,8 @@ Item {
             Accessible.name: "المرجع: " + text
         }
         Text {
-            anchors.right: parent.right
-            anchors.rightMargin: 40
+            anchors.left: parent.left  // the right edge in the mirrored window
+            anchors.leftMargin: 40
             y: 60
             text: "أسئلتك في هذا الهدف"
             color: Theme.night
