@@ -122,6 +122,14 @@ struct MessageTexts {
   // The introduction shown once on the map after the module has been chosen.
   inline static const std::string Qudrat_Stage_Description =
       "مرحباً بك في رحلة القدرات: عالم الكمي وعالم اللفظي بانتظارك، فانطلق وتقدّم مرحلةً بعد مرحلة";
+  // Shown on the loading screen when the data file on this device was found
+  // damaged and set aside for a fresh one.
+  // Shown instead of an exam whose questions this device could not store
+  // (a full disk): an exam that keeps nothing is not started.
+  inline static const std::string ExamNotStoredMessage =
+      "تعذّر حفظ أسئلة الاختبار على هذا الجهاز فلم يبدأ الاختبار، أفرغ بعض المساحة ثم حاول مرة أخرى.";
+  inline static const std::string DamagedDatabaseReplacedMessage =
+      "وُجدت بيانات اللعبة على هذا الجهاز تالفة، فحُفظت نسخة منها جانبًا وبدأت اللعبة ببيانات جديدة.";
 };
 
 }  // namespace zaviro::core

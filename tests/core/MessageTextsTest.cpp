@@ -107,6 +107,8 @@ const TextRow kTexts[] = {
     TEXT(Qudrat_Lafzi_Description),
     TEXT(Qudrat_End_Stage_Description),
     TEXT(Qudrat_Stage_Description),
+    TEXT(DamagedDatabaseReplacedMessage),
+    TEXT(ExamNotStoredMessage),
 };
 
 #undef TEXT
