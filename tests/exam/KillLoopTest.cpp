@@ -95,7 +95,7 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
 
   const int kKillsWanted = 50;
   int kills = 0, chosenCount = 0, lost = 0, changed = 0, wrongTimes = 0, finished = 0;
-  int killsWhile[5] = {};                       // answering, changing, time, finish, result
+  int killsWhile[6] = {};  // answering, changing, time, finish, result, at rest
   std::map<std::int64_t, std::int64_t> chosen;  // this attempt's answers confirmed before a kill
   bool choiceInFlight = false;                  // killed while choosing: one may differ
   int confirmedTime = -1;                       // seconds left as last stored
@@ -224,14 +224,16 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
         break;
       }
     }
+    if (!killed) ++killsWhile[5];
     child.kill9();
     ++kills;
   }
   std::cout << "kill loop: " << kills << " kills (answering " << killsWhile[0] << ", changing "
             << killsWhile[1] << ", reporting the time " << killsWhile[2] << ", during the finish "
-            << killsWhile[3] << ", on the result " << killsWhile[4] << "), " << chosenCount
-            << " answers chosen, " << lost << " lost, " << changed << " changed, " << wrongTimes
-            << " wrong times, " << finished << " exams finished" << std::endl;
+            << killsWhile[3] << ", on the result " << killsWhile[4] << ", at rest " << killsWhile[5]
+            << "), " << chosenCount << " answers chosen, " << lost << " lost, " << changed
+            << " changed, " << wrongTimes << " wrong times, " << finished << " exams finished"
+            << std::endl;
   EXPECT_GE(kills, kKillsWanted);
   EXPECT_GT(chosenCount, 0);
   EXPECT_EQ(lost, 0);

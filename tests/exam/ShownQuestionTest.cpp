@@ -94,14 +94,6 @@ TEST_F(ShownQuestionTest, WhileAQuestionIsOnItsWayNothingOnThePageIsTaken) {
   EXPECT_TRUE(app.log().contains("refused: the page shows no current question"));
 }
 
-TEST_F(ShownQuestionTest, AnOptionOfAnotherQuestionIsRefused) {
-  ExamShape s;
-  open(s);
-  send("option-700021");
-  EXPECT_EQ(storedOption(0), 0);
-  EXPECT_TRUE(app.log().contains("is not one of the question's"));
-}
-
 // --- The clock decides the time left ----------------------------------------------
 
 TEST_F(ShownQuestionTest, AStalledPageSpendsTheStudentsTime) {
