@@ -347,6 +347,7 @@ void ExamConduction::displayItem() {
   auto* q = questionById(nAssessmentItemId);
   if (q != nullptr && q->isFirstPairedItem && examAssessmentItemResponse_) {
     markShown();
+    examAssessmentItemResponse_->listExamQuestion = std::vector<wire::ExamQuestion>{*q};
     call("displayItemPaired", wire::toJson(*examAssessmentItemResponse_));
     return;
   }
@@ -395,7 +396,9 @@ void ExamConduction::displaySingleItem() {
   if (q == nullptr || !examAssessmentItemResponse_) return;
   loadShowHide();
   markShown();
-  examAssessmentItemResponse_->listExamQuestion = *list();
+  // The page draws the state of the question it shows; the whole list goes
+  // with the summary calls only, so a question costs the same in a long exam.
+  examAssessmentItemResponse_->listExamQuestion = std::vector<wire::ExamQuestion>{*q};
   call("updateQSrNo",
        number(q->questionNo) + "," + number(q->sectionNo) + "," + number(totalSections));
   call("displayItemSingle", wire::toJson(*examAssessmentItemResponse_) + "," +

@@ -94,6 +94,27 @@ TEST_F(ShownQuestionTest, WhileAQuestionIsOnItsWayNothingOnThePageIsTaken) {
   EXPECT_TRUE(app.log().contains("refused: the page shows no current question"));
 }
 
+// A question's call carries the state of that question alone: the page draws
+// its chosen option from it, and its size does not grow with the exam.
+TEST_F(ShownQuestionTest, AQuestionGoesToThePageWithItsOwnStateOnly) {
+  ExamShape s;
+  s.questions = 300;
+  s.answered = {0, 1, 2};
+  open(s);  // resumes at 3
+  send("sb-" + std::to_string(itemId(1)));
+  const auto all = calls();
+  const auto last = std::find_if(all.rbegin(), all.rend(),
+                                 [](const auto& c) { return c.starts_with("displayItemSingle("); });
+  ASSERT_NE(last, all.rend());
+  const auto json = last->substr(18, last->rfind(',', last->rfind(',') - 1) - 18);
+  auto item = wire::fromJson<wire::ExamAssessmentItemResponse>(json);
+  ASSERT_TRUE(item && item->listExamQuestion);
+  ASSERT_EQ(item->listExamQuestion->size(), 1u);
+  EXPECT_EQ(item->listExamQuestion->front().nAssessmentItemId, itemId(1));
+  EXPECT_EQ(item->listExamQuestion->front().ReplyOptionId, optionOf(1));
+  EXPECT_LT(last->size(), 4000u);
+}
+
 // --- The clock decides the time left ----------------------------------------------
 
 TEST_F(ShownQuestionTest, AStalledPageSpendsTheStudentsTime) {
