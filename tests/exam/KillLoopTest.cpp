@@ -25,6 +25,7 @@ struct Resumed {
   std::map<std::int64_t, std::int64_t> answers;
   int countdown = -1;  // seconds
   std::int64_t attempt = 0;
+  std::string lastKill;  // what the last kill cut short, for the failure messages
 };
 
 Resumed parseResumed(const std::string& line) {
@@ -101,6 +102,7 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
   int confirmedTime = -1;                       // seconds left as last stored
   int beatInFlight = -1;                        // killed while reporting this many seconds
   std::int64_t attempt = 0;
+  std::string lastKill;  // what the last kill cut short, for the failure messages
 
   for (int round = 0; kills < kKillsWanted && round < 3 * kKillsWanted; ++round) {
     Child child({ZAVIRO_STARTUP_CHILD, server->baseUrl(), app.data.path().string(),
@@ -163,9 +165,10 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
     if (!timeRight) {
       ++wrongTimes;
       ADD_FAILURE() << "round " << round << ": countdown " << shown.countdown << " s, stored "
-                    << confirmedTime << " s";
+                    << confirmedTime << " s, after " << lastKill;
     }
     confirmedTime = shown.countdown;
+    lastKill = "at rest";
     choiceInFlight = false;
     beatInFlight = -1;
 
@@ -183,6 +186,7 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
         child.write(command);
         if (midway && !atRest) {
           choiceInFlight = true;
+          lastKill = command;
           ++killsWhile[change ? 1 : 0];
           killed = true;
           break;
@@ -198,7 +202,8 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
         const int seconds = 1 + static_cast<int>(random() % 15);
         child.write("beat " + std::to_string(seconds));
         if (midway && !atRest) {
-          beatInFlight = seconds;
+          beatInFlight = std::max(beatInFlight, 0) + seconds;
+          lastKill = "beat " + std::to_string(seconds);
           ++killsWhile[2];
           killed = true;
           break;
@@ -207,9 +212,16 @@ TEST_F(KillLoopTest, FiftyKillsAtRandomMomentsLoseNoAnswerAndNoSecond) {
         int m = 0, s = 0;
         std::string state;
         words >> m >> s >> state;
-        if (state == "stored") confirmedTime = m * 60 + s;
+        if (state == "stored") {
+          confirmedTime = m * 60 + s;
+          beatInFlight = -1;
+        } else {
+          // Not answered yet: it may still land.
+          beatInFlight = std::max(beatInFlight, 0) + seconds;
+        }
       } else {
         child.write("finish");
+        lastKill = "finish";
         ASSERT_EQ(child.readLine(), "finish sent") << "round " << round;
         if (chance(0.5)) {
           ++killsWhile[3];

@@ -167,12 +167,15 @@ int main(int argc, char** argv) {
       const int left = std::max(0, countdownFrom - static_cast<int>(now - countdownAt));
       const int m = left / 60, sec = left % 60;
       page("timerHeartBeat-" + std::to_string(m) + "-" + std::to_string(sec));
-      run(0.5);
-      const auto* L = &*global.UnlockLevelResponse->RelationGameLevelandStageData;
-      const bool stored =
-          L->ConsumedTimeSecondPart == 60 - sec &&
-          dm.GetRelationGameLevelandStageById(levelId, user).ConsumedTimeSecondPart == 60 - sec;
-      std::cout << "beat " << m << ' ' << sec << (stored ? " stored" : " unstored") << std::endl;
+      // Stored once the report is answered: here in memory and in the file.
+      const auto& L = *global.UnlockLevelResponse->RelationGameLevelandStageData;
+      auto stored = [&] {
+        const auto row = dm.GetRelationGameLevelandStageById(levelId, user);
+        return L.ConsumedTimeSecondPart == 60 - sec && row.ConsumedTimeSecondPart == 60 - sec &&
+               L.ConsumedTimeMinutePart == row.ConsumedTimeMinutePart;
+      };
+      for (int wait = 0; wait < 50 && !stored(); ++wait) run(0.1);
+      std::cout << "beat " << m << ' ' << sec << (stored() ? " stored" : " unstored") << std::endl;
     } else if (line == "finish") {
       headless.webView.sendFromPage("finishExam");
       std::cout << "finish sent" << std::endl;
