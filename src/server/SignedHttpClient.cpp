@@ -1,5 +1,7 @@
 #include "server/SignedHttpClient.h"
 
+#include <random>
+
 #include "core/GlobalData.h"
 #include "database/DatabaseManager.h"
 #include "database/PercentEncoding.h"
@@ -140,10 +142,25 @@ std::string SignedHttpClient::tokenForNextRequest() {
   return lastToken_;
 }
 
+std::string SignedHttpClient::deviceKey() {
+  if (auto kept = credentials_.get(kDeviceKeyName); kept && !kept->empty()) return *kept;
+  std::random_device random;
+  std::string key;
+  constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 64; ++i) key += kHex[random() % 16];
+  return credentials_.set(kDeviceKeyName, key) ? key : std::string();
+}
+
 void SignedHttpClient::sign(platform::HttpRequestSpec& spec) {
-  std::erase_if(spec.headers, [](const auto& header) { return header.first == "Authorization"; });
+  std::erase_if(spec.headers, [](const auto& header) {
+    return header.first == "Authorization" || header.first == "X-Device-Key";
+  });
   const std::string token = tokenForNextRequest();
   if (!token.empty()) spec.headers.emplace_back("Authorization", "Bearer " + token);
+  if (isSignIn(spec.url)) {
+    if (const std::string key = deviceKey(); !key.empty())
+      spec.headers.emplace_back("X-Device-Key", key);
+  }
 }
 
 void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
@@ -167,12 +184,15 @@ std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
   if (password.empty())
     password = credentials_.get(db::DatabaseManager::passwordKey(login->Id)).value_or("");
   if (password.empty()) return std::nullopt;
-  return platform::HttpRequestSpec{platform::HttpMethod::Get,
-                                   global_.WebApiServerURL + global_.UserAPIController +
-                                       "?u=" + db::PercentEncoding::encode(login->Email) +
-                                       "&p=" + db::PercentEncoding::encode(password),
-                                   "",
-                                   {}};
+  platform::HttpRequestSpec spec{platform::HttpMethod::Get,
+                                 global_.WebApiServerURL + global_.UserAPIController +
+                                     "?u=" + db::PercentEncoding::encode(login->Email) +
+                                     "&p=" + db::PercentEncoding::encode(password),
+                                 "",
+                                 {}};
+  if (const std::string key = deviceKey(); !key.empty())
+    spec.headers.emplace_back("X-Device-Key", key);
+  return spec;
 }
 
 void SignedHttpClient::useSocialSignIn(platform::GoogleSignIn& google,

@@ -34,6 +34,9 @@ namespace zaviro::server {
 //    again ("?ud=" with the network's fresh proof) -- then repeats the request
 //    with the new token. Only when that fails or is cancelled does the caller
 //    get the 401.
+//  - A sign-in carries "X-Device-Key", a random key of this installation kept
+//    in the credential store: the server lets a device that signed in before
+//    past the guess delay strangers cause, without cookies.
 class SignedHttpClient final : public platform::HttpClient {
  public:
   SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
@@ -53,6 +56,8 @@ class SignedHttpClient final : public platform::HttpClient {
 
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
+  // The credential-store key of the installation's device key.
+  static constexpr const char* kDeviceKeyName = "device-key";
 
   class Signed;
   struct SocialRenewal {
@@ -65,6 +70,8 @@ class SignedHttpClient final : public platform::HttpClient {
   bool isApi(const std::string& url) const;
   bool isSignIn(const std::string& url) const;
   std::string tokenForNextRequest();
+  // Made on first use; empty when the credential store keeps nothing.
+  std::string deviceKey();
   void sign(platform::HttpRequestSpec& spec);
   // Keeps the token an answer carries, under the account its body names.
   void keepToken(const platform::HttpRequest& answer);
