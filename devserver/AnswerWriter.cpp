@@ -55,10 +55,14 @@ void AnswerWriter::run() {
       for (const auto& p : batch) {
         const Write& w = p->write;
         // The running attempt takes the time and section in one statement;
-        // no row changed means it was finished meanwhile.
+        // no row changed means it was finished meanwhile. Time used never
+        // flows back: a report of less than the attempt has used is not
+        // taken (a client cannot win time back by saying so).
         const int running = tx.exec(
-            "UPDATE ExamAttempt SET ConsumedTimeMinutePart = CASE WHEN ?1 THEN ?2 ELSE "
-            "ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN ?1 THEN ?3 ELSE "
+            "UPDATE ExamAttempt SET ConsumedTimeMinutePart = CASE WHEN ?1 AND ?2 * 60 + ?3 >= "
+            "ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart THEN ?2 ELSE "
+            "ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN ?1 AND ?2 * 60 + ?3 "
+            ">= ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart THEN ?3 ELSE "
             "ConsumedTimeSecondPart END, AttemptedSection = CASE WHEN ?4 <> 0 THEN ?4 ELSE "
             "AttemptedSection END WHERE Seq = ?5 AND FinishedAt IS NULL",
             w.storeTime ? 1 : 0, w.minutes, w.seconds, w.section, w.attemptSeq);

@@ -11,6 +11,7 @@
     itemId: 0,
     optionIds: [],
     remaining: 0, // seconds left on the countdown
+    deadline: 0, // performance.now() at which it reaches zero
     running: false,
     ticks: 0,
     timerHandle: null,
@@ -61,9 +62,11 @@
   function heartbeat() {
     post("timerHeartBeat-" + Math.floor(state.remaining / 60) + "-" + (state.remaining % 60));
   }
+  // The time left is read from the monotonic clock at every tick, never
+  // counted in ticks: a page that stalls spends the time all the same.
   function tick() {
     if (!state.running) return;
-    if (state.remaining > 0) state.remaining -= 1;
+    state.remaining = Math.max(0, Math.round((state.deadline - performance.now()) / 1000));
     state.ticks += 1;
     drawTimer();
     announce();
@@ -85,6 +88,7 @@
   function startTimer(minutes, seconds) {
     stopTimer();
     state.remaining = Math.max(0, minutes * 60 + seconds);
+    state.deadline = performance.now() + state.remaining * 1000;
     state.ticks = 0;
     $("timer").classList.remove("over");
     $("timer").classList.toggle("low", state.remaining <= 60);
@@ -95,10 +99,17 @@
 
   // --- Showing a question -------------------------------------------------------
 
+  // While a question is on its way nothing can be answered or left: the
+  // controls wait with the page.
   function showOnly(view) {
     $("passageView").hidden = view !== "passage";
     $("questionView").hidden = view !== "question";
     $("waiting").hidden = view !== "waiting";
+    var waiting = view === "waiting";
+    $("main").setAttribute("aria-busy", waiting ? "true" : "false");
+    ["btnPrevious", "btnSkip", "btnSummary", "btnNext"].forEach(function (id) { $(id).disabled = waiting; });
+    var inputs = document.querySelectorAll("#options input");
+    for (var i = 0; i < inputs.length; i++) inputs[i].disabled = waiting;
   }
 
   function optionsOf(item) {
@@ -369,6 +380,7 @@
     confirmBox("انتهى وقت الاختبار", "انتهى وقت الاختبار، وحُفظت إجاباتك.",
       { label: "عرض النتيجة", message: "finishExam" }, null);
   };
+  window.showQuestionLoading = function () { showOnly("waiting"); };
   window.showInternetDisConnectivity = function () { $("banner").hidden = false; };
   window.internetConnected = function () { $("banner").hidden = true; };
 

@@ -129,6 +129,14 @@ struct MessageTexts {
   // The answered-question summary of an attempt longer than its list.
   inline static const std::string SummaryListCutMessage =
       "يعرض الملخص أول 500 سؤال من هذه المحاولة فقط، والأعداد تشمل كل الأسئلة.";
+  // Shown instead of an exam whose questions this device could not store
+  // (a full disk): an exam that keeps nothing is not started.
+  inline static const std::string ExamNotStoredMessage =
+      "تعذّر حفظ أسئلة الاختبار على هذا الجهاز فلم يبدأ الاختبار، أفرغ بعض المساحة ثم حاول مرة أخرى.";
+  // Shown on the loading screen when the data file on this device was found
+  // damaged and set aside for a fresh one.
+  inline static const std::string DamagedDatabaseReplacedMessage =
+      "وُجدت بيانات اللعبة على هذا الجهاز تالفة، فحُفظت نسخة منها جانبًا وبدأت اللعبة ببيانات جديدة.";
 };
 
 }  // namespace zaviro::core

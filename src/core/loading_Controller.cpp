@@ -38,7 +38,11 @@ void loading_Controller::showError(const std::string& text) {
 void loading_Controller::startUpSequence() {
   GlobalData& g = global();
   db::DatabaseManager dm(ctx.platform, g);
-  dm.verifyWorkingCopy();
+  if (!dm.verifyWorkingCopy()) {
+    // Said once, plainly: what was on this device could not be used as it was.
+    showError(shape(GlobalData::DamagedDatabaseReplacedMessage));
+    noticeSeconds = DamagedDatabaseNoticeSeconds;
+  }
   auto autoLogin = dm.getUserPreference(Enumerations::CatUserPreference::AUTOLOGIN);
   // Without a readable row nothing is restored, and the login options open.
   NextSceneNavigationDecided = true;
@@ -84,7 +88,7 @@ Task<> loading_Controller::barLoop() {
       const double delta = std::min(microsToSeconds(now - lastStep), 1.0 / 3.0);
       currentAmount += static_cast<float>(speed * delta);
     } else if (NextSceneNavigationDecided) {
-      co_await waitSeconds(1.0);
+      co_await waitSeconds(1.0 + noticeSeconds);
       ctx.platform.screens.open(NextScene);
     }
     if (fillBar != nullptr) fillBar->setFillAmount(currentAmount / 100.0);

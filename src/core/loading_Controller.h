@@ -19,6 +19,9 @@ class loading_Controller final : public Controller {
   bool NextSceneNavigationDecided = false;
   std::string NextScene = "ZaviroLoginOptions";
   bool beingHandled = false;
+  // Extra seconds the loading screen stays so that a notice can be read.
+  double noticeSeconds = 0;
+  static constexpr double DamagedDatabaseNoticeSeconds = 6;
 
  private:
   void startUpSequence();

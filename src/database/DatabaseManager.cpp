@@ -1023,10 +1023,25 @@ std::vector<wire::ExamQuestion> DatabaseManager::DumpExamAttemptDataWithAnswers(
   bool ok =
       run("DumpExamAttemptDataWithAnswers", [&](SqliteConnection& connection, CredentialChanges&) {
         if (!globalData_.UnlockLevelResponse) return;
+        // Answers chosen on this device for the same attempt are newer than
+        // the server's copy (their report may never have arrived): they are
+        // kept, and the exam sends them again.
+        std::unordered_map<std::int64_t, std::int64_t> answers;
+        if (unlocklevelresponse.ExamAttemptId != 0) {
+          SqliteStatement local = connection.prepare(
+              "SELECT AssessmentItemId, ReplyOptionId FROM ExamAttempt WHERE ExamScopeMainId = ?1 "
+              "AND ExamAttemptId = ?2 AND UserProfileId = ?3 AND ReplyOptionId IS NOT NULL AND "
+              "ReplyOptionId != 0 ORDER BY Id");
+          local.bindInt(1, unlocklevelresponse.ExamScopeMainId)
+              .bindInt(2, unlocklevelresponse.ExamAttemptId)
+              .bindInt(3, unlocklevelresponse.UserProfileId);
+          while (local.step())
+            answers.emplace(local.integer("AssessmentItemId"), local.integer("ReplyOptionId"));
+          if (!connection.ok()) return;
+        }
         deleteExamOfScope(connection, unlocklevelresponse.ExamScopeMainId);
         if (!unlocklevelresponse.ExamQuestions) return;
-        // The first answer given for a question counts.
-        std::unordered_map<std::int64_t, std::int64_t> answers;
+        // Otherwise the first answer the server gives for a question counts.
         if (unlocklevelresponse.ExamAttemptDetails) {
           for (const auto& detail : *unlocklevelresponse.ExamAttemptDetails) {
             answers.emplace(detail.nAssessmentItemId, detail.ReplyOptionId);
@@ -1280,8 +1295,10 @@ std::vector<wire::UserAttempts> DatabaseManager::storableEntries(
       note("minutes " + std::to_string(entry.ConsumedTimeMinutePart) + " to 0");
       entry.ConsumedTimeMinutePart = 0;
     }
-    if (entry.ConsumedTimeSecondPart < 0 || entry.ConsumedTimeSecondPart > 59) {
-      const std::int32_t seconds = std::clamp(entry.ConsumedTimeSecondPart, 0, 59);
+    // 60 is a whole minute: the exam counts its seconds part as 60 minus the
+    // seconds left, so a report at a whole minute stores 60.
+    if (entry.ConsumedTimeSecondPart < 0 || entry.ConsumedTimeSecondPart > 60) {
+      const std::int32_t seconds = std::clamp(entry.ConsumedTimeSecondPart, 0, 60);
       note("seconds " + std::to_string(entry.ConsumedTimeSecondPart) + " to " +
            std::to_string(seconds));
       entry.ConsumedTimeSecondPart = seconds;
@@ -1339,11 +1356,50 @@ void DatabaseManager::SyncUserExamInformation(
     const std::vector<wire::UserAttempts> entries =
         storableEntries(connection, *oSyncDataResponse->UserAttempts);
     if (entries.empty() || !connection.ok()) return;
-    for (const char* sql : {"DELETE FROM UserAttempts WHERE UserProfileId = ?1",
-                            "DELETE FROM ExamAttempt WHERE UserProfileId = ?1"}) {
-      SqliteStatement clear = connection.prepare(sql);
+    {
+      SqliteStatement clear =
+          connection.prepare("DELETE FROM UserAttempts WHERE UserProfileId = ?1");
       clear.bindInt(1, user.UserProfileId);
       clear.run();
+    }
+    // The stored questions of an exam the server still has open, under the
+    // same attempt, stay: their answers may not have reached the server yet
+    // and are sent again when the exam resumes. Everything else goes.
+    {
+      struct Exam {
+        std::int64_t level, scope, attempt;
+      };
+      std::vector<Exam> stale;
+      SqliteStatement exams = connection.prepare(
+          "SELECT DISTINCT RelationGameLevelandStageId, ExamScopeMainId, ExamAttemptId "
+          "FROM ExamAttempt WHERE UserProfileId = ?1");
+      exams.bindInt(1, user.UserProfileId);
+      while (exams.step()) {
+        const Exam exam{exams.integerOrZero("RelationGameLevelandStageId"),
+                        exams.integerOrZero("ExamScopeMainId"),
+                        exams.integerOrZero("ExamAttemptId")};
+        const bool open = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+          const auto status = levelStatusFromServer(e);
+          return e.RelationGamelevelStageId == exam.level && e.ExamScopeMainId == exam.scope &&
+                 e.ExamAttemptId == exam.attempt &&
+                 (status == LevelStatusValues::INPROGRESS ||
+                  status == LevelStatusValues::AVAILABLE);
+        });
+        if (!open) stale.push_back(exam);
+      }
+      if (!connection.ok()) return;
+      SqliteStatement drop = connection.prepare(
+          "DELETE FROM ExamAttempt WHERE UserProfileId = ?1 AND "
+          "COALESCE(RelationGameLevelandStageId, 0) = ?2 AND COALESCE(ExamScopeMainId, 0) = ?3 "
+          "AND COALESCE(ExamAttemptId, 0) = ?4");
+      for (const Exam& exam : stale) {
+        drop.reset();
+        drop.bindInt(1, user.UserProfileId)
+            .bindInt(2, exam.level)
+            .bindInt(3, exam.scope)
+            .bindInt(4, exam.attempt);
+        if (!drop.run()) return;
+      }
     }
     SqliteStatement insert = connection.prepare(
         "INSERT INTO UserAttempts (UserProfileId, MyScore, LevelStatus, ConsumedTimeMinutePart, "

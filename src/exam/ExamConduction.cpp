@@ -115,6 +115,7 @@ void ExamConduction::onReadyConduction() {
 }
 
 void ExamConduction::updateQTMinSec() {
+  restartCountdownClock(examTimeMinutePart * 60 + examTimeSecondPart);
   call("updateQTMinSec", number(questionsPerSection) + "," + number(examTimeMinutePart) + "," +
                              number(examTimeSecondPart) + "," + number(fixedTimeToDisplay));
 }
@@ -208,6 +209,7 @@ void ExamConduction::getAllExamAssessmentItemsByExamScope() {
   }
   nAssessmentItemId = (*questions)[currentIndex].nAssessmentItemId;
   attemptedSection = (*questions)[currentIndex].CourseExpertyId;
+  target_ = currentIndex;
   GetExamAssessmentItem();
   resendPending(0);
 }
@@ -244,27 +246,48 @@ core::Task<bool> ExamConduction::postReport(Report report) {
   const bool acknowledged =
       answer.error.empty() && answer.statusCode == 200 &&
       wire::fromJson<wire::ExamAssessmentItemResponse>(answer.text).has_value();
+  const bool awaited =
+      report.display && report.next != CachedItem && report.sequence == fetchSequence_ && waiting_;
   if (acknowledged) {
     auto p = pending_.find(report.itemId);
     if (p != pending_.end() && p->second == report.optionId) pending_.erase(p);
+    bool shown = false;
     if (report.display && report.next != CachedItem) {
       auto content = wire::fromJson<wire::ExamAssessmentItemResponse>(answer.text);
       content->nAssessmentItemId = report.next;
-      if (content->nAssessmentQuestion || content->nAssessmentItemOption) {
+      const bool hasOptions =
+          content->nAssessmentItemOption && !content->nAssessmentItemOption->empty();
+      if (content->nAssessmentQuestion && hasOptions) {
         if (cached(report.next) == nullptr) listExamAssessmentItemResponse_.push_back(*content);
-        if (report.sequence == fetchSequence_ && nAssessmentItemId == report.next) {
+        if (awaited) {
+          // The move happens now that there is something to show.
+          waiting_ = false;
+          currentIndex = report.target;
+          nAssessmentItemId = report.next;
+          if (report.move) storeAttemptedSection();
           examAssessmentItemResponse_ = *content;
           displayItem();
+          shown = true;
         }
       } else {
         log().warning("ExamConduction: the question came back without content");
       }
     }
-    if (internetDisConnect) connectionBack();
+    if (awaited && !shown) {
+      waiting_ = false;
+      stayOnShown();
+      lostConnection();
+    } else if (internetDisConnect) {
+      connectionBack();
+    }
   } else {
     log().warning("ExamConduction: a question report was not answered (" +
                   (answer.error.empty() ? "HTTP " + number(answer.statusCode) : answer.error) +
                   ")");
+    if (awaited) {
+      waiting_ = false;
+      stayOnShown();
+    }
     lostConnection();
   }
   co_return acknowledged;
@@ -289,12 +312,19 @@ void ExamConduction::GetExamAssessmentItem() {
   r.sequence = ++fetchSequence_;
   if (nAssessmentItemId == CachedItem) {
     // The content is here: shown now; the request only carries the answer.
+    waiting_ = false;
     if (auto* q = current()) nAssessmentItemId = q->nAssessmentItemId;
     if (const auto* content = cached(nAssessmentItemId)) examAssessmentItemResponse_ = *content;
     displayItem();
     spawn(reportOnlyTask(r));
     return;
   }
+  // Nothing moves until the content is here; the page waits meanwhile.
+  r.target = target_;
+  r.move = moving_;
+  moving_ = false;
+  waiting_ = true;
+  call("showQuestionLoading");
   spawn(fetchTask(r));
 }
 
@@ -316,10 +346,42 @@ void ExamConduction::noteLeft(std::int64_t itemId, std::int64_t optionId) {
 void ExamConduction::displayItem() {
   auto* q = questionById(nAssessmentItemId);
   if (q != nullptr && q->isFirstPairedItem && examAssessmentItemResponse_) {
+    markShown();
+    examAssessmentItemResponse_->listExamQuestion = std::vector<wire::ExamQuestion>{*q};
     call("displayItemPaired", wire::toJson(*examAssessmentItemResponse_));
     return;
   }
   displaySingleItem();
+}
+
+void ExamConduction::markShown() {
+  shownIndex_ = currentIndex;
+  shownOptions_.clear();
+  if (examAssessmentItemResponse_ && examAssessmentItemResponse_->nAssessmentItemOption)
+    for (const auto& o : *examAssessmentItemResponse_->nAssessmentItemOption)
+      shownOptions_.push_back(o.Id);
+}
+
+void ExamConduction::stayOnShown() {
+  auto* questions = list();
+  if (questions == nullptr || shownIndex_ < 0 ||
+      shownIndex_ >= static_cast<std::int32_t>(questions->size())) {
+    log().line("ExamConduction: no question to show yet");
+    return;
+  }
+  currentIndex = shownIndex_;
+  nAssessmentItemId = (*questions)[currentIndex].nAssessmentItemId;
+  const auto* content = cached(nAssessmentItemId);
+  if (content == nullptr) return;
+  examAssessmentItemResponse_ = *content;
+  displaySingleItem();
+}
+
+bool ExamConduction::settled(const std::string& message) {
+  if (!waiting_ && shownIndex_ >= 0 && shownIndex_ == currentIndex) return true;
+  log().line("ExamConduction: \"" + message.substr(0, 40) +
+             "\" refused: the page shows no current question");
+  return false;
 }
 
 void ExamConduction::loadShowHide() {
@@ -333,7 +395,10 @@ void ExamConduction::displaySingleItem() {
   auto* q = current();
   if (q == nullptr || !examAssessmentItemResponse_) return;
   loadShowHide();
-  examAssessmentItemResponse_->listExamQuestion = *list();
+  markShown();
+  // The page draws the state of the question it shows; the whole list goes
+  // with the summary calls only, so a question costs the same in a long exam.
+  examAssessmentItemResponse_->listExamQuestion = std::vector<wire::ExamQuestion>{*q};
   call("updateQSrNo",
        number(q->questionNo) + "," + number(q->sectionNo) + "," + number(totalSections));
   call("displayItemSingle", wire::toJson(*examAssessmentItemResponse_) + "," +
@@ -341,12 +406,19 @@ void ExamConduction::displaySingleItem() {
                                 number(q->nAssessmentItemVignetteId));
 }
 
-void ExamConduction::showOrFetch() {
+void ExamConduction::showOrFetch(std::int32_t index) {
+  auto* questions = list();
+  if (questions == nullptr || index < 0 || index >= static_cast<std::int32_t>(questions->size()))
+    return;
+  nAssessmentItemId = (*questions)[index].nAssessmentItemId;
   if (const auto* content = cached(nAssessmentItemId)) {
+    currentIndex = index;
     examAssessmentItemResponse_ = *content;
     ++fetchSequence_;  // an older fetch on its way is not drawn over this one
+    waiting_ = false;
     displaySingleItem();
   } else {
+    target_ = index;
     GetExamAssessmentItem();
   }
 }
@@ -360,6 +432,15 @@ void ExamConduction::summary(const std::string& function) {
 // --- Messages ------------------------------------------------------------------
 
 void ExamConduction::onMessageFromJS(const std::string& jsMessage) {
+  // What the student does to a question needs one on the page: a message
+  // sent from a page that is waiting, or still shows the previous question,
+  // is not taken.
+  static const std::vector<std::string> onShownQuestion{"proceed",  "next", "nextSection",
+                                                        "previous", "skip", "skipYes"};
+  const bool onQuestion = std::find(onShownQuestion.begin(), onShownQuestion.end(), jsMessage) !=
+                              onShownQuestion.end() ||
+                          jsMessage.starts_with("option-") || jsMessage.starts_with("sb-");
+  if (onQuestion && !settled(jsMessage)) return;
   if (jsMessage == "proceed") return proceedClick();
   if (jsMessage == "next") return buttonNextClick();
   if (jsMessage == "nextSection") {
@@ -437,27 +518,38 @@ void ExamConduction::leaveCurrent(bool skipped) {
 }
 
 void ExamConduction::moveTo(std::int32_t index) {
-  currentIndex = index;
-  auto* q = current();
-  if (q == nullptr) return;
-  attemptedSection = q->CourseExpertyId;
-  if (auto* L = level()) {
-    dm().UpdateAttemptedSection(L->Id, userProfileId(), attemptedSection);
-    L->AttemptedSection = attemptedSection;
-  }
-  nAssessmentItemId = q->nAssessmentItemId;
+  auto* questions = list();
+  if (questions == nullptr || index < 0 || index >= static_cast<std::int32_t>(questions->size()))
+    return;
+  const auto& q = (*questions)[index];
+  // Into another section: its countdown starts in full on the page.
+  if (const auto* from = current();
+      from != nullptr && totalSections >= 1 && from->sectionNo != q.sectionNo && level() != nullptr)
+    restartCountdownClock(static_cast<std::int32_t>(level()->TimeforSection) * 60);
+  attemptedSection = q.CourseExpertyId;
+  nAssessmentItemId = q.nAssessmentItemId;
   if (const auto* content = cached(nAssessmentItemId)) {
+    currentIndex = index;
+    storeAttemptedSection();
     examAssessmentItemResponse_ = *content;
     nAssessmentItemId = CachedItem;
+  } else {
+    target_ = index;
+    moving_ = true;
   }
   GetExamAssessmentItem();
 }
 
+void ExamConduction::storeAttemptedSection() {
+  if (auto* L = level()) {
+    dm().UpdateAttemptedSection(L->Id, userProfileId(), attemptedSection);
+    L->AttemptedSection = attemptedSection;
+  }
+}
+
 void ExamConduction::buttonPreviousClick() {
   if (currentIndex <= 0 || current() == nullptr) return;
-  --currentIndex;
-  nAssessmentItemId = current()->nAssessmentItemId;
-  showOrFetch();
+  showOrFetch(currentIndex - 1);
 }
 
 void ExamConduction::moveToNextSection() {
@@ -499,21 +591,14 @@ void ExamConduction::proceedSkipYes() {
 }
 
 void ExamConduction::setOption(std::int64_t optId) {
-  auto* q = questionById(nAssessmentItemId == CachedItem && current() ? current()->nAssessmentItemId
-                                                                      : nAssessmentItemId);
+  auto* q = current();
   if (q == nullptr) {
     log().line("ExamConduction: option for no question on screen ignored");
     return;
   }
-  if (examAssessmentItemResponse_ &&
-      examAssessmentItemResponse_->nAssessmentItemId == q->nAssessmentItemId &&
-      examAssessmentItemResponse_->nAssessmentItemOption) {
-    const auto& options = *examAssessmentItemResponse_->nAssessmentItemOption;
-    if (std::none_of(options.begin(), options.end(),
-                     [&](const auto& o) { return o.Id == optId; })) {
-      log().line("ExamConduction: option " + number(optId) + " is not one of the question's");
-      return;
-    }
+  if (std::find(shownOptions_.begin(), shownOptions_.end(), optId) == shownOptions_.end()) {
+    log().line("ExamConduction: option " + number(optId) + " is not one of the question's");
+    return;
   }
   q->ReplyOptionId = optId;
   q->isSkipped = false;
@@ -532,9 +617,7 @@ void ExamConduction::SummaryButtonInSummaryPopUp_Click(std::int64_t itemId) {
     log().line("ExamConduction: summary jump to an item not in the exam ignored");
     return;
   }
-  currentIndex = static_cast<std::int32_t>(it - questions->begin());
-  nAssessmentItemId = itemId;
-  showOrFetch();
+  showOrFetch(static_cast<std::int32_t>(it - questions->begin()));
 }
 
 // --- Timing --------------------------------------------------------------------
@@ -569,9 +652,25 @@ void ExamConduction::timeReport(const std::string& message) {
   const auto TT = static_cast<std::int32_t>(L->TotalTime);
   const auto* q = current();
   const std::int32_t s = q ? q->sectionNo : 1;
-  consumedTimeMinutePart = totalSections >= 1 ? T * (s - 1) + T - static_cast<std::int32_t>(*M)
-                                              : TT - static_cast<std::int32_t>(*M);
-  consumedTimeSecondPart = 60 - static_cast<std::int32_t>(*S);
+  auto minutesLeft = static_cast<std::int32_t>(*M);
+  auto secondsLeft = static_cast<std::int32_t>(*S);
+  // The page counts; the clock decides. A page that stalled, or claims more
+  // time than the clock has left, is set right.
+  const auto elapsed = static_cast<std::int32_t>((ctx.scheduler.now() - countdownStartedAt_) /
+                                                 core::kMicrosPerSecond);
+  const std::int32_t clockLeft = std::max(0, countdownFrom_ - elapsed);
+  if (minutesLeft * 60 + secondsLeft > clockLeft + CountdownToleranceSeconds) {
+    log().line("ExamConduction: the page's countdown is behind the clock (" +
+               number(minutesLeft * 60 + secondsLeft) + " s left against " + number(clockLeft) +
+               " s); corrected");
+    minutesLeft = clockLeft / 60;
+    secondsLeft = clockLeft % 60;
+    examTimeMinutePart = minutesLeft;
+    examTimeSecondPart = secondsLeft;
+    updateQTMinSec();
+  }
+  consumedTimeMinutePart = totalSections >= 1 ? T * (s - 1) + T - minutesLeft : TT - minutesLeft;
+  consumedTimeSecondPart = 60 - secondsLeft;
   spawn(UpdateExamAttemptTimeCall(consumedTimeMinutePart, consumedTimeSecondPart));
 }
 
@@ -612,6 +711,11 @@ core::Task<> ExamConduction::UpdateExamAttemptTimeCall(std::int32_t minutes, std
   resendPending(0);
 }
 
+void ExamConduction::restartCountdownClock(std::int32_t seconds) {
+  countdownFrom_ = std::max(0, seconds);
+  countdownStartedAt_ = ctx.scheduler.now();
+}
+
 void ExamConduction::lostConnection() {
   if (!internetDisConnect) log().line("ExamConduction: connection lost");
   internetDisConnect = true;
@@ -621,15 +725,19 @@ void ExamConduction::lostConnection() {
 void ExamConduction::connectionBack() {
   internetDisConnect = false;
   log().line("ExamConduction: connection back");
-  nAssessmentItemId = current() ? current()->nAssessmentItemId : nAssessmentItemId;
-  if (!finishing_) showOrFetch();
+  // A question on its way is shown when it arrives.
+  if (!finishing_ && !waiting_) showOrFetch(currentIndex);
   call("internetConnected");
 }
 
 // --- Closing -------------------------------------------------------------------
 
 void ExamConduction::finishExam() {
-  if (finishing_) return;  // one finish at a time; the page may ask again after a failure
+  if (finishing_) {
+    // One finish at a time; asked again while it waits to retry, it retries now.
+    retryFinishNow_ = true;
+    return;
+  }
   auto* questions = list();
   if (questions == nullptr || questions->empty()) return;
   finishing_ = true;
@@ -670,28 +778,40 @@ void ExamConduction::finishExam() {
 core::Task<> ExamConduction::finishReport(Report report, std::shared_ptr<FinishState> state) {
   report.display = false;
   const bool ok = co_await postReport(report);
-  if (!ok) state->allAcknowledged = false;
+  if (!ok) state->unacknowledged.push_back(report);
   --state->left;
 }
 
 core::Task<> ExamConduction::finishAll(std::vector<Report> reports) {
-  auto state = std::make_shared<FinishState>();
-  state->left = static_cast<int>(reports.size());
-  for (const auto& r : reports) spawn(finishReport(r, state));
-  // The finish request waits until every report has been acknowledged.
-  // The condition holds no share of the state: it outlives this frame in the
-  // scheduler's entry, the state must not.
-  const FinishState* waiting = state.get();
-  co_await core::waitUntil([waiting] { return waiting->left == 0; });
-  if (!state->allAcknowledged) {
-    log().warning("ExamConduction: not every answer reached the server; not finished");
-    finishing_ = false;
-    co_return;
+  // Until the server has them all and has finished the attempt: the answers
+  // are journalled here, so a lost connection only delays the finish, which
+  // is tried again while the student stays (after time-up the page's own
+  // timer has stopped, so the engine keeps the time). The student may leave
+  // meanwhile: the attempt stays in progress with every answer kept.
+  while (true) {
+    auto state = std::make_shared<FinishState>();
+    state->left = static_cast<int>(reports.size());
+    for (const auto& r : reports) spawn(finishReport(r, state));
+    // The finish request waits until every report has been acknowledged.
+    // The condition holds no share of the state: it outlives this frame in
+    // the scheduler's entry, the state must not.
+    const FinishState* waiting = state.get();
+    co_await core::waitUntil([waiting] { return waiting->left == 0; });
+    reports = std::move(state->unacknowledged);
+    if (reports.empty()) {
+      const FinishOutcome outcome = co_await EndRoundPostCall();
+      if (outcome != FinishOutcome::Unreachable) co_return;
+    } else {
+      log().warning("ExamConduction: not every answer reached the server; not finished yet");
+    }
+    lostConnection();
+    retryFinishNow_ = false;
+    co_await core::waitUntilOrSeconds([this] { return retryFinishNow_; }, FinishRetrySeconds);
+    retryFinishNow_ = false;
   }
-  co_await EndRoundPostCall();
 }
 
-core::Task<> ExamConduction::EndRoundPostCall() {
+core::Task<ExamConduction::FinishOutcome> ExamConduction::EndRoundPostCall() {
   wire::FinishExamRequest body;
   body.CatExamModuleId = examModuleId;
   body.ExamAttemptId = examAttemptId;
@@ -701,13 +821,17 @@ core::Task<> ExamConduction::EndRoundPostCall() {
       server::WebRequests::post(server::Endpoints(global()).finishExam(), wire::toJson(body)));
   std::optional<wire::ServerResponse> response;
   if (answer.error.empty()) response = wire::fromJson<wire::ServerResponse>(answer.text);
+  if (!response) {
+    log().warning("ExamConduction: the finish did not reach the server");
+    co_return FinishOutcome::Unreachable;
+  }
   finishing_ = false;
-  if (!response || response->Status != wire::Enumerations::WebRequestStatusList::Success) {
+  if (response->Status != wire::Enumerations::WebRequestStatusList::Success) {
     log().warning("ExamConduction: the server did not finish the exam");
-    if (!response) lostConnection();
-    co_return;
+    co_return FinishOutcome::Refused;
   }
   finished(*response);
+  co_return FinishOutcome::Finished;
 }
 
 void ExamConduction::finished(const wire::ServerResponse&) {

@@ -26,6 +26,13 @@ namespace zaviro::exam {
 // is chosen; every answer left with next or skip stays pending until the
 // server has acknowledged its report, is sent again with later reports, and
 // the finish request waits until every report has been acknowledged.
+//
+// The engine is on a question only once its content is on the page: while a
+// question is fetched the page waits with its controls off, and a failed
+// fetch (or an answer without content) leaves the student on the question
+// shown. An option is taken only for the question shown, and only one of its
+// own. The time left is bounded by the clock, not by the page's word: a
+// stalled page spends the student's time as a running one does.
 class ExamConduction final : public core::Controller {
  public:
   static constexpr const char* Name = "ExamConduction";
@@ -63,6 +70,17 @@ class ExamConduction final : public core::Controller {
   const std::map<std::int64_t, std::int64_t>& pendingReports() const { return pending_; }
   // The one section size of numbering and of the end-of-section checks.
   std::int32_t sectionSize() const { return questionsPerSection; }
+  // Position of the question whose content the page shows; -1 before the
+  // first one arrives.
+  std::int32_t shownIndex() const { return shownIndex_; }
+  // A question is being fetched; the page waits with its controls off.
+  bool waitingForQuestion() const { return waiting_; }
+
+  // Seconds between two tries of a finish that could not reach the server.
+  static constexpr double FinishRetrySeconds = 5;
+  // How far ahead of the clock the page's countdown may be before the engine
+  // corrects it (a report takes a frame or two to arrive).
+  static constexpr std::int32_t CountdownToleranceSeconds = 2;
 
  private:
   std::vector<wire::ExamQuestion>* list();
@@ -82,7 +100,6 @@ class ExamConduction final : public core::Controller {
   void displayItem();
   void displaySingleItem();
   void loadShowHide();
-  void showOrFetch();
   void summary(const std::string& function);
 
   void proceedClick();
@@ -90,6 +107,12 @@ class ExamConduction final : public core::Controller {
   void buttonNextClickSection();
   void leaveCurrent(bool skipped);
   void moveTo(std::int32_t index);
+  void showOrFetch(std::int32_t index);
+  void markShown();
+  void stayOnShown();
+  void storeAttemptedSection();
+  bool settled(const std::string& message);
+  void restartCountdownClock(std::int32_t seconds);
   void buttonPreviousClick();
   void moveToNextSection();
   void proceedSkip();
@@ -113,6 +136,8 @@ class ExamConduction final : public core::Controller {
     std::int32_t seconds = 0;
     std::uint64_t sequence = 0;  // which fetch this is; only the latest is shown
     bool display = true;         // draw its content when it arrives
+    std::int32_t target = -1;    // the position its content is shown at
+    bool move = false;           // a move onward: the course area is stored on arrival
   };
   Report buildReport(std::int64_t next, std::int64_t itemId, std::int64_t optionId,
                      std::int32_t section);
@@ -125,11 +150,12 @@ class ExamConduction final : public core::Controller {
   core::Task<> UpdateExamAttemptTimeCall(std::int32_t minutes, std::int32_t seconds);
   struct FinishState {
     int left = 0;
-    bool allAcknowledged = true;
+    std::vector<Report> unacknowledged;
   };
   core::Task<> finishReport(Report report, std::shared_ptr<FinishState> state);
   core::Task<> finishAll(std::vector<Report> reports);
-  core::Task<> EndRoundPostCall();
+  enum class FinishOutcome { Finished, Refused, Unreachable };
+  core::Task<FinishOutcome> EndRoundPostCall();
   void finished(const wire::ServerResponse& answer);
   void lostConnection();
   void connectionBack();
@@ -141,7 +167,17 @@ class ExamConduction final : public core::Controller {
   std::map<std::int64_t, std::int64_t> inFlight_;  // reports on the way, item → count
   std::uint64_t fetchSequence_ = 0;
   bool finishing_ = false;
+  bool retryFinishNow_ = false;
   bool loaded_ = false;
+  std::int32_t shownIndex_ = -1;
+  std::vector<std::int64_t> shownOptions_;
+  bool waiting_ = false;
+  std::int32_t target_ = -1;
+  bool moving_ = false;
+  // The countdown as the clock sees it: seconds left when it was (re)started
+  // and the clock's time then.
+  std::int32_t countdownFrom_ = 0;
+  std::int64_t countdownStartedAt_ = 0;
 };
 
 }  // namespace zaviro::exam

@@ -1,5 +1,7 @@
 #include "results/ExamResult_Controller.h"
 
+#include <algorithm>
+
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
@@ -14,6 +16,26 @@ namespace Enumerations = wire::Enumerations;
 namespace Status = Enumerations::WebRequestStatusList;
 namespace screens = core::screens;
 using core::GlobalData;
+
+namespace {
+
+// Why a successful result cannot be one, or "" when its figures can be: an
+// attempt has questions, no count is negative, nobody answers more correctly
+// than there were questions, and the top score is a score of the level.
+std::string brokenResult(const wire::ExamResultResponse& r) {
+  if (r.TotalQuestions < 0 || r.CorrectQuestions < 0 || r.CorrectQuestions > r.TotalQuestions)
+    return std::to_string(r.CorrectQuestions) + " correct of " + std::to_string(r.TotalQuestions);
+  if (r.HighestScore < 0 || r.HighestScore > std::max(r.TotalQuestions, 100))
+    return "top score " + std::to_string(r.HighestScore);
+  if (r.HighestScorer < 0) return "top scorer " + std::to_string(r.HighestScorer);
+  // Only a status: nothing that an attempt's result carries.
+  if (r.TotalQuestions == 0 && r.TitleSLang.empty() && r.AttemptDateString.empty() &&
+      (!r.ResultDetails || r.ResultDetails->empty()))
+    return "no figures";
+  return "";
+}
+
+}  // namespace
 
 ExamResult_Controller::ExamResult_Controller(core::Context& context) : ResultScreen(context) {
   bind("NavigateToExamSubjectDetail", [this] { NavigateToExamSubjectDetail(); });
@@ -104,6 +126,15 @@ core::Task<> ExamResult_Controller::ProcessExamResultRequest() {
           server::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
       screen);
   try {
+    if (response && response->Status == Status::Success) {
+      if (const auto why = brokenResult(*response); !why.empty()) {
+        // Nothing of it is shown or kept: it is no result.
+        log().warning("ExamResult: the result cannot be right (" + why + "); nothing is stored");
+        response.reset();
+        web.showMessage(screen, GlobalData::Alert_Dialog_Heading,
+                        GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
+      }
+    }
     if (response) {
       if (response->Status == Status::Success) {
         const bool hasRows = response->ResultDetails && !response->ResultDetails->empty();

@@ -256,7 +256,7 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
         co_return;
       }
       if (!LevelUnlockRecord::record(ctx, std::move(*answer), oRelationGameLevelandStage.Id)) {
-        showAlert(GlobalData::SQLExceptionMessage);
+        showAlert(GlobalData::ExamNotStoredMessage);
         co_return;
       }
       platform::setVisible(find("LevelUnlockSuccessConfirmation"), true);

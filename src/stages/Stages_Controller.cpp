@@ -472,7 +472,7 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
           break;
         }
         if (!LevelUnlockRecord::record(ctx, std::move(*answer), level.Id)) {
-          showAlert(GlobalData::SQLExceptionMessage);
+          showAlert(GlobalData::ExamNotStoredMessage);
           break;
         }
         platform::setVisible(find("StageConfirmationDialog"), false);

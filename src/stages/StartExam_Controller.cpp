@@ -136,7 +136,16 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
       A.RelationGameLevelandStageId = E.RelationGameLevelandStageId;
       db::DatabaseManager dm(ctx.platform, g);
       if (A.ExamQuestions && !A.ExamQuestions->empty()) {
-        E.ExamQuestions = dm.DumpExamAttemptDataWithAnswers(A);
+        auto stored = dm.DumpExamAttemptDataWithAnswers(A);
+        if (stored.empty()) {
+          // Nothing could be kept on this device (a full disk): an exam that
+          // would lose every answer does not start.
+          log().warning("StartExam: the exam's questions could not be stored; not started");
+          DisplayMessage(shape(GlobalData::ExamNotStoredMessage),
+                         shape(GlobalData::Alert_Dialog_Heading));
+          break;
+        }
+        E.ExamQuestions = std::move(stored);
       }
       const std::int64_t levelId =
           E.RelationGameLevelandStageData ? E.RelationGameLevelandStageData->Id : 0;

@@ -109,6 +109,8 @@ const TextRow kTexts[] = {
     TEXT(Qudrat_Stage_Description),
     TEXT(SessionEndedMessage),
     TEXT(SummaryListCutMessage),
+    TEXT(DamagedDatabaseReplacedMessage),
+    TEXT(ExamNotStoredMessage),
 };
 
 #undef TEXT

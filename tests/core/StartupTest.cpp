@@ -65,6 +65,31 @@ TEST(Startup, FreshDataFolderOpensLoginOptionsAfterTheBarAndAPause) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM UserPreferences"), "5");
 }
 
+// A data file that opens but is damaged is set aside for a fresh one, and
+// the student reads so on the loading screen, which stays long enough.
+TEST(Startup, ADamagedDataFileIsReportedInOneSentenceBeforeTheNextScreen) {
+  testsupport::TestApp t;
+  prepareSignedInUser(t, 2, "0");
+  {
+    testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");
+    db.exec("DROP TABLE ExamAttempt");
+  }
+  t.start(screens::Loading);
+  ASSERT_NE(t.element("txtError"), nullptr);
+  EXPECT_TRUE(t.element("txtError")->visible());
+  EXPECT_EQ(t.element("txtError")->text(),
+            t.headless.shaper.display(GlobalData::DamagedDatabaseReplacedMessage));
+  t.advance(4.5);
+  EXPECT_EQ(t.screen(), screens::Loading) << "the notice is not cut short";
+  t.advance(7);
+  EXPECT_EQ(t.screen(), screens::ZaviroLoginOptions);
+  bool backup = false;
+  for (const auto& entry : fs::directory_iterator(t.data.path()))
+    backup |= entry.path().filename().string() != "ZAVIRO.s3db" &&
+              entry.path().filename().string().starts_with("ZAVIRO.s3db");
+  EXPECT_TRUE(backup) << "the damaged file is kept aside";
+}
+
 TEST(Startup, AutomaticSignInRestoresTheUserAndOpensTheModuleScreen) {
   struct Case {
     int module;

@@ -333,6 +333,37 @@ TEST_F(LevelsAndAttemptsTest, QuestionsWithAnswersTakeTheFirstAnswerGivenForEach
             (Rows{{"10", "4040", "0"}, {"11", "4040", "2"}, {"12", "4040", "0"}}));
 }
 
+// A resumed attempt rebuilt from the server keeps what this device chose:
+// the server's copy may lack an answer whose report never arrived, or hold
+// an older choice; another attempt's answers are not taken over.
+TEST_F(LevelsAndAttemptsTest, QuestionsWithAnswersKeepTheAnswersChosenHereForTheSameAttempt) {
+  auto started = exam(5, 1001, 900, {10, 11, 12, 13});
+  started.ExamAttemptId = 4040;
+  started.ExamAttemptDetails.emplace();
+  started.ExamAttemptDetails->push_back({10, true, 1});
+  global.UnlockLevelResponse = started;
+  dm.DumpExamAttemptDataWithAnswers(started);
+  dm.UpdateExamAttemptForReplyOptionId(1001, 900, 11, 3, 5);  // not reported yet
+  dm.UpdateExamAttemptForReplyOptionId(1001, 900, 10, 4, 5);  // changed after its report
+  started.ExamAttemptDetails->push_back({12, true, 2});       // answered on the server only
+  auto questions = dm.DumpExamAttemptDataWithAnswers(started);
+  ASSERT_EQ(questions.size(), 4u);
+  EXPECT_EQ(questions[0].ReplyOptionId, 4);
+  EXPECT_EQ(questions[1].ReplyOptionId, 3);
+  EXPECT_EQ(questions[2].ReplyOptionId, 2);
+  EXPECT_EQ(questions[3].ReplyOptionId, 0);
+  EXPECT_EQ(scalar("SELECT group_concat(ReplyOptionId) FROM (SELECT ReplyOptionId FROM "
+                   "ExamAttempt ORDER BY Id)"),
+            "4,3,2,0");
+
+  auto another = started;
+  another.ExamAttemptId = 4041;
+  another.ExamAttemptDetails.emplace();
+  questions = dm.DumpExamAttemptDataWithAnswers(another);
+  ASSERT_EQ(questions.size(), 4u);
+  for (const auto& q : questions) EXPECT_EQ(q.ReplyOptionId, 0) << q.nAssessmentItemId;
+}
+
 TEST_F(LevelsAndAttemptsTest, AnExamThatFailsHalfWayLeavesThePreviousOneStored) {
   auto first = exam(5, 1001, 900, {1, 2, 3});
   global.UnlockLevelResponse = first;

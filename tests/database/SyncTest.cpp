@@ -144,6 +144,60 @@ TEST_F(SyncTest, ReplacesOnlyThatUsersProgressAndStoredExams) {
   EXPECT_EQ(scalar("SELECT group_concat(UserProfileId) FROM ExamAttempt"), "6");
 }
 
+// The questions of an exam the server still has open under the same attempt
+// keep their answers chosen here; those of a finished, replaced or unknown
+// attempt go.
+TEST_F(SyncTest, KeepsTheStoredQuestionsOfAnAttemptTheServerStillHasOpen) {
+  auto stored = [&](std::int64_t level, std::int64_t scope, std::int64_t attempt) {
+    wire::UnlockLevelResponse exam;
+    exam.UserProfileId = 5;
+    exam.ExamScopeMainId = scope;
+    exam.ExamAttemptId = attempt;
+    exam.RelationGameLevelandStageId = level;
+    exam.ExamQuestions.emplace();
+    for (std::int64_t item : {1, 2}) {
+      wire::ExamQuestion q;
+      q.nAssessmentItemId = level * 10 + item;
+      exam.ExamQuestions->push_back(q);
+    }
+    global.UnlockLevelResponse = exam;
+    syncing.DumpExamAttemptDataWithAnswers(exam);
+    syncing.UpdateExamAttemptForReplyOptionId(level, scope, level * 10 + 1, 7, 5);
+  };
+  stored(1001, 71, 81);  // in progress, same attempt: kept with its answer
+  stored(1002, 72, 82);  // finished on the server
+  stored(1003, 73, 83);  // the server has another attempt
+  stored(1004, 74, 0);   // opened, not started: kept
+  stored(1005, 75, 85);  // not in the server's answer
+  syncing.SyncUserExamInformation(response(5, 1,
+                                           {entry(1001, 1, 81, 71), entry(1002, 2, 82, 72),
+                                            entry(1003, 1, 93, 73), entry(1004, 0, 0, 74)}));
+  EXPECT_EQ(query("SELECT RelationGameLevelandStageId, AssessmentItemId, ReplyOptionId FROM "
+                  "ExamAttempt ORDER BY Id"),
+            (Rows{{"1001", "10011", "7"},
+                  {"1001", "10012", "0"},
+                  {"1004", "10041", "7"},
+                  {"1004", "10042", "0"}}));
+  auto resumed = syncing.GetExamQueastionsByRelationGameLevelandStageId(1001, 5);
+  ASSERT_TRUE(resumed.ExamQuestions.has_value());
+  EXPECT_EQ(resumed.ExamAttemptId, 81);
+  EXPECT_EQ(resumed.ExamQuestions->at(0).ReplyOptionId, 7);
+  EXPECT_EQ(progressOf(5), "1001:3 1002:4 1003:3 1004:2 ");
+}
+
+// A time report at a whole minute left ("M-0") counts 60 seconds consumed;
+// kept as 60, the resumed countdown starts at M:00 again, not a second more.
+TEST_F(SyncTest, AWholeMinuteOfConsumedSecondsIsKeptAsSixty) {
+  wire::UserAttempts e = entry(1002, 1, 31, 41);
+  e.ConsumedTimeMinutePart = 18;
+  e.ConsumedTimeSecondPart = 60;
+  syncing.SyncUserExamInformation(response(5, 1, {e}));
+  auto level = syncing.GetRelationGameLevelandStageById(1002, 5);
+  EXPECT_EQ(level.ConsumedTimeMinutePart, 18);
+  EXPECT_EQ(level.ConsumedTimeSecondPart, 60);
+  EXPECT_FALSE(logContains("clamped")) << logText();
+}
+
 TEST_F(SyncTest, AnEmptyOrMissingListLeavesTheProgressAlone) {
   syncing.SyncUserExamInformation(response(5, 1, {entry(1001, 2)}));
   syncing.SyncUserExamInformation(response(5, 1, {}));
@@ -239,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "1002:4:0.0:2:3:1", "level 1002 are clamped: score"},
         ImpossibleEntryCase{"NegativeMinutes", attemptOf(1002, 5, -12, 3), "1002:4:5.0:0:3:1",
                             "level 1002 are clamped: minutes -12 to 0"},
-        ImpossibleEntryCase{"SecondsOutOfRange", attemptOf(1002, 5, 2, 75), "1002:4:5.0:2:59:1",
-                            "level 1002 are clamped: seconds 75 to 59"},
+        ImpossibleEntryCase{"SecondsOutOfRange", attemptOf(1002, 5, 2, 75), "1002:4:5.0:2:60:1",
+                            "level 1002 are clamped: seconds 75 to 60"},
         ImpossibleEntryCase{"NegativeSection", attemptOf(1002, 5, 2, 3, -1), "1002:4:5.0:2:3:0",
                             "level 1002 are clamped: section -1 to 0"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -77,6 +77,19 @@ TEST(ExamAttempt, ImplausibleTimesAreNotKept) {
   EXPECT_EQ(reportTime(s, 12345, 1, 1).Status, 0);
 }
 
+TEST(ExamAttempt, TimeUsedNeverFlowsBack) {
+  TestServer s;
+  Started e(s);
+  reportTime(s, e.attempt(), 12, 30);
+  auto back = reportTime(s, e.attempt(), 3, 0);
+  EXPECT_EQ(back.ConsumedTimeMinutePart, 12);
+  EXPECT_EQ(back.ConsumedTimeSecondPart, 30);
+  EXPECT_EQ(reportTime(s, e.attempt(), 11, 60).ConsumedTimeSecondPart, 30) << "12:00 is less";
+  auto on = reportTime(s, e.attempt(), 13, 5);
+  EXPECT_EQ(on.ConsumedTimeMinutePart, 13);
+  EXPECT_EQ(on.ConsumedTimeSecondPart, 5);
+}
+
 TEST(ExamAttempt, ANextItemOfMinusHundredOnlyRecordsTheAnswer) {
   TestServer s;
   Started e(s);

@@ -240,7 +240,7 @@ TEST_F(ExamConductionTest, APassageIsShownOnArrivalAndTheSingleViewOnReturn) {
   open(s);
   auto m = mark();
   send("next");  // fetched: the first question of the passage
-  EXPECT_EQ(names(m), std::vector<std::string>{"displayItemPaired"});
+  EXPECT_EQ(names(m), (std::vector<std::string>{"showQuestionLoading", "displayItemPaired"}));
   m = mark();
   send("proceed");
   EXPECT_TRUE(called("displayItemSingle", m));

@@ -340,3 +340,38 @@ test("the page passes the accessibility audit in each of its states", async () =
     assert.deepEqual((await host.audit()).map((v) => v.id), [], "passage and banner");
   });
 });
+
+test("while a question is on its way nothing can be answered or left", async () => {
+  await withPage(async (host) => {
+    await showQuestion(host, 101);
+    await host.call("showQuestionLoading");
+    assert.equal(await visible(host, "#waiting"), true);
+    assert.equal(await host.page.getAttribute("#main", "aria-busy"), "true");
+    for (const id of ["#btnNext", "#btnPrevious", "#btnSkip", "#btnSummary"]) {
+      assert.equal(await host.page.isDisabled(id), true, id);
+    }
+    const from = host.messages.length;
+    await host.page.click("#btnNext", { force: true });
+    await host.page.evaluate(() => document.querySelector("#option-11").click());
+    assert.deepEqual(host.messages.slice(from), [], "a waiting page sends nothing");
+    await host.screenshot("exam-waiting");
+    await host.call("displayItemSingle", item(102), 0, 0);
+    assert.equal(await host.page.isDisabled("#btnNext"), false);
+    assert.equal(await host.page.isDisabled("#option-11"), false);
+    assert.equal(await host.page.getAttribute("#main", "aria-busy"), "false");
+  });
+});
+
+test("a stalled page spends the time left like a running one", async () => {
+  await withPage(async (host) => {
+    await showQuestion(host);
+    await host.call("updateQTMinSec", 10, 20, 0, 20);
+    // Ten minutes in which the page's timer fires once.
+    await host.page.clock.fastForward(600_000);
+    assert.equal(await host.page.textContent("#timer"), "١٠:٠٠");
+    assert.ok(host.messages.includes("timerHeartBeat-10-0"), host.messages.join(" "));
+    await host.page.clock.fastForward(700_000);
+    assert.equal(await host.page.textContent("#timer"), "٠٠:٠٠");
+    assert.equal(host.messages.filter((m) => m === "endExam").length, 1);
+  }, { fakeClock: true });
+});

@@ -46,11 +46,9 @@ struct FigureCase {
 
 TEST_F(ExamResultScreen, ShowsTheServersFiguresWithTheRingColourOfTheScore) {
   const FigureCase cases[] = {
-      {8, 1, "١٢ %", "RedSCircleprite"},      {8, 3, "٣٨ %", "RedSCircleprite"},
-      {8, 5, "٦٢ %", "GreenCircleSprite"},    {3, 2, "٦٧ %", "GreenCircleSprite"},
-      {8, 4, "٥٠ %", "GreenCircleSprite"},    {0, 0, "٠ %", "RedSCircleprite"},
-      {10, 12, "١٠٠ %", "GreenCircleSprite"},  // more correct than asked: held at 100
-      {10, -3, "٠ %", "RedSCircleprite"},
+      {8, 1, "١٢ %", "RedSCircleprite"},   {8, 3, "٣٨ %", "RedSCircleprite"},
+      {8, 5, "٦٢ %", "GreenCircleSprite"}, {3, 2, "٦٧ %", "GreenCircleSprite"},
+      {8, 4, "٥٠ %", "GreenCircleSprite"}, {0, 0, "٠ %", "RedSCircleprite"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.correct) + " of " + std::to_string(c.total));
@@ -145,6 +143,53 @@ TEST_F(ExamResultScreen, ReopeningFromTheMapWritesOnlyTheTopScore) {
   EXPECT_EQ(level(1).HighestScore, 9);
   EXPECT_EQ(level(1).MyScore, again.MyScore);
   EXPECT_EQ(level(1).LevelStatus, wire::Enumerations::LevelStatus::INPROGRESS);
+}
+
+// A "successful" answer whose figures no attempt can have is no result:
+// the not-available message, nothing shown, nothing kept, the ring idle.
+TEST_F(ExamResultScreen, ABrokenResultIsShownAsNoAnswerAndNothingOfItIsStored) {
+  struct Case {
+    const char* name;
+    wire::ExamResultResponse answer;
+  };
+  auto withFigures = [&](std::int32_t total, std::int32_t correct, std::int32_t top,
+                         std::int64_t scorer) {
+    auto r = result(total, correct, {row(66, 4, 3)});
+    r.HighestScore = top;
+    r.HighestScorer = scorer;
+    return r;
+  };
+  wire::ExamResultResponse bare;
+  bare.Status = 1;
+  bare.Reason = 2;
+  const Case cases[] = {
+      {"minusOneEverywhere", withFigures(-1, -1, -1, -1)},
+      {"moreCorrectThanAsked", withFigures(10, 12, 7, 70)},
+      {"negativeCorrect", withFigures(10, -3, 7, 70)},
+      {"negativeTopScore", withFigures(10, 4, -1, 70)},
+      {"topScoreBeyondAnyScore", withFigures(10, 4, 5000, 70)},
+      {"negativeTopScorer", withFigures(10, 4, 7, -5)},
+      {"onlyStatusAndReason", bare},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.global.ExamResultResponse = result(8, 8);  // an earlier attempt's
+    answerWith(kResult, c.answer);
+    fromConduction(1);
+    db::DatabaseManager(app.headless.platform(), app.global)
+        .UpdateHighestScoreAndMyScoreDetail(1, 70, 6, 0, false, kProfileId);
+    open(screens::ExamResult, 4);
+    EXPECT_EQ(dialog(), shown(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+    const auto stored = level(1);
+    EXPECT_EQ(stored.HighestScore, 6) << "the top score is not replaced";
+    EXPECT_EQ(stored.MyScore, 0);
+    EXPECT_EQ(stored.LevelStatus, wire::Enumerations::LevelStatus::INPROGRESS);
+    EXPECT_FALSE(app.global.ExamResultResponse.has_value());
+    EXPECT_EQ(ring(), 0);
+    EXPECT_EQ(text("ExamResultMainHeading"), app.headless.shaper.display("نتيجة الامتحان الحالية"));
+    EXPECT_FALSE(visible("btnDetails"));
+    EXPECT_TRUE(logged("the result cannot be right"));
+  }
 }
 
 struct RefusalCase {

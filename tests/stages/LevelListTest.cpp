@@ -225,7 +225,7 @@ TEST_F(LevelListTest, AnUnlockTheDatabaseCannotStoreLeavesNothingOfItBehind) {
   tap(level(5));
   tap("btnConfirmLevelUnlock");
   app.advance(3);
-  EXPECT_EQ(dialog(), alert(GlobalData::SQLExceptionMessage));
+  EXPECT_EQ(dialog(), alert(GlobalData::ExamNotStoredMessage));
   EXPECT_FALSE(visible("LevelUnlockSuccessConfirmation"));
   EXPECT_EQ(levelStatus(levelId(kStage, 5)), "1");
   EXPECT_EQ(stored("SELECT ExamScopeMainId FROM UserAttempts WHERE RelationGameLevelandStageId = " +
