@@ -178,15 +178,13 @@ TEST_F(RegistrationTest, ARefusedSocialRegistrationIsToldAsTheFormTellsIt) {
     bool conversion;     // the conversion confirmation shows
   };
   const Case cases[] = {
-      {"e-mail account holds it",
-       R"({"Status":0,"Reason":4,"ExistingUserAuthenticationType":1})",
+      {"e-mail account holds it", R"({"Status":0,"Reason":4,"ExistingUserAuthenticationType":1})",
        shape(GlobalData::Error_Dialog_Heading) + " |  'sara@zaviro.test' " +
            shape(GlobalData::UserEmailExists),
        false},
       {"facebook account holds it",
        R"({"Status":0,"Reason":4,"ExistingUserAuthenticationType":2,"ExistingUserSocialType":1})",
-       "",
-       true},
+       "", true},
       {"error", R"({"Status":0,"Reason":3})", error(GlobalData::ErrorOccurMessage), false},
       {"database", R"({"Status":0,"Reason":5})", error(GlobalData::SQLExceptionMessage), false},
       {"unknown reason", R"({"Status":0,"Reason":77})", "", false},
