@@ -290,6 +290,10 @@ TEST_F(BrowserSignInTest, TheGoogleButtonLeadsThroughTheBrowserToTheModuleChoice
   EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
   EXPECT_EQ(global.signedInLogin()->SocialUserId, "g-31415926");
   EXPECT_EQ(global.signedInLogin()->AuthenticationType, 2);
+  // The network is asked to let the user choose the account, and the
+  // network's tokens are not kept by the flow once handed over.
+  EXPECT_NE(browser.opened[0].find("&prompt=select_account"), std::string::npos);
+  EXPECT_FALSE(flow.holdsSession());
 }
 
 }  // namespace

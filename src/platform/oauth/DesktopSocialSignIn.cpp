@@ -63,6 +63,7 @@ void DesktopGoogleSignIn::signIn(std::function<void(const Outcome&)> onFinished)
   if (configuration_ && !configuration_->WebClientId.empty())
     endpoints.clientId = configuration_->WebClientId;
   endpoints.scope = "openid email profile";
+  endpoints.prompt = "select_account";
   const std::string clientId = endpoints.clientId;
   flow_.start(
       endpoints,

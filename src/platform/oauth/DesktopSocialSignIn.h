@@ -25,7 +25,10 @@ class DesktopGoogleSignIn final : public GoogleSignIn {
     configuration_ = configuration;
   }
   void signIn(std::function<void(const Outcome&)> onFinished) override;
-  void signOut() override {}
+  // Forgets what the last sign-in left; the next one asks the network to let
+  // the user choose the account (a shared computer's browser may still be
+  // signed in as the previous student).
+  void signOut() override { flow_.forget(); }
   void setVisibilityObserver(std::function<void(bool)> observer) {
     visibility_ = std::move(observer);
   }
