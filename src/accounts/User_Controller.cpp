@@ -313,9 +313,12 @@ void User_Controller::BtnFacebook_Login_Click() {
 }
 
 void User_Controller::OnFacebookAuthenticationFinished() {
-  // A cancelled or failed log-in ends here, without a message.
+  // A cancelled log-in ends here without a message; a refused one says why.
   if (!ctx.platform.facebook.isLoggedIn()) {
     platform::setVisible(find("AsyncLoader"), false);
+    if (const std::string reason = ctx.platform.facebook.logInRefusal(); !reason.empty())
+      showShapedWithHeading(shape(GlobalData::SocialSignInRefusedMessage + reason),
+                            GlobalData::Error_Dialog_Heading);
     return;
   }
   ctx.platform.facebook.api(

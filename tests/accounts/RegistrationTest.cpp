@@ -214,6 +214,33 @@ TEST_F(RegistrationTest, ARefusedSocialRegistrationIsToldAsTheFormTellsIt) {
   }
 }
 
+// A Facebook log-in the network refuses says why; a cancelled one says nothing.
+TEST_F(RegistrationTest, ARefusedFacebookLogInShowsTheNetworksReason) {
+  const struct {
+    const char* refusal;
+    std::string dialog;
+  } cases[] = {
+      {"server_error: This account may not sign in now",
+       error(GlobalData::SocialSignInRefusedMessage +
+             "server_error: This account may not sign in now")},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    AccountScreens t;
+    t.app.global.WebApiServerURL = stub.baseUrl();
+    t.app.headless.facebook.script.logInSucceeds = false;
+    t.app.headless.facebook.script.refusal = c.refusal;
+    t.open(screens::ZaviroLoginOptions);
+    t.tap("btnFacebook");
+    t.app.advance(3);
+    EXPECT_EQ(t.dialog(), c.dialog);
+    EXPECT_FALSE(t.visible("AsyncLoader"));
+    EXPECT_EQ(t.app.screen(), screens::ZaviroLoginOptions);
+  }
+  EXPECT_EQ(stub.requestCount(), 0u);
+}
+
 // A Facebook log-in whose profile query fails tells the student so.
 TEST_F(RegistrationTest, AFailedFacebookProfileQueryShowsTheNotAvailableMessage) {
   app.headless.facebook.script.userId = "16180339";

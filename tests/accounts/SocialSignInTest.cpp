@@ -296,5 +296,25 @@ TEST_F(BrowserSignInTest, TheGoogleButtonLeadsThroughTheBrowserToTheModuleChoice
   EXPECT_FALSE(flow.holdsSession());
 }
 
+// A network that refuses the log-in gives its reason, and the program keeps it.
+TEST_F(BrowserSignInTest, ARefusedFacebookLogInKeepsTheNetworksReason) {
+  platform::DesktopFacebookSdk facebook{
+      curl,
+      flow,
+      {server.baseUrl() + "idp/facebook/authorize", server.baseUrl() + "idp/facebook/token",
+       server.baseUrl() + "idp/facebook/me?fields=email,name",
+       std::string(Provider::kFacebookAppId), ""}};
+  bool finished = false;
+  facebook.logInWithPublishPermissions({"public_profile", "email"}, [&] { finished = true; });
+  ASSERT_EQ(browser.opened.size(), 1u);
+  std::thread person = user("facebook-refused");
+  const bool done = runUntil([&] { return finished; });
+  person.join();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(facebook.isLoggedIn());
+  EXPECT_NE(facebook.logInRefusal().find("may not sign in now (code 12501)"), std::string::npos)
+      << facebook.logInRefusal();
+}
+
 }  // namespace
 }  // namespace zaviro::accounts

@@ -70,6 +70,7 @@ class DesktopFacebookSdk final : public FacebookSdk {
     accessToken_.clear();
     userId_.clear();
   }
+  std::string logInRefusal() const override { return refusal_; }
 
   void pump();
   // Something is under way: the frame loop must keep calling pump().
@@ -88,6 +89,7 @@ class DesktopFacebookSdk final : public FacebookSdk {
   DesktopAuthorization::Endpoints endpoints_;
   bool initialized_ = false;
   std::string accessToken_, userId_;
+  std::string refusal_;
   std::function<void(bool)> visibility_;
   std::deque<std::function<void()>> pending_;
   std::deque<Query> queries_;
