@@ -1,11 +1,14 @@
 // zaviro: the desktop program. The client logic on the Qt platform in one
 // landscape window; settings from the packaged defaults and the user's
-// settings file; no command-line options of its own.
+// settings file; a log in the user's state folder.
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 
+#include "CommandLine.h"
 #include "ConsoleLog.h"
 #include "ProcessAge.h"
 #include "TerminationSignals.h"
@@ -22,6 +25,8 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
+#include "platform/posix/ProgramFolders.h"
+#include "platform/posix/RotatingFileLog.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
@@ -33,10 +38,31 @@ std::filesystem::path standardFolder(QStandardPaths::StandardLocation location) 
   return QStandardPaths::writableLocation(location).toStdString();
 }
 
+// $XDG_STATE_HOME/zaviro, which Qt 6.4 has no name for.
+std::filesystem::path stateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::filesystem::path(state) / "zaviro";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "state" / "zaviro";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zaviro;
+  const auto commandLine = app::CommandLine::parse(argc, argv);
+  if (!commandLine.error.empty()) {
+    std::cerr << "zaviro: " << commandLine.error << "\n" << app::CommandLine::usage();
+    return 2;
+  }
+  if (commandLine.help) {
+    std::cout << app::CommandLine::usage();
+    return 0;
+  }
+  if (commandLine.version) {
+    std::cout << "zaviro " << ZAVIRO_VERSION << "\n";
+    return 0;
+  }
   platform::QtDesktop::prepareProcess();
   QGuiApplication::setApplicationName(QStringLiteral("zaviro"));
   QGuiApplication application(argc, argv);
@@ -44,10 +70,27 @@ int main(int argc, char** argv) {
   QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans Arabic"), 11));
 
   app::ConsoleLog log;
-  const std::filesystem::path assets = ZAVIRO_BUILD_ASSETS_DIR;
-  const std::filesystem::path ui = ZAVIRO_SOURCE_UI_DIR;
+  platform::RotatingFileLog logFile(stateFolder() / "zaviro.log");
+  if (logFile.isOpen()) log.alsoTo(&logFile);
+  const auto folders =
+      platform::ProgramFolders::locate(ZAVIRO_BUILD_ASSETS_DIR, ZAVIRO_SOURCE_UI_DIR);
+  const std::filesystem::path assets = folders.assets;
+  const std::filesystem::path ui = folders.ui;
   const auto userSettings = standardFolder(QStandardPaths::AppConfigLocation) / "settings.json";
   const auto dataFolder = standardFolder(QStandardPaths::AppDataLocation);
+  if (commandLine.server) {
+    std::string error;
+    if (!core::Settings::store(
+            userSettings,
+            {{"WebApiServerURL", *commandLine.server},
+             {"VideoServerPath", *commandLine.server + "ContentAuthorization/UpLoadFile/"}},
+            error)) {
+      std::cerr << "zaviro: " << error << "\n";
+      return 1;
+    }
+    log.line("The game server is now " + *commandLine.server + " (kept in " +
+             userSettings.string() + ")");
+  }
 
   core::GlobalData global;
   core::Settings::load(global, assets, userSettings, log);
@@ -60,7 +103,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::CredentialStore> credentials =
       platform::SecretServiceCredentialStore::connect(log);
   if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
-  platform::CurlHttpClient curl;
+  platform::CurlHttpClient::Options httpOptions;
+  httpOptions.extraCertificateAuthorities = setting("ExtraCertificateAuthorityFile");
+  if (!httpOptions.extraCertificateAuthorities.empty())
+    log.line("Trusting the certificate authority in " + httpOptions.extraCertificateAuthorities +
+             " beside the system's");
+  platform::CurlHttpClient curl(httpOptions);
   server::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);
   platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },

@@ -135,6 +135,19 @@ bool DevServer::start(std::string& error) {
   outbox_ =
       std::make_unique<Outbox>(options_.dataDir / "outbox", options_.mailSender, clock_, log_);
   if (!outbox_->prepare(error)) return false;
+  if (!options_.smtpUrl.empty()) {
+    MailRelay::Settings smtp;
+    smtp.url = options_.smtpUrl;
+    smtp.startTls = options_.smtpStartTls;
+    smtp.user = options_.smtpUser;
+    smtp.password = options_.smtpPassword;
+    smtp.timeoutSeconds = options_.smtpTimeoutSeconds;
+    smtp.certificateAuthorities = options_.smtpCertificateAuthorities;
+    smtp.sender = options_.mailSender;
+    relay_ = std::make_unique<MailRelay>(options_.dataDir / "mailqueue", smtp, clock_, log_);
+    if (!relay_->prepare(error)) return false;
+    outbox_->relayThrough(relay_.get());
+  }
   accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_,
                                                AccountService::Policy{});
   accounts_->setCodeKey(*codeKey);
@@ -181,6 +194,7 @@ bool DevServer::start(std::string& error) {
   }
   http_->start();
   if (options_.pregenerateVideos) videos_->startBackground();
+  if (relay_ && options_.smtpBackground) relay_->startBackground();
   return true;
 }
 
@@ -191,6 +205,7 @@ void DevServer::forgetSessions() {
 void DevServer::stop() {
   if (http_) http_->stop();
   if (videos_) videos_->stopBackground();
+  if (relay_) relay_->stop();
   if (writer_) writer_->stop();
   if (checkpointer_) checkpointer_->stop();
   if (lockFd_ >= 0) {

@@ -10,6 +10,7 @@
 namespace zaviro::devserver {
 
 class AccountService;
+class MailRelay;
 class AnswerWriter;
 class ApiRoutes;
 class Catalogue;
@@ -54,6 +55,8 @@ class DevServer {
   // The stand-in social sign-in services.
   IdentityProvider& provider() { return *provider_; }
   AccountService& accounts() { return *accounts_; }
+  // The SMTP queue when the server delivers mail (null: mail stays in the outbox).
+  MailRelay* mailRelay() { return relay_.get(); }
   // Password hashes checked since the start (sign-in, password change).
   long passwordChecks() const;
 
@@ -69,6 +72,7 @@ class DevServer {
   std::unique_ptr<ContentBank> bank_;
   std::unique_ptr<PasswordHasher> hasher_;
   std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<MailRelay> relay_;
   std::unique_ptr<AccountService> accounts_;
   std::unique_ptr<ExamStore> store_;
   std::unique_ptr<AnswerWriter> writer_;

@@ -47,6 +47,7 @@ bool Outbox::prepare(std::string& error) {
 
 bool Outbox::send(std::string_view to, std::string_view subject, std::string_view body,
                   std::string_view purpose, std::string_view code) {
+  if (relay_ != nullptr) return relay_->enqueue(to, subject, body);
   const std::int64_t now = clock_.nowSeconds();
   char seq[16];
   std::snprintf(seq, sizeof seq, "%06u", ++sequence_);

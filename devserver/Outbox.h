@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Clock.h"
+#include "MailRelay.h"
 #include "ServerLog.h"
 
 namespace zaviro::devserver {
@@ -26,6 +27,9 @@ class Outbox {
             std::string_view purpose, std::string_view code);
 
   const std::filesystem::path& folder() const { return folder_; }
+  // From now on mail leaves through `relay` (queued for SMTP) instead of
+  // staying in the outbox folder.
+  void relayThrough(MailRelay* relay) { relay_ = relay; }
 
  private:
   std::filesystem::path folder_;
@@ -33,6 +37,7 @@ class Outbox {
   const Clock& clock_;
   ServerLog& log_;
   std::atomic<unsigned> sequence_{0};
+  MailRelay* relay_ = nullptr;
 };
 
 }  // namespace zaviro::devserver

@@ -1,7 +1,12 @@
 #include "ServerOptions.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace zaviro::devserver {
 
@@ -40,14 +45,21 @@ std::string ServerOptions::usage() {
          "  --mail-from TEXT         sender of the mails\n"
          "  --outbox-page            serve the outbox as a page at /outbox (shows every code)\n"
          "  --reduced-password-cost  minimal Argon2id cost: tests and load runs only\n"
+         "  --smtp-url URL           deliver mail through this SMTP server (smtp:// or smtps://)\n"
+         "  --smtp-timeout S         seconds one delivery may take (default 30)\n"
+         "  --config FILE            read settings from FILE first (\"key = value\" lines;\n"
+         "                           smtp-user, smtp-password, smtp-starttls and\n"
+         "                           smtp-ca-file are read only from there)\n"
          "  --help                   this text\n";
 }
 
-std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* argv,
-                                                  std::string& error, bool& help) {
-  help = false;
-  ServerOptions o;
-  for (int i = 1; i < argc; ++i) {
+namespace {
+
+// Applies command-line style arguments to `o`; false with `error` on a bad one.
+bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std::string& error,
+                    bool& help) {
+  const int argc = static_cast<int>(argv.size());
+  for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](std::string_view name) -> std::optional<std::string> {
       if (i + 1 >= argc) {
@@ -58,35 +70,54 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
     };
     if (arg == "--help" || arg == "-h") {
       help = true;
-      return std::nullopt;
+      return false;
+    } else if (arg == "--config") {
+      ++i;  // read before the other options
+    } else if (arg == "--smtp-url") {
+      auto v = value(arg);
+      if (!v) return false;
+      if (!(v->starts_with("smtp://") || v->starts_with("smtps://"))) {
+        error = "--smtp-url takes an smtp:// or smtps:// address";
+        return false;
+      }
+      o.smtpUrl = *v;
+    } else if (arg == "--smtp-timeout") {
+      auto v = value(arg);
+      if (!v) return false;
+      auto n = number(*v, 1, 600);
+      if (!n) {
+        error = "--smtp-timeout takes seconds from 1 to 600";
+        return false;
+      }
+      o.smtpTimeoutSeconds = *n;
     } else if (arg == "--port") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       auto n = number(*v, 0, 65535);
       if (!n) {
         error = "--port takes a number from 0 to 65535";
-        return std::nullopt;
+        return false;
       }
       o.port = *n;
     } else if (arg == "--threads") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       auto n = number(*v, 4, 4096);
       if (!n) {
         error = "--threads takes a number from 4 to 4096";
-        return std::nullopt;
+        return false;
       }
       o.threads = *n;
     } else if (arg == "--read-timeout" || arg == "--keep-alive-timeout" ||
                arg == "--max-connections" || arg == "--max-connections-per-address") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       const bool seconds = arg == "--read-timeout" || arg == "--keep-alive-timeout";
       auto n = seconds ? number(*v, 1, 3600) : number(*v, 1, 100000);
       if (!n) {
         error = std::string(arg) +
                 (seconds ? " takes seconds from 1 to 3600" : " takes a number from 1 to 100000");
-        return std::nullopt;
+        return false;
       }
       if (arg == "--read-timeout") o.readTimeoutMs = *n * 1000;
       if (arg == "--keep-alive-timeout") o.keepAliveTimeoutMs = *n * 1000;
@@ -94,35 +125,35 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
       if (arg == "--max-connections-per-address") o.maxConnectionsPerAddress = *n;
     } else if (arg == "--data") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.dataDir = *v;
     } else if (arg == "--videos") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.videoDir = *v;
     } else if (arg == "--access-code") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.accessCode = *v;
     } else if (arg == "--demo-email") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.demoEmail = *v;
     } else if (arg == "--demo-password") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.demoPassword = *v;
     } else if (arg == "--ffmpeg") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.ffmpeg = *v;
     } else if (arg == "--font") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.font = *v;
     } else if (arg == "--mail-from") {
       auto v = value(arg);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       o.mailSender = *v;
     } else if (arg == "--no-demo") {
       o.seedDemo = false;
@@ -136,9 +167,129 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
       o.reducedPasswordCost = true;
     } else {
       error = "unknown option " + std::string(arg);
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+bool boolean(std::string_view text, bool& out) {
+  if (text == "true" || text == "yes" || text == "on" || text == "1") {
+    out = true;
+    return true;
+  }
+  if (text == "false" || text == "no" || text == "off" || text == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+std::string trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions& o,
+                               std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read the configuration file " + file.string();
+    return false;
+  }
+  struct stat st {};
+  const bool othersMayRead = ::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0;
+  // Keys that take a value, as the command line's options; and the flags.
+  static const std::vector<std::string> valued = {"port",
+                                                  "data",
+                                                  "videos",
+                                                  "access-code",
+                                                  "demo-email",
+                                                  "demo-password",
+                                                  "threads",
+                                                  "read-timeout",
+                                                  "keep-alive-timeout",
+                                                  "max-connections",
+                                                  "max-connections-per-address",
+                                                  "ffmpeg",
+                                                  "font",
+                                                  "mail-from",
+                                                  "smtp-url",
+                                                  "smtp-timeout"};
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string where = file.string() + ":" + std::to_string(number) + ": ";
+    const std::string text = trim(line);
+    if (text.empty() || text[0] == '#') continue;
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) {
+      error = where + "expected \"key = value\"";
+      return false;
+    }
+    const std::string key = trim(std::string_view(text).substr(0, equals));
+    const std::string value = trim(std::string_view(text).substr(equals + 1));
+    if ((key == "smtp-password" || key == "demo-password") && othersMayRead) {
+      error = file.string() + " holds a password (" + key +
+              ") but others may read it: make it readable by its owner only (chmod 600)";
+      return false;
+    }
+    bool flag = false;
+    std::string unused;
+    bool help = false;
+    if (std::find(valued.begin(), valued.end(), key) != valued.end()) {
+      if (!applyArguments({"--" + key, value}, o, unused, help)) {
+        error = where + unused;
+        return false;
+      }
+    } else if (key == "smtp-user") {
+      o.smtpUser = value;
+    } else if (key == "smtp-password") {
+      o.smtpPassword = value;
+    } else if (key == "smtp-ca-file") {
+      o.smtpCertificateAuthorities = value;
+    } else if (key == "demo" || key == "outbox-page" || key == "request-log" ||
+               key == "video-pregeneration" || key == "reduced-password-cost" ||
+               key == "smtp-starttls") {
+      if (!boolean(value, flag)) {
+        error = where + key + " takes true or false";
+        return false;
+      }
+      if (key == "demo") o.seedDemo = flag;
+      if (key == "outbox-page") o.outboxPage = flag;
+      if (key == "request-log") o.requestLog = flag;
+      if (key == "video-pregeneration") o.pregenerateVideos = flag;
+      if (key == "reduced-password-cost") o.reducedPasswordCost = flag;
+      if (key == "smtp-starttls") o.smtpStartTls = flag;
+    } else {
+      error = where + "unknown setting \"" + key + "\"";
+      return false;
+    }
+  }
+  o.configFile = file;
+  return true;
+}
+
+std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* argv,
+                                                  std::string& error, bool& help) {
+  help = false;
+  ServerOptions o;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--config") continue;
+    if (i + 1 >= args.size()) {
+      error = "--config needs a file";
+      return std::nullopt;
+    }
+    if (!readConfig(args[i + 1], o, error)) return std::nullopt;
+    break;
+  }
+  if (!applyArguments(args, o, error, help)) return std::nullopt;
   if (o.dataDir.empty()) {
     error = "--data needs a folder";
     return std::nullopt;

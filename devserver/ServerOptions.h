@@ -36,12 +36,34 @@ struct ServerOptions {
   // Serve the outbox as a page at /outbox: it shows every account's codes, so
   // only a developer's own server turns it on.
   bool outboxPage = false;
+  // Mail leaves through this SMTP server when set (smtp:// or smtps://);
+  // otherwise it stays in the outbox folder. User and password come from the
+  // configuration file only, never from the command line.
+  std::string smtpUrl;
+  bool smtpStartTls = true;  // smtp:// must upgrade to TLS before logging in
+  std::string smtpUser;
+  std::string smtpPassword;
+  int smtpTimeoutSeconds = 30;
+  // An extra certificate authority for the SMTP server's certificate.
+  std::string smtpCertificateAuthorities;
+  // Deliver in a thread of the server's own (tests turn it off and deliver
+  // on their clock).
+  bool smtpBackground = true;
+  std::filesystem::path configFile;  // the file these were read from, if any
 
   std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
 
   // nullopt with `error`, or with `help` set when the usage was asked for.
+  // `--config FILE` reads the file's settings first; options on the command
+  // line win over them.
   static std::optional<ServerOptions> parse(int argc, const char* const* argv, std::string& error,
                                             bool& help);
+  // The settings of a configuration file: one "key = value" a line, "#"
+  // comments, each key an option's name without its dashes. An unknown key, a
+  // value of the wrong type, or a password in a file that others may read is
+  // an error naming the file and line.
+  static bool readConfig(const std::filesystem::path& file, ServerOptions& options,
+                         std::string& error);
   static std::string usage();
 };
 

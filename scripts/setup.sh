@@ -32,6 +32,9 @@ PACKAGES=(
   dbus gnome-keyring
   # lesson videos and the exam-page tests
   ffmpeg chromium
+  # packages: building, checking and installing them; mail and TLS tests
+  dpkg-dev lintian desktop-file-utils appstream systemd
+  python3 python3-aiosmtpd nginx-light openssl
 )
 
 # Node.js may come from another packaging that bundles npm (and conflicts with

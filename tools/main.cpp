@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HeadlessDriver.h"
+#include "platform/posix/ProgramFolders.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   zaviro::tools::HeadlessOptions options;
-  options.assets = ZAVIRO_BUILD_ASSETS_DIR;
-  options.ui = ZAVIRO_SOURCE_UI_DIR;
+  const auto folders =
+      zaviro::platform::ProgramFolders::locate(ZAVIRO_BUILD_ASSETS_DIR, ZAVIRO_SOURCE_UI_DIR);
+  options.assets = folders.assets;
+  options.ui = folders.ui;
   bool haveData = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

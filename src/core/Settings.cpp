@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/posix/AtomicFile.h"
 #include "server/wire/JsonMapper.h"
 
 namespace zaviro::core {
@@ -76,6 +77,31 @@ std::optional<std::string> Settings::extra(const std::filesystem::path& file,
   const auto* found = value.get_object().if_contains(key);
   if (found == nullptr || !found->is_string()) return std::nullopt;
   return std::string(found->get_string());
+}
+
+bool Settings::store(const std::filesystem::path& file,
+                     const std::vector<std::pair<std::string, std::string>>& values,
+                     std::string& error) {
+  boost::json::object object;
+  std::error_code exists;
+  if (std::filesystem::exists(file, exists)) {
+    auto text = readAll(file);
+    boost::system::error_code ec;
+    auto value = text ? boost::json::parse(*text, ec) : boost::json::value{};
+    if (!text || ec || !value.is_object()) {
+      error = "the settings file " + file.string() + " is not a JSON object; it was left as it is";
+      return false;
+    }
+    object = std::move(value.get_object());
+  }
+  for (const auto& [key, value] : values) object[key] = value;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) {
+    error = "cannot make " + file.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  return platform::AtomicFile::replace(file, boost::json::serialize(object) + "\n", error);
 }
 
 }  // namespace zaviro::core

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/GlobalData.h"
 #include "platform/Log.h"
@@ -23,6 +25,12 @@ class Settings {
   // Any other setting the program reads (for example where to save screenshots).
   static std::optional<std::string> extra(const std::filesystem::path& file,
                                           const std::string& key);
+  // Sets string values in the user's settings file, keeping its other keys;
+  // the file is replaced whole. A file that exists but is not a JSON object
+  // is left alone (false, with `error`): it may be the user's own edit.
+  static bool store(const std::filesystem::path& file,
+                    const std::vector<std::pair<std::string, std::string>>& values,
+                    std::string& error);
 };
 
 }  // namespace zaviro::core

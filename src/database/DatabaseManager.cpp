@@ -61,15 +61,22 @@ std::int32_t levelStatusFromServer(const wire::UserAttempts& entry) {
   }
 }
 
+// Integer columns hold 32-bit values (their reads are 32-bit).
+bool fitsStoredId(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() &&
+         value <= std::numeric_limits<std::int32_t>::max();
+}
+
 // The top scorer text of a level record as the number the column keeps: ""
-// is 0, a decimal integer is itself, anything else (such as "N/A") is unknown.
+// is 0, a decimal integer is itself, anything else (such as "N/A", or an id
+// beyond the column's range) is unknown.
 std::optional<std::int64_t> scorerNumber(const std::string& text) {
   auto begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return 0;
   auto end = text.find_last_not_of(" \t") + 1;
   std::int64_t value = 0;
   auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
-  if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
+  if (ec != std::errc() || ptr != text.data() + end || !fitsStoredId(value)) return std::nullopt;
   return value;
 }
 
@@ -847,21 +854,19 @@ void DatabaseManager::UpdateAttemptedSection(std::int64_t RelationGameLevelandSt
 }
 
 void DatabaseManager::UpdateHighestScoreAndMyScoreDetail(std::int64_t RelationGameLevelandStageId,
-                                                         float HighestScorer, float HighestScore,
-                                                         float MyScore, bool UpdateMyScore,
+                                                         std::int64_t HighestScorer,
+                                                         float HighestScore, float MyScore,
+                                                         bool UpdateMyScore,
                                                          std::int64_t UserProfileId) {
   run("UpdateHighestScoreAndMyScoreDetail", [&](SqliteConnection& connection, CredentialChanges&) {
-    // The scorer column holds user ids, integers: a scorer that is no whole
-    // number within range is stored as unknown (NULL, read back as "N/A")
-    // rather than as a real that could never be read back. The scores are
-    // written all the same.
-    const bool wholeScorer = std::isfinite(HighestScorer) &&
-                             std::nearbyint(HighestScorer) == HighestScorer &&
-                             std::fabs(HighestScorer) < 9.0e18f;
+    // The scorer is a user id: stored exactly, never through a float, which
+    // would round ids above 2^24. One beyond the ids this file holds is
+    // stored as unknown (NULL, read back as "N/A"); the scores are written
+    // all the same.
     SqliteStatement level = connection.prepare(
         "UPDATE RelationGameLevelandStage SET HighestScorer = ?1, HighestScore = ?2 WHERE Id = ?3");
-    if (wholeScorer) {
-      level.bindInt(1, static_cast<std::int64_t>(HighestScorer));
+    if (fitsStoredId(HighestScorer)) {
+      level.bindInt(1, HighestScorer);
     } else {
       level.bindNull(1);
     }

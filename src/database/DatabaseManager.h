@@ -109,8 +109,9 @@ class DatabaseManager {
   void UpdateAttemptedSection(std::int64_t RelationGameLevelandStageId, std::int64_t UserProfileId,
                               std::int32_t AttemptedSection);
   void UpdateHighestScoreAndMyScoreDetail(std::int64_t RelationGameLevelandStageId,
-                                          float HighestScorer, float HighestScore, float MyScore,
-                                          bool UpdateMyScore, std::int64_t UserProfileId);
+                                          std::int64_t HighestScorer, float HighestScore,
+                                          float MyScore, bool UpdateMyScore,
+                                          std::int64_t UserProfileId);
   void UpdateRelationGameLevelandStageAttributes();
   // What a successful unlock stores, from GlobalData.UnlockLevelResponse: the
   // user's status of the level becomes AVAILABLE, the level's attributes and

@@ -131,7 +131,7 @@ void ExamResult_Controller::writeScores(const wire::ExamResultResponse& response
   const wire::UserLoginInfo* login = g.signedInLogin();
   const std::int64_t profileId = login != nullptr ? login->UserProfileId : 0;
   db::DatabaseManager dm(ctx.platform, g);
-  const auto scorer = static_cast<float>(response.HighestScorer);
+  const std::int64_t scorer = response.HighestScorer;  // a user id, kept exact
   const auto top = static_cast<float>(response.HighestScore);
   const auto mine = static_cast<float>(response.CorrectQuestions);
   if (g.UnlockLevelResponse && g.UnlockLevelResponse->RelationGameLevelandStageData &&

@@ -415,7 +415,15 @@ void Stages_Controller::openStoredStage(wire::RelationGameLevelandStage& stage, 
 }
 
 void Stages_Controller::ProcessStageExamRequest() {
-  if (!InternetAvailable()) return;
+  // Offline, the message shows over the confirmation, which stays open: the
+  // student confirms again once the connection is back.
+  server::WebRequests::Screen screen = requestScreen();
+  if (screen.showMessage) {
+    screen.showMessage = [this](const std::string& heading, const std::string& text) {
+      core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
+    };
+  }
+  if (!server::WebRequests(ctx).InternetAvailable(screen)) return;
   if (QudratStageClicked == Enumerations::QudratMainStages::START ||
       QudratStageClicked == Enumerations::QudratMainStages::END) {
     spawn(ProcessStageExamTask(QudratStageClicked));

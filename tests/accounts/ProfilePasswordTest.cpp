@@ -74,6 +74,34 @@ TEST_F(ProfilePasswordTest, APasswordDifferingOnlyInCaseIsSentWithTheCurrentOneT
   EXPECT_EQ(text("OldPassword"), "Secret");
 }
 
+// After a change this account is the one signed in last, and the only one so
+// marked, whichever account was marked before.
+TEST_F(ProfilePasswordTest, AChangedPasswordLeavesThisAccountTheOnlyOneMarkedLastSignedIn) {
+  db::DatabaseManager dm(app.headless.platform(), app.global);
+  wire::UserLoginInfo mine = *app.global.signedInLogin();
+  mine.Email = "mine@example.com";
+  mine.Password = "Old-pass-12";
+  mine.IsVerified = true;
+  dm.insertUserLoginInfo(mine);
+  wire::UserLoginInfo other;
+  other.Id = 13;
+  other.Email = "other@example.com";
+  other.Password = "Other-pass-13";
+  other.IsVerified = true;
+  other.AuthenticationType = 1;
+  dm.insertUserLoginInfo(other);
+  ASSERT_EQ(scalar("SELECT group_concat(Id) FROM UserLoginInfo WHERE IsLastLogin = 1"), "13");
+  stub.on("POST", "/user/CP/{CPR}", {200, R"({"Status":1,"Reason":2})"});
+  open(screens::ChangeProfilePassword);
+  change("Old-pass-12", "New-pass-12", "New-pass-12");
+  app.advance(2);
+  ASSERT_TRUE(visible("PasswordChangeMessageDialoge")) << dialog();
+  EXPECT_EQ(scalar("SELECT group_concat(Id) FROM UserLoginInfo WHERE IsLastLogin = 1"), "12");
+  EXPECT_EQ(app.credentials.get("login/12").value_or(""), "New-pass-12");
+  EXPECT_EQ(app.credentials.get("login/13").value_or(""), "Other-pass-13");
+  EXPECT_EQ(autoLogin(), "1");
+}
+
 TEST_F(ProfilePasswordTest, BackReturnsWhereTheProfileWasOpenedFrom) {
   struct Case {
     std::optional<std::string> previous;

@@ -165,39 +165,55 @@ TEST_F(LevelsAndAttemptsTest, AttemptRowUpdatesTouchOnlyThatUsersRowOfThatLevel)
   EXPECT_EQ(scalar("SELECT MyScore FROM UserAttempts WHERE Id = 1"), "45.5");
 }
 
-TEST_F(LevelsAndAttemptsTest, ScoresPassThroughSinglePrecisionAndKeepTheirStorageClass) {
-  attemptRow(5, 1001, 4);
-  dm.UpdateHighestScoreAndMyScoreDetail(1001, 123456789.0f, 0.1f, 66.6f, true, 5);
-  EXPECT_EQ(query("SELECT typeof(HighestScorer), HighestScorer, typeof(HighestScore) FROM "
-                  "RelationGameLevelandStage WHERE Id = 1001"),
-            (Rows{{"integer", "123456792", "real"}}));
-  auto level = dm.GetRelationGameLevelandStageById(1001, 5);
-  EXPECT_EQ(level.HighestScore, static_cast<double>(0.1f));
-  EXPECT_EQ(level.MyScore, static_cast<double>(66.6f));
-  EXPECT_EQ(level.HighestScorer, "123456792");
-}
-
-// A scorer that is no whole number (or none at all) is stored as unknown; the
-// scores are written all the same.
-TEST_F(LevelsAndAttemptsTest, AScorerThatIsNoWholeNumberIsUnknownAndTheScoresAreStored) {
-  const float inf = std::numeric_limits<float>::infinity();
-  for (const float scorer : {1.5f, -0.25f, inf, std::numeric_limits<float>::quiet_NaN(), 1e19f}) {
-    SCOPED_TRACE(scorer);
+// The scorer is a user id and is stored exactly (a float would round ids
+// above 2^24); one beyond the 32-bit ids of the file is unknown. Either way
+// the scores pass through single precision and stay reals.
+TEST_F(LevelsAndAttemptsTest, TheScorerIsStoredExactlyAndTheScoresPassThroughSinglePrecision) {
+  constexpr auto int32Max = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int64_t scorer;
+    const char* storedAs;  // typeof and value
+    const char* read;
+  } cases[] = {
+      {16777217, "integer 16777217", "16777217"},
+      {123456789, "integer 123456789", "123456789"},
+      {int32Max, "integer 2147483647", "2147483647"},
+      {0, "integer 0", "0"},
+      {2147483648, "null ", "N/A"},
+      {std::numeric_limits<std::int64_t>::max(), "null ", "N/A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scorer);
     attemptRow(5, 1001, 4);
-    dm.UpdateHighestScoreAndMyScoreDetail(1001, 77, 10, 10, true, 5);
-    dm.UpdateHighestScoreAndMyScoreDetail(1001, scorer, 88.5f, 61.5f, true, 5);
-    EXPECT_EQ(query("SELECT typeof(HighestScorer), HighestScore FROM RelationGameLevelandStage "
-                    "WHERE Id = 1001"),
-              (Rows{{"null", "88.5"}}));
-    const auto level = dm.GetRelationGameLevelandStageById(1001, 5);
-    EXPECT_EQ(level.HighestScorer, "N/A");
-    EXPECT_EQ(level.HighestScore, 88.5);
-    EXPECT_EQ(level.MyScore, 61.5);
-    // Not asked to: the user's score stays.
-    dm.UpdateHighestScoreAndMyScoreDetail(1001, scorer, 90, 5, false, 5);
-    EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).MyScore, 61.5);
-    EXPECT_EQ(dm.GetRelationGameLevelandStageById(1001, 5).HighestScore, 90);
+    dm.UpdateHighestScoreAndMyScoreDetail(1001, c.scorer, 0.1f, 66.6f, true, 5);
+    EXPECT_EQ(scalar("SELECT typeof(HighestScorer) || ' ' || ifnull(HighestScorer, '') || '/' || "
+                     "typeof(HighestScore) FROM RelationGameLevelandStage WHERE Id = 1001"),
+              std::string(c.storedAs) + "/real");
+    auto level = dm.GetRelationGameLevelandStageById(1001, 5);
+    EXPECT_EQ(level.HighestScorer, c.read);
+    EXPECT_EQ(level.HighestScore, static_cast<double>(0.1f));
+    EXPECT_EQ(level.MyScore, static_cast<double>(66.6f));
+    EXPECT_EQ(level.LevelStatus, LevelStatus::COMPLETED);  // the read went past the scorer
     exec("DELETE FROM UserAttempts");
+  }
+
+  // The same for the scorer of an unlocked level, which comes as text.
+  signIn(1, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scorer);
+    wire::UnlockLevelResponse unlocked;
+    auto& L = unlocked.RelationGameLevelandStageData.emplace();
+    L.Id = 1001;
+    L.TotalNoofQuestion = 10;
+    L.TotalTime = 12;
+    L.HighestScore = 91;
+    L.HighestScorer = std::to_string(c.scorer);
+    L.LevelStatus = LevelStatus::AVAILABLE;
+    global.UnlockLevelResponse = unlocked;
+    dm.UpdateRelationGameLevelandStageAttributes();
+    const auto level = dm.GetRelationGameLevelandStageById(1001, 5);
+    EXPECT_EQ(level.HighestScorer, c.read);
+    EXPECT_EQ(level.LevelStatus, LevelStatus::AVAILABLE);
   }
 }
 

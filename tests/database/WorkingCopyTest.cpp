@@ -50,7 +50,7 @@ class WorkingCopyTest : public DatabaseTest {
     attempt.Score = 80;
     sync.UserAttempts.emplace({attempt});
     dm.SyncUserExamInformation(sync);
-    dm.UpdateHighestScoreAndMyScoreDetail(1003, 77, 95.5f, 80, false, 501);
+    dm.UpdateHighestScoreAndMyScoreDetail(1003, 2147483647, 95.5f, 80, false, 501);
     wire::UnlockLevelResponse exam;
     exam.UserProfileId = 501;
     exam.RelationGameLevelandStageId = 1004;
@@ -161,6 +161,7 @@ TEST_F(WorkingCopyTest, ANewerPackagedFileKeepsTheUsersRowsAndBringsItsCatalogue
       "SELECT * FROM UserPreferences; "
       "SELECT Id, HighestScorer, HighestScore FROM RelationGameLevelandStage WHERE Id = 1003");
   EXPECT_EQ(after, before);
+  EXPECT_EQ(manager.GetRelationGameLevelandStageById(1003, 501).HighestScorer, "2147483647");
   EXPECT_EQ(manager.LocalAuthentication("amal@example.org", "s3cret"), 11);
   auto restored = manager.getLastUserLoginInfo();
   ASSERT_TRUE(restored.has_value());

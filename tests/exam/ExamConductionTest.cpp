@@ -176,6 +176,64 @@ TEST_F(ExamConductionTest, SkipYesOnTheLastQuestionAsksToEndTheExam) {
   EXPECT_TRUE(called("displayConfirmEndExam", m));
 }
 
+// Every move onto another question keeps that question's course area, in the
+// database and in the level record, so that a resumed exam lands in it.
+struct MoveCase {
+  const char* name;
+  int from;
+  const char* message;
+  int to;
+};
+
+class MoveArea : public ExamFixture, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveArea, TheQuestionMovedToStoresItsCourseArea) {
+  const auto& p = GetParam();
+  auto u = makeExam(ExamShape{});
+  // One course area per question, so that a neighbour's area cannot pass.
+  for (std::size_t i = 0; i < u.ExamQuestions->size(); ++i)
+    (*u.ExamQuestions)[i].CourseExpertyId = 300 + static_cast<std::int32_t>(i);
+  openExam(u);
+  send("sb-" + std::to_string(itemId(p.from)));
+  EXPECT_EQ(sql("SELECT AttemptedSection FROM UserAttempts"), "0");
+  send(p.message);
+  const std::string area = std::to_string(300 + p.to);
+  EXPECT_EQ(sql("SELECT AttemptedSection FROM UserAttempts"), area);
+  EXPECT_EQ(app.global.UnlockLevelResponse->RelationGameLevelandStageData->AttemptedSection,
+            300 + p.to);
+  ASSERT_FALSE(itemReports().empty());
+  EXPECT_EQ(itemReports().back().NextnAssessmentItemId, itemId(p.to));
+  EXPECT_EQ(itemReports().back().AttemptedSection, 300 + p.to);
+
+  // The exam opened again from what was stored starts in that area.
+  auto again = makeExam(ExamShape{});
+  for (std::size_t i = 0; i < again.ExamQuestions->size(); ++i)
+    (*again.ExamQuestions)[i].CourseExpertyId = 300 + static_cast<std::int32_t>(i);
+  again.RelationGameLevelandStageData->AttemptedSection =
+      std::stoi(sql("SELECT AttemptedSection FROM UserAttempts"));
+  testsupport::TestApp next;
+  next.global = app.global;
+  next.global.UnlockLevelResponse = again;
+  next.start(ExamConduction::Name);
+  next.headless.webView.finishLoading();
+  next.advance(0.1);
+  std::vector<std::int64_t> asked;
+  for (const auto& r : stub.received())
+    if (r.path == kItemPath)
+      if (auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(r.body))
+        asked.push_back(b->NextnAssessmentItemId);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), itemId(p.to));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveArea,
+    ::testing::Values(MoveCase{"next", 3, "next", 4}, MoveCase{"skip", 3, "skip", 4},
+                      MoveCase{"skipYesAtASectionEnd", 9, "skipYes", 10},
+                      MoveCase{"nextSection", 9, "nextSection", 10},
+                      MoveCase{"moveToNextSection", 5, "moveToNextSection", 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ExamConductionTest, APassageIsShownOnArrivalAndTheSingleViewOnReturn) {
   ExamShape s;
   s.paired = {1, 2};
@@ -251,6 +309,28 @@ INSTANTIATE_TEST_SUITE_P(
                                "updateQTMinSec(10,0,0,20)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The page's own next into the following section and the engine's move when
+// a section's time is up both start the new section at its full time, however
+// much of the countdown was left.
+TEST_F(ExamConductionTest, TheSectionCountdownRestartsOnEitherWayIntoTheNextSection) {
+  for (const auto& [from, message] :
+       std::vector<std::pair<int, std::string>>{{9, "nextSection"}, {5, "moveToNextSection"}}) {
+    SCOPED_TRACE(message);
+    ExamShape s;
+    s.consumedMinutes = 7;
+    s.consumedSeconds = 30;
+    open(s);
+    send("sb-" + std::to_string(itemId(from)));
+    send("timerHeartBeat-4-10");
+    const auto m = mark();
+    send(message);
+    const auto after = calls(m);
+    EXPECT_NE(std::find(after.begin(), after.end(), "updateQTMinSec(10,20,0,20)"), after.end())
+        << ::testing::PrintToString(after);
+    EXPECT_EQ(itemReports().back().NextnAssessmentItemId, itemId(10));
+  }
+}
+
 TEST_F(ExamConductionTest, ANewAttemptStartsAtTheFullCountdown) {
   for (int sections : {3, 0}) {
     ExamShape s;
@@ -265,6 +345,35 @@ TEST_F(ExamConductionTest, ANewAttemptStartsAtTheFullCountdown) {
     ASSERT_FALSE(fresh.headless.webView.scripts().empty());
     EXPECT_EQ(fresh.headless.webView.scripts().front(),
               sections ? "updateQTMinSec(10,20,0,20)" : "updateQTMinSec(30,60,0,60)");
+  }
+}
+
+// The time used is kept locally only once the server has taken it.
+TEST_F(ExamConductionTest, TheTimeUsedIsStoredLocallyOnlyOnASuccessfulAnswer) {
+  const struct {
+    const char* name;
+    StubServer::Reply reply;
+    bool stored;
+  } cases[] = {
+      {"Success", {200, R"({"Status":1})"}, true},
+      {"Refused", {200, R"({"Status":0,"Reason":3})"}, false},
+      {"ServerError", {500, R"({"Status":1})"}, false},
+      {"Unreadable", {200, "<html>busy</html>"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.on("POST", kTimePath, c.reply);
+    ExamShape s;
+    open(s);
+    send("sb-" + std::to_string(itemId(15)));
+    send("timerHeartBeat-14-30");
+    ASSERT_GT(count(kTimePath), 0u);
+    const auto* L = &*app.global.UnlockLevelResponse->RelationGameLevelandStageData;
+    EXPECT_EQ(
+        sql("SELECT ConsumedTimeMinutePart || ':' || ConsumedTimeSecondPart FROM UserAttempts"),
+        c.stored ? "26:30" : "0:0");
+    EXPECT_EQ(L->ConsumedTimeMinutePart, c.stored ? 26 : 0);
+    EXPECT_EQ(L->ConsumedTimeSecondPart, c.stored ? 30 : 0);
   }
 }
 
@@ -318,19 +427,32 @@ TEST_F(ExamConductionTest, FinishingReportsTheLastAndEveryUnansweredQuestionThen
   for (int i = 0; i < 29; ++i)
     if (i != 3 && i != 7) s.answered.push_back(i);
   open(s);  // resumes on the last question
+  // The order the requests leave in (they travel side by side, so the
+  // server may see them in another).
+  std::vector<platform::HttpRequestSpec> leaving;
+  app.http.setSendObserver(
+      [&leaving](const platform::HttpRequestSpec& spec) { leaving.push_back(spec); });
   const auto before = itemReports().size();
   send("finishExam");
   const auto all = itemReports();
   ASSERT_EQ(all.size(), before + 4);
-  std::vector<std::int64_t> reported;
   for (auto i = before; i < all.size(); ++i) {
     EXPECT_EQ(all[i].NextnAssessmentItemId, ExamConduction::CachedItem);
     EXPECT_EQ(all[i].ReplyOptionId, 0);
-    reported.push_back(all[i].AttemptednAssessmentItemId);
   }
-  // Sent together: compared as a set.
-  std::multiset<std::int64_t> expected{itemId(29), itemId(3), itemId(7), itemId(29)};
-  EXPECT_EQ(std::multiset<std::int64_t>(reported.begin(), reported.end()), expected);
+  // The current last question, the unanswered ones in exam order, then the finish.
+  std::vector<std::string> order;
+  for (const auto& spec : leaving) {
+    if (spec.url.ends_with(kFinishPath)) {
+      order.push_back("finish");
+    } else if (spec.url.ends_with(kItemPath)) {
+      auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(spec.body);
+      order.push_back(b ? std::to_string(b->AttemptednAssessmentItemId) : "?");
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{std::to_string(itemId(29)), std::to_string(itemId(3)),
+                                             std::to_string(itemId(7)), std::to_string(itemId(29)),
+                                             "finish"}));
   EXPECT_EQ(count(kFinishPath), 1u);
   const auto received = stub.received();
   const auto finish = std::find_if(received.begin(), received.end(),
@@ -374,6 +496,53 @@ TEST_F(ExamConductionTest, TheStartStageOpensTheExamResultAndMarksTheStartPlayed
   ASSERT_TRUE(pref.has_value());
   EXPECT_EQ(pref->Value, "1");
 }
+
+// A finished exam keeps its own attempt's ids on the level's row (the result
+// screens read them), and only the start stage marks the start as played, in
+// the preference of the user's module.
+struct FinishCase {
+  const char* name;
+  std::int64_t levelId;
+  std::int32_t module;
+  const char* qudratPlayed;
+  const char* tahsiliPlayed;
+  const char* result;
+};
+
+class FinishRecord : public ExamFixture, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(FinishRecord, KeepsTheAttemptsIdsAndMarksOnlyTheStartStage) {
+  const auto& p = GetParam();
+  app.global.LoggedInUserDetail->UserLoginInfo->CatExamModuleId = p.module;
+  ExamShape s;
+  s.levelId = p.levelId;
+  s.questions = 4;
+  s.sections = 0;
+  s.answered = {0, 1, 2, 3};
+  store(makeExam(s));
+  // The row still names an earlier attempt.
+  testsupport::SqliteFile(app.data / "ZAVIRO.s3db")
+      .exec("UPDATE UserAttempts SET ExamAttemptId = 11, ExamScopeMainId = 22");
+  openStored();
+  send("finishExam");
+  EXPECT_TRUE(screenRequested(p.result));
+  EXPECT_EQ(sql("SELECT ExamAttemptId || '/' || ExamScopeMainId || '/' || LevelStatus FROM "
+                "UserAttempts WHERE RelationGameLevelandStageId = " +
+                std::to_string(p.levelId)),
+            "800/700/4");
+  namespace P = wire::Enumerations::CatUserPreference;
+  db::DatabaseManager dm(app.headless.platform(), app.global);
+  EXPECT_EQ(dm.getUserPreference(P::QUDRATSTARTLEVELPLAYED)->Value, p.qudratPlayed);
+  EXPECT_EQ(dm.getUserPreference(P::TEHSILISTARTLEVELPLAYED)->Value, p.tahsiliPlayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinishRecord,
+    ::testing::Values(FinishCase{"QudratStartStage", 1, 2, "1", "0", "ExamResult"},
+                      FinishCase{"TahsiliStartStage", 1, 1, "0", "1", "ExamResult"},
+                      FinishCase{"EndStage", 902, 2, "0", "0", "ExamResult"},
+                      FinishCase{"SubjectLevel", 101, 2, "0", "0", "ExamResultLevel"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExamConductionTest, TheFinishWaitsForEveryReportAndIsNotSentWhenOneFails) {
   ExamShape s;

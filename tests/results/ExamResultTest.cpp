@@ -103,19 +103,21 @@ TEST_F(ExamResultScreen, NoRowsHidesTheDetailsButtonAndSaysSoInTheLog) {
 TEST_F(ExamResultScreen, ArrivingFromTheExamWritesMyScoreTopScoreAndCompleted) {
   auto r = result(8, 6, {row(66, 8, 6)});
   r.HighestScore = 7;
-  r.HighestScorer = 70;
+  r.HighestScorer = 16777217;  // the first id a float cannot hold
   answerWith(kResult, r);
   fromConduction(1);
   open(screens::ExamResult);
   const auto written = level(1);
   EXPECT_EQ(written.MyScore, 6);
   EXPECT_EQ(written.HighestScore, 7);
+  EXPECT_EQ(written.HighestScorer, "16777217");
   EXPECT_EQ(written.LevelStatus, wire::Enumerations::LevelStatus::COMPLETED);
 }
 
 TEST_F(ExamResultScreen, ReopeningFromTheMapWritesOnlyTheTopScore) {
   auto r = result(8, 6, {row(66, 8, 6)});
   r.HighestScore = 8;
+  r.HighestScorer = 2147483647;
   answerWith(kResult, r);
   GlobalData& g = app.global;
   g.FromConduction = false;
@@ -129,6 +131,7 @@ TEST_F(ExamResultScreen, ReopeningFromTheMapWritesOnlyTheTopScore) {
   open(screens::ExamResult);
   const auto written = level(1);
   EXPECT_EQ(written.HighestScore, 8);
+  EXPECT_EQ(written.HighestScorer, "2147483647");
   EXPECT_EQ(written.MyScore, before.MyScore);
   EXPECT_EQ(written.LevelStatus, wire::Enumerations::LevelStatus::INPROGRESS);
 

@@ -3,6 +3,7 @@
 // start stage is done.
 
 #include "StageFixture.h"
+#include "support/StubServer.h"
 
 namespace zaviro::stages::testing {
 namespace {
@@ -93,15 +94,24 @@ TEST_P(StartStageState, ShowsScoreOrMarkerAsItsStatusSays) {
     }
   }
   if (c.status == 4) {
-    // A finished stage answers a tap with its result.
-    tap("btnQudrat_StartStage");
-    app.advance(2);
-    EXPECT_EQ(app.screen(), screens::ExamResult);
-    EXPECT_EQ(app.global.RelationGameLevelandStageId, 1);
-    EXPECT_EQ(app.global.ExamAttemptId, 31);
-    EXPECT_EQ(app.global.CatExamModuleId, 2);
-    EXPECT_FALSE(app.global.LevelResultToDisplay);
-    EXPECT_EQ(app.global.ExamResultBackScene, screens::QudratStages);
+    // A finished stage answers a tap with its own result.
+    for (const auto& [button, id, attempt] :
+         {std::tuple{"btnQudrat_StartStage", GlobalData::QudratStartRealationGameStageId, 31},
+          std::tuple{"btnQudrat_EndStage", GlobalData::QudratEndRealationGameStageId, 32}}) {
+      SCOPED_TRACE(button);
+      app.global.RelationGameLevelandStageId = 0;
+      app.global.ExamAttemptId = 0;
+      open(screens::QudratStages);
+      tap(button);
+      app.advance(2);
+      EXPECT_EQ(app.screen(), screens::ExamResult);
+      EXPECT_EQ(app.global.RelationGameLevelandStageId, id);
+      EXPECT_EQ(app.global.ExamAttemptId, attempt);
+      EXPECT_EQ(app.global.CatExamModuleId, 2);
+      EXPECT_FALSE(app.global.FromConduction);
+      EXPECT_FALSE(app.global.LevelResultToDisplay);
+      EXPECT_EQ(app.global.ExamResultBackScene, screens::QudratStages);
+    }
   }
 }
 
@@ -199,6 +209,38 @@ TEST_F(StageMapTest, OfflineModuleChoiceStoresNothingAndSaysSo) {
   EXPECT_EQ(dialog(), alert(GlobalData::NO_INTERNET_CONNECTION_AVAILABLE_MESSAGE));
   EXPECT_EQ(stored("SELECT Value FROM UserPreferences WHERE CatPreferenceId = 2"), before);
   EXPECT_EQ(app.screen(), screens::ZaviroExams);
+}
+
+// The choice is kept on the device before the server is asked, and a refusal
+// does not take it back; only the signed-in user's module waits for success.
+TEST_F(StageMapTest, AModuleChoiceTheServerRefusesStaysStoredOnTheDevice) {
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string shows;
+  } cases[] = {
+      {"Error", R"({"Status":0,"Reason":3})", GlobalData::ErrorOccurMessage},
+      {"SQLException", R"({"Status":0,"Reason":5})", GlobalData::SQLExceptionMessage},
+      {"UnnamedCode", R"({"Status":0,"Reason":99})", ""},
+  };
+  testsupport::StubServer stub;
+  app.global.WebApiServerURL = stub.baseUrl();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    signedIn(57, 5, 1);
+    const wire::UserLoginInfo login = *app.global.signedInLogin();
+    db::DatabaseManager(app.headless.platform(), app.global).insertUserLoginInfo(login);
+    sql().exec("UPDATE UserPreferences SET Value = '1' WHERE CatPreferenceId = 2");
+    stub.on("POST", "/user/UEP/{UEPR}", {200, c.answer});
+    open(screens::ZaviroExams);
+    tap("btnQudrat");
+    app.advance(2);
+    EXPECT_EQ(dialog(), c.shows.empty() ? "" : alert(c.shows));
+    EXPECT_EQ(app.screen(), screens::ZaviroExams);
+    EXPECT_EQ(stored("SELECT Value FROM UserPreferences WHERE CatPreferenceId = 2"), "2");
+    EXPECT_EQ(stored("SELECT CatExamModuleId FROM UserLoginInfo WHERE Id = 5"), "2");
+    EXPECT_EQ(app.global.signedInLogin()->CatExamModuleId, 1);
+  }
 }
 
 TEST_F(StageMapTest, SignOutOfTheMapAndOfTheLevelsKeepsTheResultFieldsAndOpensTheSignIn) {

@@ -30,7 +30,8 @@ std::string answer(int reason, const std::string& level = "") {
 // The level record of an answer; its id is the stage's (put in by each test).
 std::string level(const std::string& totalTime) {
   return "{\"Id\":@ID,\"TotalTime\":" + totalTime +
-         ",\"TotalNoofQuestion\":2,\"LevelStatus\":1,\"ConsumedTimeMinutePart\":9}";
+         ",\"TotalNoofQuestion\":2,\"LevelStatus\":1,\"ConsumedTimeMinutePart\":9,"
+         "\"ConsumedTimeSecondPart\":40,\"AttemptedSection\":61}";
 }
 
 const std::string kNotAvailable =
@@ -74,8 +75,15 @@ TEST_P(StageAnswer, StartStage) {
     EXPECT_EQ(levelStatus(1), "2");
     EXPECT_EQ(rowCount("ExamAttempt"), "2");
     EXPECT_EQ(app.global.StartExamPreviousScene, screens::QudratStages);
-    // The duration is whole minutes; the consumed time starts afresh.
+    // The duration is whole minutes; the consumed time starts afresh, in
+    // memory too, whatever the server's record says.
     EXPECT_EQ(text("ExamMinutes"), display("45"));
+    ASSERT_TRUE(app.global.UnlockLevelResponse.has_value());
+    const auto& L = *app.global.UnlockLevelResponse->RelationGameLevelandStageData;
+    EXPECT_EQ(L.ConsumedTimeMinutePart, 0);
+    EXPECT_EQ(L.ConsumedTimeSecondPart, 0);
+    EXPECT_EQ(L.AttemptedSection, 0);
+    EXPECT_EQ(L.LevelStatus, 2);
     EXPECT_EQ(stored("SELECT TotalTime FROM RelationGameLevelandStage WHERE Id = 1"), "45.0");
   } else {
     EXPECT_EQ(app.screen(), screens::QudratStages);
@@ -177,6 +185,13 @@ TEST_F(StageFixture, OfflineConfirmationSendsNothing) {
   tap("btnConfirmStage");
   EXPECT_EQ(stub.requestCount(), 0u);
   EXPECT_EQ(dialog(), alert(GlobalData::NO_INTERNET_CONNECTION_AVAILABLE_MESSAGE));
+  // The confirmation stays open under the message: once back online the same
+  // confirmation sends the request.
+  EXPECT_TRUE(visible("StageConfirmationDialog"));
+  app.headless.device.setOnline(true);
+  tap("btnConfirmStage");
+  app.advance(3);
+  EXPECT_EQ(stub.requestCount(), 1u);
 }
 
 }  // namespace

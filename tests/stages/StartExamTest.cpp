@@ -193,6 +193,45 @@ INSTANTIATE_TEST_SUITE_P(
                         GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The items of a started attempt are stored under the level's own scope, level
+// and user, in place of those the unlock stored: a restart reads back only
+// the new ones, with the new attempt.
+TEST_F(StartExamTest, StartedItemsLandUnderTheLevelsScopeAndReplaceTheUnlocksOnes) {
+  setLevel(kLevel, 2, 0, 0, 0, 321);
+  exam(2, 30, 0, 0, 0, 2);
+  for (int item : {900, 901}) {
+    sql().exec(
+        "INSERT INTO ExamAttempt (UserProfileId, RelationGameLevelandStageId, ExamScopeMainId, "
+        "AssessmentItemId, ItemOrder, AssessmentItemVignetteId, IsPairedItem, ExamAttemptId, "
+        "SrNo) VALUES (57, " +
+        std::to_string(kLevel) + ", 321, " + std::to_string(item) + ", 1, 0, 0, 0, 1)");
+  }
+  stub.on("GET", "/Game/SE/321/2/0",
+          {200,
+           "{\"Reason\":2,\"ExamAttemptId\":654,\"ExamQuestions\":[{\"nAssessmentItemId\":1,"
+           "\"ItemOrder\":1},{\"nAssessmentItemId\":2,\"ItemOrder\":2},{\"nAssessmentItemId\":3,"
+           "\"ItemOrder\":3}]}"});
+  open(screens::StartExam);
+  tap("btnBeginYourJourny");
+  app.advance(2);
+  ASSERT_EQ(app.screen(), screens::ExamConduction);
+  EXPECT_EQ(stored("SELECT group_concat(AssessmentItemId) FROM (SELECT AssessmentItemId FROM "
+                   "ExamAttempt WHERE ExamScopeMainId = 321 AND UserProfileId = 57 AND "
+                   "RelationGameLevelandStageId = " +
+                   std::to_string(kLevel) + " ORDER BY Id)"),
+            "1,2,3");
+  EXPECT_EQ(rowCount("ExamAttempt"), "3");
+
+  db::DatabaseManager dm(app.headless.platform(), app.global);
+  const auto restarted = dm.GetExamQueastionsByRelationGameLevelandStageId(kLevel, 57);
+  ASSERT_TRUE(restarted.ExamQuestions.has_value());
+  std::vector<std::int64_t> items;
+  for (const auto& q : *restarted.ExamQuestions) items.push_back(q.nAssessmentItemId);
+  EXPECT_EQ(items, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(restarted.ExamAttemptId, 654);
+  EXPECT_EQ(restarted.ExamScopeMainId, 321);
+}
+
 TEST_F(StartExamTest, BackGoesWhereTheOpeningScreenSaidOrToTheMap) {
   exam(2, 30, 0, 0, 0, -1);
   for (const auto& [previous, expected] :

@@ -274,6 +274,14 @@ std::unique_ptr<HttpRequest> CurlHttpClient::send(const HttpRequestSpec& spec) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(impl_->options.connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!impl_->options.extraCertificateAuthorities.empty()) {
+    // The named file replaces curl's bundle; the system's folder of
+    // authorities keeps every public one trusted too.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, impl_->options.extraCertificateAuthorities.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/HttpClient.h"
 
@@ -24,6 +25,9 @@ class CurlHttpClient final : public HttpClient {
     long maxHostConnections = 6;
     // Answers beyond this size are refused rather than held in memory.
     std::size_t maxAnswerBytes = 64 * 1024 * 1024;
+    // A certificate authority trusted beside the system's (a school's own
+    // server); empty: the system's only. Certificates are always verified.
+    std::string extraCertificateAuthorities;
   };
 
   CurlHttpClient();
