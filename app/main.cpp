@@ -174,6 +174,15 @@ int main(int argc, char** argv) {
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
 
+  if (const auto size = setting("TextSize"); !size.empty()) {
+    // "1", "1.25" or "1.5"; anything unreadable keeps the usual size.
+    char* end = nullptr;
+    const double scale = std::strtod(size.c_str(), &end);
+    if (end != size.c_str() && scale >= 1.0 && scale <= 2.0)
+      desktop.setTextScale(scale);
+    else
+      log.line("TextSize \"" + size + "\" is not a text size between 1 and 2; kept at 1");
+  }
   if (const auto folder = setting("ScreenshotFolder"); !folder.empty()) {
     desktop.setScreenshotFolder(folder);
     log.line("Saving a picture of every screen in " + folder);

@@ -91,7 +91,10 @@ std::optional<AccountService::Row> AccountService::byLogin(Transaction& tx, std:
 std::optional<AccountService::Row> AccountService::bySocial(Transaction& tx,
                                                             std::string_view socialUserId,
                                                             std::int32_t type) {
-  return rowWhere(tx, "SocialUserId = ? AND SocialType = ?", socialUserId, type);
+  // The condition of the partial index UserLoginSocial, spelled out so the
+  // lookup can use it: an empty social id names no account.
+  return rowWhere(tx, "SocialUserId = ? AND SocialType = ? AND SocialUserId <> ''", socialUserId,
+                  type);
 }
 
 std::optional<AccountService::Account> AccountService::accountOfProfile(Transaction& tx,

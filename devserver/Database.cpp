@@ -57,4 +57,12 @@ Statement* Database::statement(std::string_view sql, std::string& error) {
   return result;
 }
 
+std::vector<std::string> Database::preparedTexts() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> texts;
+  texts.reserve(statements_.size());
+  for (const auto& [text, statement] : statements_) texts.push_back(text);
+  return texts;
+}
+
 }  // namespace zaviro::devserver

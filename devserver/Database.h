@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Statement.h"
 
@@ -29,6 +30,9 @@ class Database {
   // The cached prepared statement for `sql`; null (with `error`) when it does
   // not compile. Caller holds the lock.
   Statement* statement(std::string_view sql, std::string& error);
+
+  // The texts of every statement prepared so far (takes the lock).
+  std::vector<std::string> preparedTexts();
 
   std::mutex& mutex() { return mutex_; }
   sqlite3* handle() { return db_; }

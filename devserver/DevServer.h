@@ -55,6 +55,7 @@ class DevServer {
   // The stand-in social sign-in services.
   IdentityProvider& provider() { return *provider_; }
   AccountService& accounts() { return *accounts_; }
+  Database& database() { return *db_; }
   // The SMTP queue when the server delivers mail (null: mail stays in the outbox).
   MailRelay* mailRelay() { return relay_.get(); }
   // Password hashes checked since the start (sign-in, password change).

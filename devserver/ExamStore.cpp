@@ -204,11 +204,8 @@ std::unordered_map<std::int64_t, int> ExamStore::itemsSeen(Transaction& tx,
 std::pair<std::int32_t, bool> ExamStore::highestScore(Transaction& tx, std::int64_t levelId,
                                                       std::int64_t viewer) {
   const std::int64_t highest =
-      tx.scalar(
-            "SELECT MAX(a.CorrectQuestions) FROM ExamAttempt a JOIN ExamScope s ON s.Id = "
-            "a.ExamScopeMainId WHERE s.RelationGameLevelandStageId = ? AND a.FinishedAt IS NOT "
-            "NULL",
-            levelId)
+      tx.scalar("SELECT CorrectQuestions FROM LevelBest WHERE RelationGameLevelandStageId = ?",
+                levelId)
           .value_or(0);
   const std::int64_t mine =
       tx.scalar(

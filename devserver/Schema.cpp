@@ -49,6 +49,7 @@ CREATE TABLE IF NOT EXISTS AccessCode (
   CodeHash TEXT NOT NULL UNIQUE,
   ExpiresAt INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS AccessCodeByLogin ON AccessCode(UserLoginId, Purpose);
 
 -- A code sign-in allows one password change without the old password.
 CREATE TABLE IF NOT EXISTS PasswordResetGrant (
@@ -104,6 +105,32 @@ CREATE TABLE IF NOT EXISTS ExamAttempt (
 );
 CREATE INDEX IF NOT EXISTS ExamAttemptByScope ON ExamAttempt(ExamScopeMainId);
 CREATE INDEX IF NOT EXISTS ExamAttemptByUser ON ExamAttempt(UserProfileId);
+
+-- The best finished score of each level, kept by the triggers below, so the
+-- top score is one lookup however many users played the level. Scores of a
+-- finished attempt only grow (a late answer fills a blank).
+CREATE TABLE IF NOT EXISTS LevelBest (
+  RelationGameLevelandStageId INTEGER PRIMARY KEY,
+  CorrectQuestions INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS LevelBestOnFinish
+AFTER UPDATE OF FinishedAt, CorrectQuestions ON ExamAttempt WHEN NEW.FinishedAt IS NOT NULL
+BEGIN
+  INSERT INTO LevelBest(RelationGameLevelandStageId, CorrectQuestions)
+    SELECT RelationGameLevelandStageId, NEW.CorrectQuestions FROM ExamScope
+    WHERE Id = NEW.ExamScopeMainId
+    ON CONFLICT(RelationGameLevelandStageId) DO UPDATE
+    SET CorrectQuestions = MAX(CorrectQuestions, excluded.CorrectQuestions);
+END;
+CREATE TRIGGER IF NOT EXISTS LevelBestOnInsert
+AFTER INSERT ON ExamAttempt WHEN NEW.FinishedAt IS NOT NULL
+BEGIN
+  INSERT INTO LevelBest(RelationGameLevelandStageId, CorrectQuestions)
+    SELECT RelationGameLevelandStageId, NEW.CorrectQuestions FROM ExamScope
+    WHERE Id = NEW.ExamScopeMainId
+    ON CONFLICT(RelationGameLevelandStageId) DO UPDATE
+    SET CorrectQuestions = MAX(CorrectQuestions, excluded.CorrectQuestions);
+END;
 
 CREATE TABLE IF NOT EXISTS ExamAnswer (
   AttemptSeq INTEGER NOT NULL REFERENCES ExamAttempt(Seq),
@@ -191,6 +218,15 @@ bool Schema::prepare(Database& db, std::string& error) {
   if (!tx.scalar("SELECT 1 FROM sqlite_sequence WHERE name = 'UserProfile'")) {
     tx.exec("INSERT INTO sqlite_sequence(name, seq) VALUES ('UserProfile', 5000)");
     tx.exec("INSERT INTO sqlite_sequence(name, seq) VALUES ('UserLogin', 100)");
+  }
+  // A file from before the kept top scores gets them once.
+  if (!tx.scalar("SELECT 1 FROM Meta WHERE Key = 'LevelBest'")) {
+    tx.exec(
+        "INSERT OR REPLACE INTO LevelBest(RelationGameLevelandStageId, CorrectQuestions) SELECT "
+        "s.RelationGameLevelandStageId, MAX(a.CorrectQuestions) FROM ExamAttempt a JOIN ExamScope "
+        "s ON s.Id = a.ExamScopeMainId WHERE a.FinishedAt IS NOT NULL GROUP BY "
+        "s.RelationGameLevelandStageId");
+    tx.exec("INSERT INTO Meta(Key, Value) VALUES ('LevelBest', '1')");
   }
   tx.exec("DELETE FROM RelationGameLevelandStage");
   if (!tx.ok()) {

@@ -243,14 +243,37 @@
 
   // --- Dialogs ------------------------------------------------------------------
 
+  // A dialog gives the keyboard back to where it was when it closes.
+  var returnFocus = {};
   function openDialog(id) {
     var d = $(id);
     if (d.open) d.close();
+    var active = document.activeElement;
+    if (active && active !== document.body && !active.closest("dialog")) returnFocus[id] = active;
     d.showModal();
   }
   function closeDialog(id) {
     var d = $(id);
-    if (d.open) d.close();
+    if (!d.open) return;
+    d.close();
+    var back = returnFocus[id];
+    delete returnFocus[id];
+    if (back && back.isConnected && !back.closest("[hidden]") && !document.querySelector("dialog[open]")) {
+      back.focus({ preventScroll: true });
+    }
+  }
+  // Escape closes the dialog on top when it has a way to say no; with no
+  // dialog open it asks before the exam is left.
+  function escapePressed() {
+    var open = document.querySelector("dialog[open]");
+    if (open) {
+      if (open.id === "confirmDialog" && !$("btnConfirmNo").hidden) runChoice(null);
+      else if (open.id === "summaryDialog" && !$("btnSummaryClose").hidden) closeDialog("summaryDialog");
+      return;
+    }
+    confirmBox("مغادرة الاختبار", "هل تريد مغادرة الاختبار الآن؟",
+      { label: "نعم، مغادرة الاختبار", message: "backButton" }, "لا، متابعة");
+    $("btnConfirmNo").focus();
   }
   // yes/other: { label, message } or { label, action }; no: label or null.
   function confirmBox(heading, message, yes, no, other) {
@@ -378,6 +401,11 @@
         post("next");
       }
     });
+    document.addEventListener("keydown", function (e) {
+      if (e.key !== "Escape" || e.repeat) return;
+      e.preventDefault();
+      escapePressed();
+    }, true);
     showOnly("waiting");
     drawTimer();
   });

@@ -7,7 +7,9 @@
 // until the page has drawn the question's options (a frame after they are in
 // the page; asked every 5 ms). The first iteration pays for starting the web engine.
 // Also: resident memory of this process with the exam page open, and the
-// proportional set size with the web engine's helper processes.
+// proportional set size with the web engine's helper processes; and this
+// process's resident memory with the exam open for the second time and for
+// the last time (twenty opens and closes: what reopening keeps).
 // Runs under the display given, or a private Xvfb.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -222,7 +224,8 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
       "requestAnimationFrame(function () { console.log('bench-question-drawn'); })";
 
   double firstMs = 0, laterTotalMs = 0, laterSlowestMs = 0;
-  int later = 0;
+  int later = 0, opens = 0;
+  double rssSecondOpen = 0, rssLastOpen = 0;
   bool first = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -257,6 +260,11 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
       laterTotalMs += took.count() * 1000;
       laterSlowestMs = std::max(laterSlowestMs, took.count() * 1000);
     }
+    ++opens;
+    if (opens == 2 || opens == static_cast<int>(state.max_iterations)) {
+      spin([] { return false; }, 1000);
+      (opens == 2 ? rssSecondOpen : rssLastOpen) = megabytes(getpid(), false, "status", "VmRSS:");
+    }
     if (first) {
       firstMs = took.count() * 1000;
       first = false;
@@ -274,9 +282,12 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   state.counters["first_open_ms"] = firstMs;
   state.counters["later_open_mean_ms"] = later > 0 ? laterTotalMs / later : 0;
   state.counters["later_open_slowest_ms"] = laterSlowestMs;
+  state.counters["rss_mb_second_open"] = rssSecondOpen;
+  state.counters["rss_mb_last_open"] = rssLastOpen;
+  state.counters["rss_mb_growth_second_to_last"] = rssLastOpen - rssSecondOpen;
 }
 BENCHMARK(OpenExamScreenToFirstQuestionDrawn)
-    ->Iterations(10)
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -260,7 +260,10 @@ void User_Controller::NavigateToZaviroExam() {
 }
 
 void User_Controller::NavigateToRegisterUser() {
-  if (InternetAvailable()) core::CommonFunctions::openScreen(ctx, screens::RegisterUser);
+  if (!InternetAvailable()) return;
+  // Leaving registration returns here, not to a screen an earlier visit noted.
+  global().RegisterSceneReferralScene = ctx.platform.screens.currentScreen();
+  core::CommonFunctions::openScreen(ctx, screens::RegisterUser);
 }
 
 void User_Controller::NavigateToRegisterPage(const std::string& RegisterSceneReferralScene) {

@@ -1,9 +1,16 @@
 #include "results/AllAttempts_Controller.h"
 
+#include <algorithm>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/stream_parser.hpp>
+#include <optional>
+#include <string_view>
+
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "results/ResultFigures.h"
 #include "server/Endpoints.h"
+#include "server/HttpStatusRule.h"
 
 namespace zaviro::results {
 
@@ -27,6 +34,9 @@ AllAttempts_Controller::~AllAttempts_Controller() {
 void AllAttempts_Controller::releaseLines() {
   for (auto* line : lines_) ctx.platform.listItems.giveBack(line);
   lines_.clear();
+  // A view that keeps the rows as its model lets them go (its lines call
+  // back into this controller).
+  ctx.platform.listItems.showRows(PoolName, ContentPanel, {}, nullptr);
 }
 
 void AllAttempts_Controller::opened() {
@@ -36,6 +46,7 @@ void AllAttempts_Controller::opened() {
       platform::setVisible(find(hidden), false);
     }
     platform::setVisible(find("AttemptsChart"), false);
+    platform::setVisible(find("AttemptsLimitNote"), false);
     if (!InternetAvailable(find("AllAttemptPanel"), Shaping::WithTashkeel)) return;
     spawn(GetAllAttempts());
   } catch (const std::exception& e) {
@@ -57,7 +68,40 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
       screen);
   bool readable = core::trim(answer.text).empty();  // a blank answer still checks the arrows
   try {
-    auto response = web.readAnswer<wire::AllExamAttemptsResponse>(answer.text, screen);
+    // A long answer is parsed a slice per frame, and only its latest
+    // attempts are read into records: the frame loop is never held by it.
+    std::optional<wire::AllExamAttemptsResponse> response;
+    std::size_t dropped = 0;  // earlier attempts left out of the records
+    const std::string_view body = server::trimAnswerBody(answer.text);
+    if (body.size() > ParseSlice) {
+      // One arena for the whole parsed answer: it goes in one piece.
+      boost::json::monotonic_resource arena;
+      boost::json::stream_parser parser(boost::json::storage_ptr(), {});
+      parser.reset(&arena);
+      boost::system::error_code ec;
+      for (std::size_t at = 0; at < body.size() && !ec; at += ParseSlice) {
+        parser.write(body.data() + at, std::min(ParseSlice, body.size() - at), ec);
+        co_await core::nextFrame();
+      }
+      if (!ec) parser.finish(ec);
+      if (!ec && parser.done()) {
+        boost::json::value value = parser.release();
+        if (auto* object = value.if_object()) {
+          if (auto* list = object->if_contains("AttemptList");
+              list != nullptr && list->is_array()) {
+            auto& all = list->as_array();
+            if (all.size() > MaxLines) {
+              dropped = all.size() - MaxLines;
+              all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(dropped));
+            }
+          }
+          response = wire::fromJsonValue<wire::AllExamAttemptsResponse>(value);
+        }
+      }
+      if (!response) dropped = 0;
+    }
+    // A short answer, or one the slices could not read (its message).
+    if (!response) response = web.readAnswer<wire::AllExamAttemptsResponse>(answer.text, screen);
     if (response) {
       readable = true;
       if (response->Status != Status::Success) {
@@ -71,33 +115,48 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
           heading->setVisible(true);
         }
         releaseLines();
+        // The lines as data: the view makes only those in sight.
+        // Rows are numbered among all the attempts, those left out included.
+        const std::size_t total = dropped + attempts.size();
+        const std::size_t first = attempts.size() > MaxLines ? attempts.size() - MaxLines : 0;
+        platform::ListRows rows;
+        // The line's fields ExamAttemptTitle, ExamAttemptDate, ExamAttemptPercentage
+        // and ExamAttemptId, as the line template's properties.
+        rows.roles = {"examAttemptTitle", "examAttemptDate", "examAttemptPercentage",
+                      "examAttemptId"};
+        rows.values.reserve(attempts.size() - first);
+        std::vector<std::int64_t> ids;
+        ids.reserve(attempts.size() - first);
         std::string chart;
-        lines_.reserve(attempts.size());
-        for (std::size_t i = 0; i < attempts.size(); ++i) {
+        for (std::size_t i = first; i < attempts.size(); ++i) {
           const auto& attempt = attempts[i];
-          platform::Element* line = ctx.platform.listItems.take(PoolName, ContentPanel);
-          if (line == nullptr) {
-            log().line("AllAttempts: the screen has no attempt line template");
-            break;
-          }
-          lines_.push_back(line);
-          // The line's fields ExamAttemptTitle, ExamAttemptDate, ExamAttemptPercentage
-          // and ExamAttemptId, as the line template's properties.
           const double fraction =
               ResultFigures::fraction(attempt.CorrectQuestions, attempt.TotalQuestions, &log());
           const long long percent = ResultFigures::roundedPercent(fraction);
-          line->set("examAttemptTitle",
-                    shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(i + 1)));
-          line->set("examAttemptDate", attempt.AttemptDateString);
-          line->set("examAttemptPercentage", std::to_string(percent) + " % ");
-          line->set("examAttemptId", std::to_string(attempt.ExamAttemptId));
-          const std::int64_t id = attempt.ExamAttemptId;
-          line->setTapHandler([this, id] { DisplayExamResult(id); });
-          if (!chart.empty()) chart += ',';
-          chart += std::to_string(percent);
+          rows.values.push_back(
+              {shape(GlobalData::Attempt_Heading_Text + " " + std::to_string(dropped + i + 1)),
+               attempt.AttemptDateString, std::to_string(percent) + " % ",
+               std::to_string(attempt.ExamAttemptId)});
+          ids.push_back(attempt.ExamAttemptId);
+          if (attempts.size() - i <= ChartPoints) {
+            if (!chart.empty()) chart += ',';
+            chart += std::to_string(percent);
+          }
+        }
+        lines_ = ctx.platform.listItems.showRows(PoolName, ContentPanel, std::move(rows),
+                                                 [this, ids = std::move(ids)](std::size_t row) {
+                                                   if (row < ids.size())
+                                                     DisplayExamResult(ids[row]);
+                                                 });
+        if (auto* note = find("AttemptsLimitNote")) {
+          note->setText(dropped + first > 0 ? shape("تعرض آخر " + std::to_string(MaxLines) +
+                                                    " محاولة من " + std::to_string(total))
+                                            : std::string());
+          note->setVisible(dropped + first > 0);
         }
         if (auto* plot = find("AttemptsChart")) {
           plot->set("points", chart);
+          plot->set("count", static_cast<double>(total));
           plot->setVisible(true);
         }
       }

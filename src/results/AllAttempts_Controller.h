@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ class AllAttempts_Controller final : public ResultScreen {
  public:
   static constexpr const char* PoolName = "AllAttempts_PreFeb_Controller";
   static constexpr const char* ContentPanel = "AllAttemptContentPanel";
+  // A longer history shows its latest attempts, with a note saying so; the
+  // chart shows the latest ChartPoints.
+  static constexpr std::size_t MaxLines = 10000;
+  static constexpr std::size_t ChartPoints = 30;
+  // A longer answer is parsed this many bytes a frame (a few milliseconds'
+  // work each).
+  static constexpr std::size_t ParseSlice = 2 * 1024 * 1024;
 
   explicit AllAttempts_Controller(core::Context& context);
   ~AllAttempts_Controller() override;

@@ -154,6 +154,12 @@ void Stages_Controller::showStages() {
   showStage(EndStage, GlobalData::QudratEndRealationGameStageId, "LevelEndScoreDetail",
             "LevelEndMyScore", "LevelEndTopScore", "LevelEndScoreOrientation", "EndExamInProgress",
             "btnQudrat_EndStage", false);
+  // The two worlds open once the start stage is done: a screen reader says
+  // so before the student tries one.
+  const bool worldsLocked = StartStage.LevelStatus != LevelStatus::COMPLETED;
+  for (const char* world : {"btnQudrat_QuantitativeStage", "btnQudrat_LinguisticsStage"}) {
+    if (auto* node = find(world)) node->set("locked", worldsLocked);
+  }
 }
 
 void Stages_Controller::showStage(wire::RelationGameLevelandStage& stage, std::int64_t id,

@@ -354,6 +354,28 @@ TEST_F(RegistrationTest, BackGoesToTheReferringScreenOrSignIn) {
   }
 }
 
+// Whichever way registration was reached, its back key returns there, even
+// after an earlier visit came from elsewhere.
+TEST_F(RegistrationTest, BackReturnsToTheScreenRegistrationWasOpenedFrom) {
+  struct Case {
+    const char* from;
+    const char* button;
+  };
+  for (const Case& c : {Case{screens::ZaviroLoginOptions, "btnRegisterUser"},
+                        Case{screens::zaviroLogin, "btnRegister"},
+                        Case{screens::RegisterUserOptions, "btnRegisterWithEmail"}}) {
+    AccountScreens t;
+    t.app.global.RegisterSceneReferralScene = "VerifyUser";  // a stale earlier visit
+    t.open(c.from);
+    t.tap(c.button);
+    t.app.advance(1);
+    ASSERT_EQ(t.app.screen(), screens::RegisterUser) << c.from;
+    t.app.headless.screens.pressBack();
+    t.app.advance(1);
+    EXPECT_EQ(t.app.screen(), c.from);
+  }
+}
+
 // --- Verification ------------------------------------------------------------
 
 class VerificationTest : public RegistrationTest {};

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 #include "GuiFixture.h"
 #include "core/Application.h"
@@ -97,6 +98,24 @@ class ResultsFlow : public ::testing::Test {
     return true;
   }
   bool click(const std::string& name) { return clickItem(item(name)); }
+  // The attempt lines the history's list has made, in row order.
+  std::vector<QQuickItem*> attemptLines() {
+    std::vector<QQuickItem*> found;
+    QQuickItem* list = item("AllAttemptContentPanel");
+    auto* content = list != nullptr ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (content == nullptr) return found;
+    // Those wholly in sight (the view also keeps a few beyond its edges).
+    for (QQuickItem* child : content->childItems()) {
+      if (!child->objectName().startsWith("AllAttempts_PreFeb_Controller#") || !child->isVisible())
+        continue;
+      const QPointF top = child->mapToItem(list, QPointF(0, 0));
+      if (top.y() >= -0.5 && top.y() + child->height() <= list->height() + 0.5)
+        found.push_back(child);
+    }
+    std::sort(found.begin(), found.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    return found;
+  }
   std::string text(const std::string& name) {
     auto* e = desktop.screens().find(name);
     return e != nullptr ? e->text() : "<missing " + name + ">";
@@ -260,8 +279,9 @@ TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   ASSERT_TRUE(onScreen(screens::AllAttempts));
   ASSERT_TRUE(framesUntil([&] { return item("ExamHeading")->isVisible(); }, 10));
   frames_for(1.5);
-  const auto lines = item("AllAttemptContentPanel")->childItems();
-  ASSERT_EQ(lines.size(), 3);
+  const auto lines = attemptLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]->objectName(), "AllAttempts_PreFeb_Controller#1");
   EXPECT_EQ(item("AttemptsChart")->property("points").toString().count(','), 2);
   EXPECT_TRUE(item("AttemptsChart")->isVisible());
   picture("AllAttempts");
@@ -303,17 +323,52 @@ TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
   ASSERT_TRUE(processUntil([&] { return item("Scrollbar")->isVisible(); }, 60000))
       << "the list was not laid out";
   ASSERT_TRUE(framesUntil([&] { return item("ScrollMoveDown")->isVisible(); }, 5));
-  EXPECT_EQ(item("AllAttemptContentPanel")->childItems().size(), 10000);
+  // Every attempt is a row; lines exist only for the rows in sight.
+  QQuickItem* view = item("AllAttemptContentPanel");
+  EXPECT_EQ(view->property("count").toInt(), 10000);
+  EXPECT_LT(attemptLines().size(), 30u);
+  EXPECT_EQ(attemptLines().front()->objectName(), "AllAttempts_PreFeb_Controller#1");
   QQuickItem* list = item("AllAttemptParentPanel");
-  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);  // at the top
+  auto offset = [view] {
+    return view->property("contentY").toDouble() - view->property("originY").toDouble();
+  };
+  EXPECT_DOUBLE_EQ(offset(), 0);  // at the top
   ASSERT_TRUE(click("ScrollMoveDown"));
   frames_for(0.1);
   const double range = list->property("contentHeight").toDouble() - list->height();
-  EXPECT_NEAR(list->property("contentY").toDouble(), 0.4 * range, 1.0);
+  EXPECT_NEAR(offset(), 0.4 * range, 1.0);
+  // The lines in sight now are those about 40 % down, made from reused items
+  // once the view has laid them out (real time, bounded).
+  auto firstInSight = [&] {
+    const auto lines = attemptLines();
+    return lines.empty() ? 0 : lines.front()->objectName().section('#', 1).toInt();
+  };
+  ASSERT_TRUE(processUntil([&] { return firstInSight() > 1; }, 10000));
+  const auto shown = attemptLines();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_LT(shown.size(), 30u);
+  const int firstShown = shown.front()->objectName().section('#', 1).toInt();
+  EXPECT_NEAR(firstShown, 4000, 20);
+  std::string number = std::to_string(firstShown);
+  std::string arabic;
+  for (char c : number) arabic += std::string("\xD9") + static_cast<char>('\xA0' + (c - '0'));
+  EXPECT_EQ(shown.front()->property("examAttemptTitle").toString().toStdString(),
+            "المحاولة " + arabic);
   picture("AllAttempts-10000");
   ASSERT_TRUE(click("ScrollMoveUp"));
   frames_for(0.1);
-  EXPECT_NEAR(list->property("contentY").toDouble(), 0, 1.0);
+  EXPECT_NEAR(offset(), 0, 1.0);
+  ASSERT_TRUE(processUntil([&] { return firstInSight() == 1; }, 10000));
+  // A tap on a line far down the list opens that attempt.
+  ASSERT_TRUE(click("ScrollMoveDown"));
+  frames_for(0.1);
+  ASSERT_TRUE(processUntil([&] { return firstInSight() > 1; }, 10000));
+  const auto again = attemptLines();
+  ASSERT_GT(again.size(), 2u);
+  const int tapped = again[1]->objectName().section('#', 1).toInt();
+  ASSERT_TRUE(clickItem(again[1]));
+  ASSERT_TRUE(onScreen(screens::ExamResultLevel));
+  EXPECT_EQ(global.ExamAttemptId, 70000 + tapped - 1);
 }
 
 }  // namespace

@@ -192,6 +192,25 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
             shaper.display("هندسة، المستوى 1، مكتمل، 0٪"));
   shoot("Levels-EveryState");
 
+  // The list slides along with the keyboard: every level that gets it shows
+  // whole inside the list's frame.
+  const auto inFrame = [&](QQuickItem* level) {
+    QQuickItem* frame = level->parentItem();
+    while (frame != nullptr && !frame->clip()) frame = frame->parentItem();
+    if (frame == nullptr) return false;
+    const QRectF box = level->mapRectToItem(frame, QRectF(0, 0, level->width(), level->height()));
+    return QRectF(0, 0, frame->width(), frame->height()).contains(box);
+  };
+  for (int n = 1; n <= 30; ++n) {
+    QQuickItem* level = item("Level" + std::to_string(n));
+    ASSERT_NE(level, nullptr) << n;
+    level->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(inFrame(level)) << "level " << n << " has the keyboard out of sight";
+  }
+  item("Level30")->forceActiveFocus(Qt::TabFocusReason);
+  item("Level1")->forceActiveFocus(Qt::BacktabFocusReason);
+  EXPECT_TRUE(inFrame(item("Level1"))) << "and back to the first";
+
   // Keys: from level 4 the left arrow moves on to level 5, Enter opens it.
   item("Level4")->forceActiveFocus();
   QTest::keyClick(&desktop.window(), Qt::Key_Left);

@@ -191,6 +191,35 @@ test("confirmations and notices send their answer, and no sends nothing", async 
   });
 });
 
+test("Escape closes the dialog on top, else asks before the exam is left", async () => {
+  await withPage(async (host) => {
+    await showQuestion(host);
+    await host.page.focus("#option-12");
+    const from = host.messages.length;
+    // The summary closes, sends nothing, and the keyboard is back on the option.
+    await host.call("summaryPopupCreation", exam(), 1);
+    await host.page.keyboard.press("Escape");
+    assert.equal(await visible(host, "#summaryDialog"), false);
+    assert.equal(await host.page.evaluate(() => document.activeElement.id), "option-12");
+    // A confirmation with a "no" is answered no.
+    await host.call("displayConfirmEndExam");
+    await host.page.keyboard.press("Escape");
+    assert.equal(await visible(host, "#confirmDialog"), false);
+    await host.settle();
+    assert.deepEqual(host.messages.slice(from), [], "closing a dialog sends nothing");
+    // With nothing open, Escape asks; "no" is where the keyboard starts.
+    await host.page.keyboard.press("Escape");
+    assert.equal(await visible(host, "#confirmDialog"), true);
+    assert.equal(await host.page.evaluate(() => document.activeElement.id), "btnConfirmNo");
+    await host.page.keyboard.press("Enter");
+    await host.settle();
+    assert.deepEqual(host.messages.slice(from), [], "no: the exam goes on");
+    await host.page.keyboard.press("Escape");
+    await host.page.click("#btnConfirmYes");
+    assert.equal(await host.waitForMessage("backButton", { from }), "backButton");
+  });
+});
+
 test("the connectivity banner comes and goes", async () => {
   await withPage(async (host) => {
     await showQuestion(host);

@@ -187,6 +187,58 @@ TEST_F(AttemptHistory, TenThousandAttemptsAreAllListedAndBadCountsAreHeld) {
   EXPECT_TRUE(visible("ScrollMoveDown"));
   ASSERT_TRUE(app.headless.screens.tap("ScrollMoveDown"));
   EXPECT_EQ(dialog(), "");
+  EXPECT_FALSE(visible("AttemptsLimitNote"));
+  // The chart draws the latest thirty and knows how many there are.
+  std::string latest;
+  for (int i = 9970; i < 10000; ++i) {
+    const int correct = i == 17 ? 14 : i % 11;
+    latest += (latest.empty() ? "" : ",") + std::to_string(std::min(correct, 10) * 10);
+  }
+  EXPECT_EQ(std::get<std::string>(app.element("AttemptsChart")->get("points")), latest);
+  EXPECT_EQ(app.element("AttemptsChart")->number("count"), 10000);
+}
+
+TEST_F(AttemptHistory, AHistoryBeyondTheLimitShowsItsLatestAttemptsAndSaysSo) {
+  const std::size_t limit = AllAttempts_Controller::MaxLines;
+  // Just beyond the limit (read at once) and far beyond it (an answer long
+  // enough to be read a slice per frame).
+  struct Case {
+    std::size_t count;
+    const char* firstTitle;
+    const char* note;
+  };
+  const Case cases[] = {
+      {limit + 5, "المحاولة ٦", "تعرض آخر ١٠٠٠٠ محاولة من ١٠٠٠٥"},
+      {limit + 8000, "المحاولة ٨٠٠١", "تعرض آخر ١٠٠٠٠ محاولة من ١٨٠٠٠"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::vector<wire::AttemptList> many;
+    for (std::size_t i = 0; i < c.count; ++i)
+      many.push_back(attempt(static_cast<std::int64_t>(500000 + i), 4, 2));
+    const auto body = wire::toJson(history(many));
+    if (c.count > limit + 5) ASSERT_GT(body.size(), AllAttempts_Controller::ParseSlice);
+    answer(kHistory, body);
+    open(screens::AllAttempts, 3);
+    const auto placed = lines();
+    ASSERT_EQ(placed.size(), limit);
+    // The first line shown is the first attempt kept, under its own number.
+    const auto firstId = std::to_string(500000 + c.count - limit);
+    EXPECT_EQ(field(placed[0], "examAttemptTitle"), c.firstTitle);
+    EXPECT_EQ(field(placed[0], "examAttemptId"), firstId);
+    EXPECT_EQ(field(placed[limit - 1], "examAttemptId"), std::to_string(500000 + c.count - 1));
+    EXPECT_TRUE(visible("AttemptsLimitNote"));
+    EXPECT_EQ(text("AttemptsLimitNote"), c.note);
+    EXPECT_EQ(app.element("AttemptsChart")->number("count"), static_cast<double>(c.count));
+    tapItem(placed[0]);
+    app.advance(0.1);
+    EXPECT_EQ(std::to_string(app.global.ExamAttemptId), firstId);
+  }
+
+  // A short history after it hides the note again.
+  answerWith(kHistory, history({attempt(901, 4, 4)}));
+  open(screens::AllAttempts);
+  EXPECT_FALSE(visible("AttemptsLimitNote"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // Asks whether an e-mail held by a social account becomes an ordinary
 // account with the details just typed. The code writes both texts.
@@ -9,21 +10,16 @@ Item {
     anchors.fill: parent
     z: 101
 
-    // The keyboard starts on "cancel": Enter alone never converts.
-    onVisibleChanged: {
-        if (visible)
-            cancelButton.forceActiveFocus()
-        else if (parent && keyboardWasHere())
-            parent.forceActiveFocus()
-    }
-    // Whether the keyboard is inside this (now hidden) item, or nowhere.
-    function keyboardWasHere() {
-        for (var i = Window.activeFocusItem; i; i = i.parent) {
-            if (i === dialog)
-                return true
-        }
-        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
-    }
+    // The keyboard starts on "cancel": Enter alone never converts; Escape
+    // cancels.
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(dialog, cancelButton, Window.activeFocusItem, Window.contentItem)
+    Keys.onEscapePressed: cancelButton.activate()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title.text
+    Accessible.description: first.text + " " + second.text
 
     Overlay {}
 
@@ -51,6 +47,9 @@ Item {
             }
         }
         LocalizedText {
+            id: title
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 58
             width: parent.width - 80
@@ -61,7 +60,10 @@ Item {
             font.bold: true
         }
         Text {
+            id: first
             objectName: "UpdateAccountUserMessage1"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 112
             width: parent.width - 80
@@ -76,7 +78,10 @@ Item {
             minimumPixelSize: 14
         }
         Text {
+            id: second
             objectName: "UpdateAccountUserMessage2"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 196
             width: parent.width - 80

@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // Covers the screen while a screen loads or a request runs; its slider
 // ("SceneLoadingBar") follows the progress.
@@ -10,21 +11,13 @@ Item {
     z: 200
 
     // While it covers the screen no key reaches the controls under it.
-    onVisibleChanged: {
-        if (visible)
-            loader.forceActiveFocus()
-        else if (parent && keyboardWasHere())
-            parent.forceActiveFocus()
+    // Escape still passes: it is the way out of a wait (the screen decides).
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(loader, loader, Window.activeFocusItem, Window.contentItem)
+    Keys.onPressed: function (event) {
+        event.accepted = event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back
     }
-    // Whether the keyboard is inside this (now hidden) item, or nowhere.
-    function keyboardWasHere() {
-        for (var i = Window.activeFocusItem; i; i = i.parent) {
-            if (i === loader)
-                return true
-        }
-        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
-    }
-    Keys.onPressed: function (event) { event.accepted = true }
 
     Overlay {}
 

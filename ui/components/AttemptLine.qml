@@ -6,10 +6,10 @@ import "theme.js" as Theme
 Clickable {
     id: line
 
-    property string examAttemptTitle
-    property string examAttemptDate
-    property string examAttemptPercentage
-    property string examAttemptId
+    required property string examAttemptTitle
+    required property string examAttemptDate
+    required property string examAttemptPercentage
+    required property string examAttemptId
 
     accessibleName: line.examAttemptTitle + "، " + line.examAttemptDate + "، " + line.examAttemptPercentage
     width: parent ? parent.width : 640
@@ -54,7 +54,7 @@ Clickable {
                 width: 120
                 height: parent.height
                 text: line.examAttemptPercentage
-                color: Theme.teal
+                color: Theme.tealDark
                 font.family: Theme.titleFont
                 font.pixelSize: 26
                 font.bold: true

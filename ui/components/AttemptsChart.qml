@@ -8,10 +8,12 @@ Item {
     id: chart
 
     property string points
+    // How many attempts there are; `points` may hold only the latest of them.
+    property int count: chart.all.length
     readonly property int latest: 30
     readonly property var all: chart.points === "" ? [] : chart.points.split(",").map(Number)
     readonly property var values: chart.all.slice(-chart.latest)
-    readonly property int firstNumber: chart.all.length - chart.values.length + 1
+    readonly property int firstNumber: Math.max(chart.count, chart.all.length) - chart.values.length + 1
 
     function hindi(n) {
         var digits = "٠١٢٣٤٥٦٧٨٩"
@@ -21,7 +23,7 @@ Item {
     }
 
     Accessible.role: Accessible.Chart
-    Accessible.name: (chart.all.length > chart.latest ? "نسب آخر " + hindi(chart.latest) + " محاولة: " : "نسب المحاولات: ") + chart.values.map(function (v) {
+    Accessible.name: (Math.max(chart.count, chart.all.length) > chart.latest ? "نسب آخر " + hindi(chart.latest) + " محاولة: " : "نسب المحاولات: ") + chart.values.map(function (v) {
         return hindi(v) + " %"
     }).join("، ")
 

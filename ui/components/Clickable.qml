@@ -1,4 +1,5 @@
 import QtQuick
+import "theme.js" as Theme
 
 // What every control is made on: a tap tells the host the control's name, the
 // action the layout binds to it and the action's literal arguments. Tab
@@ -40,13 +41,24 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: control.activate()
     }
+    // The focus ring: dark inside white, seen on light and dark alike.
     Rectangle {
         anchors.fill: parent
-        anchors.margins: -5
-        radius: 14
+        anchors.margins: -7
+        radius: 16
         color: "transparent"
-        border.color: "#1F9E89"
-        border.width: 3
+        border.color: Theme.focusOuter
+        border.width: 2
         visible: control.activeFocus
+        z: 10
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: 14
+            color: "transparent"
+            border.color: Theme.focusInner
+            border.width: 3
+        }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // The yes/no question dialog.
 Item {
@@ -8,21 +9,15 @@ Item {
     anchors.fill: parent
     z: 101
 
-    // The keyboard starts on "no": Enter alone never confirms.
-    onVisibleChanged: {
-        if (visible)
-            noButton.forceActiveFocus()
-        else if (parent && keyboardWasHere())
-            parent.forceActiveFocus()
-    }
-    // Whether the keyboard is inside this (now hidden) item, or nowhere.
-    function keyboardWasHere() {
-        for (var i = Window.activeFocusItem; i; i = i.parent) {
-            if (i === dialog)
-                return true
-        }
-        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
-    }
+    // The keyboard starts on "no": Enter alone never confirms; Escape is "no".
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(dialog, noButton, Window.activeFocusItem, Window.contentItem)
+    Keys.onEscapePressed: noButton.activate()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: heading.text
+    Accessible.description: message.text
 
     Overlay {}
 
@@ -40,7 +35,10 @@ Item {
             source: "../images/IconQuestionMark.svg"
         }
         Text {
+            id: heading
             objectName: "ConfirmationMessageHeading"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 60
             width: parent.width - 80
@@ -52,7 +50,10 @@ Item {
             font.bold: true
         }
         Text {
+            id: message
             objectName: "ConfirmationUserMessage"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 118
             width: parent.width - 80

@@ -63,8 +63,12 @@ Clickable {
             source: button.icon !== "" ? "../images/" + button.icon + ".svg" : ""
             visible: button.icon !== ""
         }
+        // Without an icon the label has the face as its box: a larger text
+        // size has room to grow there.
         LocalizedText {
             anchors.verticalCenter: parent.verticalCenter
+            width: button.icon === "" ? Math.max(implicitWidth + 1, button.width - 32) : implicitWidth
+            height: button.icon === "" ? Math.max(implicitHeight + 1, button.height - 16) : implicitHeight
             key: button.labelKey
             visible: button.text === "" && button.labelKey !== ""
             color: button.textColor
@@ -73,6 +77,10 @@ Clickable {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            width: button.icon === "" ? Math.max(implicitWidth + 1, button.width - 32) : implicitWidth
+            height: button.icon === "" ? Math.max(implicitHeight + 1, button.height - 16) : implicitHeight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: button.text
             visible: button.text !== ""
             color: button.textColor

@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // The message dialog: a heading, one message and a button whose sprite tells
 // an error from a success.
@@ -10,21 +11,15 @@ Item {
     z: 100
 
     // The keyboard goes to the dialog's button while it shows, and back to
-    // the screen after.
-    onVisibleChanged: {
-        if (visible)
-            okButton.forceActiveFocus()
-        else if (parent && keyboardWasHere())
-            parent.forceActiveFocus()
-    }
-    // Whether the keyboard is inside this (now hidden) item, or nowhere.
-    function keyboardWasHere() {
-        for (var i = Window.activeFocusItem; i; i = i.parent) {
-            if (i === dialog)
-                return true
-        }
-        return Window.activeFocusItem === null || Window.activeFocusItem === Window.contentItem
-    }
+    // where it was after; Escape is its button.
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(dialog, okButton, Window.activeFocusItem, Window.contentItem)
+    Keys.onEscapePressed: okButton.activate()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: heading.text
+    Accessible.description: message.text
 
     Overlay {}
 
@@ -42,7 +37,10 @@ Item {
             source: "../images/IconAlert.svg"
         }
         Text {
+            id: heading
             objectName: "txtAlertHeading"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 60
             width: parent.width - 80
@@ -54,7 +52,10 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            id: message
             objectName: "txtUserMessage"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 118
             width: parent.width - 80

@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // Says that the password was changed; its button leads on to the map.
 Item {
@@ -8,10 +9,13 @@ Item {
     anchors.fill: parent
     z: 100
 
-    onVisibleChanged: {
-        if (visible)
-            onButton.forceActiveFocus()
-    }
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(dialog, onButton, Window.activeFocusItem, Window.contentItem)
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: heading.text
+    Accessible.description: message.text
 
     Overlay {}
 
@@ -29,7 +33,10 @@ Item {
             source: "../images/IconVerified.svg"
         }
         Text {
+            id: heading
             objectName: "txtPasswordChangeHeading"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 66
             width: parent.width - 80
@@ -41,7 +48,10 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            id: message
             objectName: "PasswordChangeMessage"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             y: 124
             width: parent.width - 80

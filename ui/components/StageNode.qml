@@ -11,8 +11,11 @@ Clickable {
     property string titleKey
     property color color: Theme.teal
     property int pictureSize: 200
+    // Set by the code for a place that cannot be entered yet.
+    property bool locked: false
 
-    accessibleName: zaviroHost.localized(node.titleKey, zaviroHost.revision)
+    accessibleName: zaviroHost.localized(node.titleKey, zaviroHost.revision) + (node.locked ? "، مقفل" : "")
+    Accessible.description: node.locked ? "يُفتح بعد إنهاء مرحلة البداية" : ""
     width: 260
     height: 330
 

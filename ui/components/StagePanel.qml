@@ -1,5 +1,6 @@
 import QtQuick
 import "theme.js" as Theme
+import "modal.js" as Modal
 
 // A card over the dimmed map with a picture on top, for the descriptions and
 // questions of the stage screens. Children go on the card.
@@ -13,6 +14,13 @@ Item {
 
     anchors.fill: parent
     z: 90
+
+    // It holds the keyboard while it shows; Escape reaches the screen's
+    // controller, which closes the panel on top.
+    property bool keepsKeyboard: true
+    property Item returnFocus: null
+    onVisibleChanged: Modal.follow(panel, null, Window.activeFocusItem, Window.contentItem)
+    Accessible.role: Accessible.Dialog
 
     Overlay {}
 

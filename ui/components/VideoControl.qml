@@ -23,6 +23,8 @@ Clickable {
             height: parent.height * 0.55
             sourceSize: Qt.size(64, 64)
             source: control.image !== "" ? "../images/" + control.image + ".svg" : ""
+            // Drawn for a bar that runs left to right; the mirrored bar turns them.
+            mirror: control.LayoutMirroring.enabled
         }
     }
 }

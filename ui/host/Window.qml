@@ -29,6 +29,14 @@ Rectangle {
             id: webLayer
             objectName: "webLayer"
             anchors.fill: parent
+
+            // A key the page left alone comes here: Escape is then the way back.
+            Keys.onPressed: function (event) {
+                if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                    event.accepted = true
+                    zaviroHost.back()
+                }
+            }
         }
     }
 }

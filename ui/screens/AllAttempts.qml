@@ -11,12 +11,19 @@ Item {
 
     MapBackground {}
 
-    // The template of the attempt lines.
+    // The template of the attempt lines: the list makes one for each row in
+    // sight and reuses it for the next rows as it scrolls.
     Item {
         objectName: "AllAttempts_PreFeb_Controller"
         visible: false
         property Component delegate: Component {
-            AttemptLine {}
+            AttemptLine {
+                required property int index
+                objectName: "AllAttempts_PreFeb_Controller#" + (index + 1)
+                function activate() {
+                    ListView.view.model.tap(index)
+                }
+            }
         }
     }
 
@@ -30,6 +37,18 @@ Item {
         font.pixelSize: 36
         font.bold: true
         Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    Text {
+        objectName: "AttemptsLimitNote"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 70
+        visible: false
+        color: Theme.inkSoft
+        font.family: Theme.bodyFont
+        font.pixelSize: 18
+        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -50,7 +69,9 @@ Item {
             visible: false
         }
 
-        Flickable {
+        // The scroll view: its position is 1 at the top, 0 at the bottom;
+        // values beyond are held at the ends.
+        Item {
             id: list
             objectName: "AllAttemptParentPanel"
             anchors.left: parent.left
@@ -59,36 +80,35 @@ Item {
             width: 640
             height: 530
             clip: true
-            contentWidth: width
-            contentHeight: lines.height
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.StopAtBounds
 
-            // 1 at the top, 0 at the bottom; values beyond are held at the ends.
             property real scrollPosition: 1
+            readonly property real contentHeight: lines.contentHeight
             readonly property real range: Math.max(0, contentHeight - height)
             property bool following: false
 
             function place() {
                 if (following)
                     return
-                contentY = (1 - Math.max(0, Math.min(1, scrollPosition))) * range
+                lines.contentY = lines.originY + (1 - Math.max(0, Math.min(1, scrollPosition))) * range
             }
             onScrollPositionChanged: place()
             onRangeChanged: place()
-            onContentYChanged: {
-                if (!moving)
-                    return
-                following = true
-                scrollPosition = range > 0 ? 1 - contentY / range : 1
-                following = false
-            }
 
-            Column {
+            ListView {
                 id: lines
                 objectName: "AllAttemptContentPanel"
-                width: parent.width
+                anchors.fill: parent
                 spacing: 4
+                cacheBuffer: 280
+                boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
+                onContentYChanged: {
+                    if (!moving)
+                        return
+                    list.following = true
+                    list.scrollPosition = list.range > 0 ? 1 - (contentY - originY) / list.range : 1
+                    list.following = false
+                }
             }
         }
         Rectangle {

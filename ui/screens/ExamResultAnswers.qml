@@ -77,7 +77,7 @@ Item {
                 objectName: "Correct_Answers_Count"
                 width: 170
                 text: "0"
-                color: "#5BB85D"
+                color: Theme.green
                 font.family: Theme.titleFont
                 font.pixelSize: 34
                 font.bold: true
@@ -88,7 +88,7 @@ Item {
                 objectName: "NotCorrect_Answers_Count"
                 width: 170
                 text: "0"
-                color: "#EF4F45"
+                color: Theme.red
                 font.family: Theme.titleFont
                 font.pixelSize: 34
                 font.bold: true
@@ -99,7 +99,7 @@ Item {
                 objectName: "Skipped_Answers_Count"
                 width: 170
                 text: "0"
-                color: "#F39C12"
+                color: Theme.orangeDark
                 font.family: Theme.titleFont
                 font.pixelSize: 34
                 font.bold: true
@@ -116,7 +116,12 @@ Item {
             height: 420
             visible: false
             clip: true
-            contentWidth: width
+            // Room for the focus ring of the buttons at the edges.
+            topMargin: 10
+            bottomMargin: 10
+            leftMargin: 10
+            rightMargin: 10
+            contentWidth: width - leftMargin - rightMargin
             contentHeight: buttons.height
             flickableDirection: Flickable.VerticalFlick
 

@@ -11,6 +11,22 @@ Item {
 
     MapBackground {}
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 20
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "NavigateToQudratStages"
+    }
+
     // The subject-details button is looked up only on a layout that has this.
     Item {
         objectName: "ShowDetailsButton"
@@ -121,19 +137,6 @@ Item {
                 action: "NavigateToAllAttempts"
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 20
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "NavigateToQudratStages"
     }
 
     MessageDialog {

@@ -13,6 +13,22 @@ Item {
 
     MapBackground {}
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 20
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamResut"
+    }
+
     LocalizedText {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 26
@@ -31,6 +47,10 @@ Item {
 
         Clickable {
             objectName: "btnQuantitativeTab"
+            // A tab that says which of the two is showing.
+            Accessible.role: Accessible.PageTab
+            Accessible.checkable: true
+            Accessible.checked: quantitativeSection.visible
             anchors.left: parent.left
             anchors.leftMargin: 60
             y: 40
@@ -60,6 +80,10 @@ Item {
 
         Clickable {
             objectName: "btnLinguisticTab"
+            // A tab that says which of the two is showing.
+            Accessible.role: Accessible.PageTab
+            Accessible.checkable: true
+            Accessible.checked: linguisticsSection.visible
             anchors.left: parent.left
             anchors.leftMargin: 280
             y: 40
@@ -88,6 +112,7 @@ Item {
         }
 
         Column {
+            id: quantitativeSection
             objectName: "QuantitativeResultSection"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 150
@@ -337,6 +362,7 @@ Item {
         }
 
         Column {
+            id: linguisticsSection
             objectName: "LinguisticsResultSection"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 150
@@ -644,19 +670,6 @@ Item {
                 }
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 20
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "BackToExamResut"
     }
 
     MessageDialog {

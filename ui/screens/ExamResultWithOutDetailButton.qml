@@ -11,6 +11,22 @@ Item {
 
     MapBackground {}
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 20
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "NavigateToExamSubjectDetail"
+    }
+
     Card {
         objectName: "ResultDetail"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -102,19 +118,6 @@ Item {
                 action: "NavigateToRecomendationPage"
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 20
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "NavigateToExamSubjectDetail"
     }
 
     MessageDialog {

@@ -29,6 +29,22 @@ Item {
         color: "#0E1A26"
     }
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 16
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamRecommendations"
+    }
+
     VideoSurface {
         objectName: "DisplayVideoRawImage"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -104,9 +120,8 @@ Item {
 
     Row {
         objectName: "BottomBar"
-        // Time runs from left to right on a video bar, as on a clock face.
-        LayoutMirroring.enabled: false
-        LayoutMirroring.childrenInherit: true
+        // Mirrored with the window: time runs from right to left, as the
+        // text does; the arrows point the way the video goes.
         anchors.horizontalCenter: parent.horizontalCenter
         y: 622
         spacing: 18
@@ -173,43 +188,49 @@ Item {
                 height: 14
                 radius: 7
                 color: "#3B4B5A"
-                border.color: parent.activeFocus ? Theme.orange : "transparent"
-                border.width: 2
 
                 Rectangle {
                     objectName: "Progress"
                     property real fillAmount: 0
+                    anchors.left: parent.left
                     width: parent.width * Math.max(0, Math.min(1, fillAmount))
                     height: parent.height
                     radius: 7
                     color: Theme.orange
                 }
             }
+            // The focus ring, as on every control.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: 16
+                color: "transparent"
+                border.color: Theme.focusOuter
+                border.width: 2
+                visible: parent.activeFocus
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    radius: 14
+                    color: "transparent"
+                    border.color: Theme.focusInner
+                    border.width: 3
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
+                // The distance from the bar's start, which is on the right.
                 onPressed: function (mouse) {
-                    zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                    zaviroHost.tapped("", "TrySkip", [width - mouse.x, width])
                 }
                 onPositionChanged: function (mouse) {
                     if (pressed)
-                        zaviroHost.tapped("", "TrySkip", [mouse.x, width])
+                        zaviroHost.tapped("", "TrySkip", [width - mouse.x, width])
                 }
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 16
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "BackToExamRecommendations"
     }
 
     MessageDialog {

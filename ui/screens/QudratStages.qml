@@ -48,7 +48,8 @@ Item {
                 font.pixelSize: 24
                 font.bold: true
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                // Said with its heading: a bare fraction means nothing heard alone.
+                Accessible.name: zaviroHost.localized("MapProgress", zaviroHost.revision) + " " + text
             }
         }
     }

@@ -137,6 +137,8 @@ Item {
             color: Theme.ink
             font.family: Theme.bodyFont
             font.pixelSize: 22
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         GameButton {
             objectName: "btnCloseLevelDescription"

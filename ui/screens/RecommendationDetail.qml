@@ -12,6 +12,22 @@ Item {
 
     MapBackground {}
 
+    // First in Tab order: it sits at the top of the screen; drawn over
+    // what is laid out after it.
+    GameButton {
+        objectName: "btnBackButton"
+        z: 1
+        x: 40
+        y: 20
+        width: 180
+        height: 58
+        icon: "IconBack"
+        labelKey: "Back"
+        fontSize: 20
+        color: Theme.orange
+        action: "BackToExamRecommendations"
+    }
+
     Text {
         objectName: "ObjectiveTitle"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -166,19 +182,6 @@ Item {
                 action: "DisplayWholeLessonVideo"
             }
         }
-    }
-
-    GameButton {
-        objectName: "btnBackButton"
-        x: 40
-        y: 20
-        width: 180
-        height: 58
-        icon: "IconBack"
-        labelKey: "Back"
-        fontSize: 20
-        color: Theme.orange
-        action: "BackToExamRecommendations"
     }
 
     MessageDialog {

@@ -15,9 +15,12 @@ void QtDesktop::prepareProcess() {
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   // Exam pages are plain documents: Chromium's own software compositing
   // draws them everywhere, a GPU or not.
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  }
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.isEmpty()) flags = "--disable-gpu";
+  // The pages' accessibility trees are built whether or not an assistive
+  // tool announced itself: otherwise a screen reader meets empty documents.
+  if (!flags.contains("--force-renderer-accessibility")) flags += " --force-renderer-accessibility";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QtWebEngineQuick::initialize();
 }
@@ -52,6 +55,7 @@ QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* par
   window_->engine()->rootContext()->setContextProperty(QStringLiteral("zaviroHost"),
                                                        screens_.get());
   listItems_ = std::make_unique<QtListItemPool>(*screens_, log_, options_.uiFolder / "components");
+  listItems_->setWake([this] { wake(); });
   webView_ = std::make_unique<QtWebView>(*window_->engine(), *webLayer, options_.assetsFolder,
                                          options_.uiFolder / "host" / "WebPage.qml", log_);
 
@@ -59,6 +63,7 @@ QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* par
   screens_->addChangeObserver([this](const std::string&) { webView_->close(); });
   screens_->setWake([this] { wake(); });
   webView_->setWake([this] { wake(); });
+  webView_->setShownHandler([this](bool shown) { screens_->setPageShown(shown); });
   video_.setWake([this] { wake(); });
   connect(screens_.get(), &QtScreenHost::screenShown, this, &QtDesktop::onScreenShown);
   connect(window_.get(), &QQuickWindow::frameSwapped, this, [this] {
@@ -123,7 +128,24 @@ void QtDesktop::wake() {
 }
 
 void QtDesktop::show() {
+  // Never larger than the screen (a scale factor may make the stage so): the
+  // stage scales down with the window, so the right side, where Arabic
+  // reading starts, is never cut off.
+  if (QScreen* screen = window_->screen()) {
+    const QSize room = screen->availableGeometry().size();
+    QSize size = window_->size();
+    if (room.isValid() && (size.width() > room.width() || size.height() > room.height())) {
+      size.scale(room, Qt::KeepAspectRatio);
+      window_->resize(size);
+      window_->setPosition(screen->availableGeometry().topLeft());
+    }
+  }
   window_->show();
+}
+
+void QtDesktop::setTextScale(double scale) {
+  screens_->setTextScale(scale);
+  webView_->setZoom(screens_->textScale());
 }
 
 bool QtDesktop::saveScreenshot(const std::filesystem::path& file) {

@@ -68,7 +68,10 @@ class QtDesktop final : public QObject {
   // Wakes the frame loop (also what the platform pieces call).
   void wake();
 
+  // Opens the window at the stage's size, or smaller to fit the screen.
   void show();
+  // The student's text size (1, 1.25, 1.5...): screens and pages alike.
+  void setTextScale(double scale);
   // Writes the window's current picture as PNG; false on failure.
   bool saveScreenshot(const std::filesystem::path& file);
   // Saves a picture of every screen once it has been drawn (folder empty: off).

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/qt/QtElement.h"
+#include "platform/qt/QtListRows.h"
 #include "platform/qt/QtScreenHost.h"
 
 namespace zaviro::platform {
@@ -88,6 +89,30 @@ Element* QtListItemPool::takeFromScreen(const std::string& poolName, QQuickItem*
   item->setParentItem(parentItem);
   template_->completeCreate();
   return screens_.adopt(item);
+}
+
+std::vector<Element*> QtListItemPool::showRows(const std::string& poolName,
+                                               const std::string& parentName, ListRows rows,
+                                               std::function<void(std::size_t)> tapped) {
+  auto* viewElement = dynamic_cast<QtElement*>(screens_.find(parentName));
+  QObject* view = viewElement != nullptr ? viewElement->object() : nullptr;
+  if (view == nullptr) return {};
+  if (view->metaObject()->indexOfProperty("model") < 0 ||
+      view->metaObject()->indexOfProperty("delegate") < 0)
+    return ListItemPool::showRows(poolName, parentName, std::move(rows), std::move(tapped));
+  if (auto* holder = dynamic_cast<QtElement*>(screens_.find(poolName));
+      holder != nullptr && holder->object() != nullptr) {
+    const QVariant delegate = holder->object()->property("delegate");
+    if (delegate.isValid() && view->property("delegate") != delegate)
+      view->setProperty("delegate", delegate);
+  }
+  auto* previous = qobject_cast<QtListRows*>(view->property("model").value<QObject*>());
+  QObject* model = nullptr;
+  if (!rows.values.empty()) model = new QtListRows(std::move(rows), std::move(tapped), wake_, view);
+  view->setProperty("model", QVariant::fromValue(model));
+  // A line of the old rows may be calling into them right now.
+  if (previous != nullptr) previous->deleteLater();
+  return {};
 }
 
 QQmlComponent* QtListItemPool::component(const std::string& poolName, QQuickItem* parent) {

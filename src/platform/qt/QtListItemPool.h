@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,13 @@ class QtListItemPool final : public ListItemPool {
   Element* takeNamed(const std::string& poolName, const std::string& parentName,
                      const std::string& itemName) override;
   void giveBack(Element* item) override;
+  // Into a view with a model of its own (a ListView): the rows become its
+  // model and the template its delegate, so lines exist only for the rows
+  // in sight. Anything else gets one item per row.
+  std::vector<Element*> showRows(const std::string& poolName, const std::string& parentName,
+                                 ListRows rows, std::function<void(std::size_t)> tapped) override;
+  // What a tap on a model's line calls afterwards (the frame loop's wake).
+  void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
   // How many item objects were ever made from shared components, and how
   // many of them are on the current screen.
@@ -63,6 +71,7 @@ class QtListItemPool final : public ListItemPool {
   std::vector<std::unique_ptr<Item>> items_;
   std::map<std::string, int> counters_;
   std::size_t created_ = 0;
+  std::function<void()> wake_;
 };
 
 }  // namespace zaviro::platform

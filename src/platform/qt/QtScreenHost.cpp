@@ -1,5 +1,7 @@
 #include "platform/qt/QtScreenHost.h"
 
+#include <QCoreApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -8,6 +10,8 @@
 #include <QQmlIncubator>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace zaviro::platform {
 
@@ -34,6 +38,13 @@ QObject* findByAlias(QObject* root, const QString& name) {
   return nullptr;
 }
 
+bool inside(const QQuickItem* item, const QQuickItem* ancestor) {
+  for (; item != nullptr; item = item->parentItem()) {
+    if (item == ancestor) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct QtScreenHost::Background {
@@ -57,6 +68,7 @@ QtScreenHost::QtScreenHost(QQmlEngine& engine, QQuickWindow& window, QQuickItem&
     for (const auto& w : warnings) log_.warning("QML: " + w.toString().toStdString());
   });
   window_.installEventFilter(this);
+  connect(&window_, &QQuickWindow::activeFocusItemChanged, this, &QtScreenHost::revealFocus);
 }
 
 QtScreenHost::~QtScreenHost() {
@@ -222,6 +234,7 @@ void QtScreenHost::change(QQuickItem* next, const std::string& name) {
     root_->deleteLater();
   }
   QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
+  scaleTexts(next);
   next->setParentItem(&layer_);
   next->setSize(layer_.size());
   // The screen takes the keyboard: Tab starts from it and its Enter handler
@@ -256,6 +269,7 @@ Element* QtScreenHost::find(std::string_view name) {
 
 Element* QtScreenHost::adopt(QObject* object) {
   if (object == nullptr) return nullptr;
+  scaleTexts(qobject_cast<QQuickItem*>(object));
   auto& element = elements_[object];
   // The address may be that of an item deleted earlier: its element is stale.
   if (!element || element->object() != object) {
@@ -299,14 +313,158 @@ QString QtScreenHost::localized(const QString& key, int) const {
   return QString::fromStdString(labelProvider_(key.toStdString()));
 }
 
-bool QtScreenHost::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) && !key->isAutoRepeat()) {
-      if (listener_ != nullptr) listener_->backPressed();
-      wake();
+void QtScreenHost::setTextScale(double scale) {
+  textScale_ = std::clamp(scale, 1.0, 2.0);
+  scaleTexts(root_.data());
+}
+
+void QtScreenHost::scaleTexts(QQuickItem* item) const {
+  if (item == nullptr) return;
+  static const char* kBase = "zaviroBasePixelSize";
+  static const char* kLeast = "zaviroLeastPixelSize";
+  QList<QQuickItem*> items = item->findChildren<QQuickItem*>();
+  items.prepend(item);
+  for (QQuickItem* text : items) {
+    const QMetaObject* meta = text->metaObject();
+    if (meta->indexOfProperty("font") < 0 || meta->indexOfProperty("text") < 0) continue;
+    auto font = text->property("font").value<QFont>();
+    QVariant base = text->property(kBase);
+    if (!base.isValid()) {
+      // Only a text laid out in a box larger than itself grows: the screens
+      // are laid out at fixed places, and a text sized by its own content
+      // would grow over its neighbours. It then fits its box.
+      const bool boxed = text->width() > text->implicitWidth() + 0.5 &&
+                         text->height() > text->implicitHeight() + 0.5;
+      if (font.pixelSize() <= 0 || !boxed) {
+        text->setProperty(kBase, 0);
+        continue;
+      }
+      base = font.pixelSize();
+      text->setProperty(kBase, base);
+      const bool fitted =
+          meta->indexOfProperty("fontSizeMode") >= 0 && text->property("fontSizeMode").toInt() != 0;
+      text->setProperty(kLeast,
+                        fitted ? std::min(base.toInt(), text->property("minimumPixelSize").toInt())
+                               : base.toInt());
+    }
+    const int size = base.toInt();
+    if (size <= 0) continue;
+    font.setPixelSize(static_cast<int>(std::lround(size * textScale_)));
+    text->setProperty("font", font);
+    // It shrinks back only as far as its box needs: to its usual size, or
+    // to the smallest its layout already allowed.
+    if (meta->indexOfProperty("fontSizeMode") >= 0 && textScale_ > 1.0) {
+      text->setProperty("minimumPixelSize", text->property(kLeast));
+      text->setProperty("fontSizeMode", 3);  // Text.Fit
+    }
+  }
+}
+
+void QtScreenHost::revealFocus() {
+  QQuickItem* focus = window_.activeFocusItem();
+  if (focus == nullptr || root_ == nullptr || !inside(focus, root_.data())) return;
+  // Room for the focus ring around the control.
+  constexpr double kRing = 10;
+  QQuickItem* child = focus;
+  for (QQuickItem* view = focus->parentItem(); view != nullptr && child != root_.data();
+       child = view, view = view->parentItem()) {
+    if (!view->clip()) continue;
+    const QRectF r = focus->mapRectToItem(
+        view, QRectF(-kRing, -kRing, focus->width() + 2 * kRing, focus->height() + 2 * kRing));
+    const auto shift = [](double low, double high, double size) {
+      if (high - low > size || low < 0) return -low;
+      return high > size ? size - high : 0.0;
+    };
+    const double dx = shift(r.left(), r.right(), view->width());
+    const double dy = shift(r.top(), r.bottom(), view->height());
+    if (dx == 0 && dy == 0) continue;
+    const QMetaObject* meta = view->metaObject();
+    if (meta->indexOfProperty("contentY") >= 0) {
+      // A list that flicks: move within its content, never past its ends.
+      const auto move = [view](const char* at, const char* extent, const char* before,
+                               const char* after, double size, double by) {
+        const double least = -view->property(before).toDouble();
+        const double most = std::max(
+            least, view->property(extent).toDouble() + view->property(after).toDouble() - size);
+        view->setProperty(at, std::clamp(view->property(at).toDouble() - by, least, most));
+      };
+      if (dy != 0)
+        move("contentY", "contentHeight", "topMargin", "bottomMargin", view->height(), dy);
+      if (dx != 0) move("contentX", "contentWidth", "leftMargin", "rightMargin", view->width(), dx);
+    } else if (child->objectName() == QLatin1String("ScrollingContent")) {
+      // A map or a level trail: its content slides sideways.
+      child->setX(child->x() + dx);
+    }
+  }
+}
+
+void QtScreenHost::back() {
+  if (listener_ != nullptr) listener_->backPressed();
+  wake();
+}
+
+void QtScreenHost::setPageShown(bool shown) {
+  if (pageShown_ == shown) return;
+  pageShown_ = shown;
+  Q_EMIT pageShownChanged();
+}
+
+namespace {
+
+// The topmost shown item of the screen that keeps the keyboard to itself (a
+// dialog, a panel over the map, the loader), or null.
+QQuickItem* keyboardTrap(QQuickItem* root) {
+  QQuickItem* best = nullptr;
+  if (root == nullptr) return best;
+  for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
+    if (!item->property("keepsKeyboard").toBool() || !item->isVisible()) continue;
+    if (best == nullptr || item->z() >= best->z()) best = item;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool QtScreenHost::moveFocusWithin(QQuickItem* trap, bool forward) {
+  QQuickItem* from = window_.activeFocusItem();
+  if (from == nullptr || !inside(from, trap)) from = trap;
+  QQuickItem* next = from;
+  // The chain runs through the whole window; take the next stop inside.
+  for (int guard = 0; guard < 4096; ++guard) {
+    next = next->nextItemInFocusChain(forward);
+    if (next == nullptr || next == from) break;
+    if (inside(next, trap) && next != trap) {
+      next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
     }
+  }
+  // Nothing to stop on inside: the keyboard stays on the trap itself.
+  trap->forceActiveFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+bool QtScreenHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &window_ || event->type() != QEvent::KeyPress || delivering_) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (QQuickItem* trap = keyboardTrap(root_.data()); trap != nullptr && !pageShown_) {
+      const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+      return moveFocusWithin(trap, forward);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) && !key->isAutoRepeat()) {
+    // What has the keyboard hears it first (a dialog closes, a page asks);
+    // only a key nobody took is the way back.
+    delivering_ = true;
+    key->setAccepted(false);
+    const bool taken = QCoreApplication::sendEvent(&window_, key) && key->isAccepted();
+    delivering_ = false;
+    if (!taken) back();
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -34,6 +34,9 @@ namespace zaviro::platform {
 class QtScreenHost final : public QObject, public ScreenHost {
   Q_OBJECT
   Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+  // True while a loaded page lies over the screen: what the screen shows
+  // beneath is then out of sight and out of the accessibility tree.
+  Q_PROPERTY(bool pageShown READ pageShown NOTIFY pageShownChanged)
 
  public:
   // An argument written as this in a layout stands for the current screen's
@@ -70,14 +73,24 @@ class QtScreenHost final : public QObject, public ScreenHost {
   }
   QQuickItem* currentRoot() const;
   int revision() const { return revision_; }
+  bool pageShown() const { return pageShown_; }
+  // Every text of every screen grows by `scale` (1 to 2); where its box
+  // cannot hold it, it is fitted, never below its size at 1.
+  void setTextScale(double scale);
+  double textScale() const { return textScale_; }
+  void scaleTexts(QQuickItem* item) const;
+  void setPageShown(bool shown);
 
   // --- QML side ---
   Q_INVOKABLE void tapped(const QString& objectName, const QString& action,
                           const QVariantList& args);
   Q_INVOKABLE QString localized(const QString& key, int revision) const;
+  // The back key that nothing on the screen or page took.
+  Q_INVOKABLE void back();
 
  Q_SIGNALS:
   void revisionChanged();
+  void pageShownChanged();
   // After the listener has heard of the new screen.
   void screenShown(const QString& name);
 
@@ -92,6 +105,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void advanceBackground();
   void dropBackground();
   void change(QQuickItem* next, const std::string& name);
+  bool moveFocusWithin(QQuickItem* trap, bool forward);
+  // Scrolls the list or map that holds the keyboard's control to show it.
+  void revealFocus();
   void logErrors(const std::string& name, const QList<class QQmlError>& errors);
   void wake() {
     if (wake_) wake_();
@@ -114,6 +130,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   std::unique_ptr<Background> background_;
 
   int revision_ = 0;
+  bool pageShown_ = false;
+  double textScale_ = 1.0;
+  bool delivering_ = false;
   std::function<void()> wake_;
   std::function<std::string(const std::string&)> labelProvider_;
   std::vector<std::function<void(const std::string&)>> changeObservers_;

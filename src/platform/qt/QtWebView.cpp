@@ -76,6 +76,9 @@ void QtWebView::open(const std::string& pagePath) {
   connect(item, SIGNAL(pageLoaded(bool, QString)), this, SLOT(onPageLoaded(bool, QString)));
   connect(item, SIGNAL(pageConsole(QString)), this, SLOT(onPageConsole(QString)));
   item->setParentItem(&layer_);
+  if (zoom_ != 1.0) item->setProperty("zoomFactor", zoom_);
+  // The page takes the keyboard at once: no key reaches the screen beneath.
+  item->forceActiveFocus(Qt::OtherFocusReason);
   view_ = item;
   loaded_ = false;
   item->setProperty("url", QUrl::fromLocalFile(QString::fromStdString(file.string())));
@@ -88,6 +91,7 @@ void QtWebView::onPageLoaded(bool ok, const QString& url) {
     return;
   }
   loaded_ = true;
+  if (shownHandler_) shownHandler_(true);
   auto scripts = std::move(scriptsBeforeLoad_);
   scriptsBeforeLoad_.clear();
   for (const auto& code : scripts) {
@@ -127,6 +131,7 @@ void QtWebView::close() {
     item->setVisible(false);
     item->setParentItem(nullptr);
     item->deleteLater();
+    if (shownHandler_) shownHandler_(false);
   }
 }
 

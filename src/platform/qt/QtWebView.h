@@ -48,6 +48,10 @@ class QtWebView final : public QObject, public WebView {
   void deliver();
   bool hasPending() const { return !events_.empty(); }
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  // Told true when a page has loaded over the screen, false when it closes.
+  // Pages are drawn this much larger (the student's text size).
+  void setZoom(double zoom) { zoom_ = zoom; }
+  void setShownHandler(std::function<void(bool)> handler) { shownHandler_ = std::move(handler); }
   QQuickItem* item() const { return view_.data(); }
 
  private Q_SLOTS:
@@ -75,6 +79,8 @@ class QtWebView final : public QObject, public WebView {
   std::function<void(const std::string&)> messageHandler_;
   std::function<void()> loadedHandler_;
   std::function<void()> wake_;
+  std::function<void(bool)> shownHandler_;
+  double zoom_ = 1.0;
 };
 
 }  // namespace zaviro::platform
