@@ -311,11 +311,11 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
   // The module choice: past the top bar's four buttons to Qudrat.
   await screen("ZaviroExams");
   keys(...tabs(5), "Return");
-  // The map: its introduction closed, the start stage past the top bar, its
-  // description's button past the other stages and the map's arrows, the
-  // confirmation's first button.
+  // The map: its introduction closed, the start stage past the top bar; its
+  // description and then the confirmation take the keyboard on their button
+  // to go on.
   await screen("QudratStages");
-  keys("Return", ...tabs(5), "Return", ...tabs(6), "Return", "Tab", "Return");
+  keys("Return", ...tabs(5), "Return", "Return", "Return");
   await screen("StartExam");
   keys("Tab", "Return");
   await screen("ExamConduction");
