@@ -17,11 +17,13 @@
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
+#include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
+#include "platform/posix/DataFolderLock.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/MachineDeviceIdentity.h"
 #include "platform/posix/PosixFiles.h"
@@ -99,10 +101,25 @@ int main(int argc, char** argv) {
     return core::Settings::extra(assets / "settings.json", key).value_or("");
   };
 
+  // One program per data folder: a second one says so in its own window and
+  // ends before it reads, writes or synchronises anything there.
+  std::error_code folderError;
+  std::filesystem::create_directories(dataFolder, folderError);
+  platform::DataFolderLock folderLock(dataFolder);
+  if (!folderLock.held()) {
+    log.warning(folderLock.heldElsewhere() ? "The game is already open on this data folder"
+                                           : "The data folder cannot be locked");
+    return platform::QtDesktop::showAlreadyOpen(ui, setting("ScreenshotFolder"), log);
+  }
+
   platform::PosixFiles files(dataFolder, assets);
   std::unique_ptr<platform::CredentialStore> credentials =
       platform::SecretServiceCredentialStore::connect(log);
-  if (!credentials) credentials = std::make_unique<platform::FileCredentialStore>(dataFolder, log);
+  // Without a Secret Service the file keeps session tokens only, never a password.
+  if (!credentials) {
+    credentials = std::make_unique<platform::FileCredentialStore>(
+        dataFolder, log, &server::SignedHttpClient::isTokenKey);
+  }
   platform::CurlHttpClient::Options httpOptions;
   httpOptions.extraCertificateAuthorities = setting("ExtraCertificateAuthorityFile");
   if (!httpOptions.extraCertificateAuthorities.empty())
@@ -173,6 +190,7 @@ int main(int argc, char** argv) {
 
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
+  core::SessionEnd::watch(http, client);
 
   if (const auto size = setting("TextSize"); !size.empty()) {
     // "1", "1.25" or "1.5"; anything unreadable keeps the usual size.
@@ -205,6 +223,7 @@ int main(int argc, char** argv) {
                                 google.busy() || facebook.busy();
                        },
                        [&] { return scheduler.nextDue(); }});
+  desktop.webView().setContentServer(global.WebApiServerURL);
   client.start(core::screens::Loading);
   desktop.show();
   const int status = QGuiApplication::exec();

@@ -171,6 +171,10 @@ void QuestionEndpoint(benchmark::State& state) {
     options.reducedPasswordCost = true;  // only the set-up signs in
     options.requestLog = false;
     options.pregenerateVideos = false;
+    // Every taker comes from 127.0.0.1: a load run, not the shares of a
+    // server people use.
+    options.maxConnectionsPerAddress = options.maxConnections;
+    options.registrationsPerAddress = 100000;
     devserver::SystemClock clock;
     devserver::ServerLog log([](std::string_view) {});
     devserver::DevServer server(options, clock, log);
@@ -200,7 +204,7 @@ void QuestionEndpoint(benchmark::State& state) {
       const httplib::Headers proof = {
           {"X-Provider-Token",
            server.provider().idTokenFor({"", devserver::IdentityProvider::Network::Google,
-                                         r.SocialUserId, "", "", false, ""})}};
+                                         r.SocialUserId, "", r.Email, false, ""})}};
       setup.Post("/user/RS/{RR}", proof, wire::toJson(r), "application/json");
       auto signedIn = setup.Get(("/user/?ud=" + httplib::detail::encode_query_param(
                                                     "{\"SocialUserId\":\"bench-" +

@@ -33,6 +33,16 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// Whether a social registration's e-mail is one the network vouches for:
+// its claim, or, for an identity without one, the app's placeholder of that
+// very identity ("f_<id>@...").
+bool socialEmailFits(const std::string& email, const std::string& socialUserId,
+                     const std::string& claim) {
+  if (!claim.empty()) return lower(email) == lower(EmailAddress::trimmed(claim));
+  const std::string placeholder = "f_" + socialUserId + "@";
+  return lower(email).rfind(lower(placeholder), 0) == 0;
+}
+
 }  // namespace
 
 AccountService::AccountService(Database& db, PasswordHasher& hasher, Outbox& outbox,
@@ -49,10 +59,12 @@ AccountService::AccountService(Database& db, PasswordHasher& hasher, Outbox& out
                        policy.passwordFirstDelaySeconds, policy.passwordMaxDelaySeconds}),
       deviceGuesses_({policy.passwordFailures, policy.passwordWindowSeconds,
                       policy.passwordFirstDelaySeconds, policy.passwordMaxDelaySeconds}),
-      codeGuesses_({policy.codeFailures, policy.codeWindowSeconds, policy.codeFirstDelaySeconds,
-                    policy.codeMaxDelaySeconds}),
-      allCodeGuesses_(policy.codeFailuresAll, policy.codeAllWindowSeconds),
-      codeMails_(policy.codeMails, policy.codeMailWindowSeconds) {}
+      codeGuesses_(policy.codeFailures, policy.codeWindowSeconds),
+      shedCodeGuesses_(policy.shedCodeChecks, policy.shedCodeWindowSeconds),
+      codeMails_(policy.codeMails, policy.codeMailWindowSeconds),
+      recipientMails_(policy.recipientMails, policy.mailWindowSeconds),
+      clientMails_(policy.clientMails, policy.mailWindowSeconds),
+      registrations_(policy.registrations, policy.registrationWindowSeconds) {}
 
 template <typename... Args>
 std::optional<AccountService::Row> AccountService::rowWhere(Transaction& tx,
@@ -131,14 +143,22 @@ wire::UserProfile AccountService::profile(const Row& row) {
 }
 
 std::string AccountService::issueCode(Transaction& tx, std::int64_t loginId, int purpose,
-                                      std::int64_t lifetimeSeconds) {
+                                      std::int64_t lifetimeSeconds, const std::string& recipient,
+                                      const std::string& client) {
   const std::string mailKey = std::to_string(loginId) + ":" + std::to_string(purpose);
+  const std::string recipientKey = lower(recipient);
   const std::int64_t now = clock_.nowSeconds();
-  if (codeMails_.blocked(mailKey, now)) {
+  // Per account and kind, per mailbox (an address can be moved from account
+  // to account) and per client: nobody floods a mailbox by any route.
+  if (codeMails_.blocked(mailKey, now) || recipientMails_.blocked(recipientKey, now) ||
+      clientMails_.blocked(client, now)) {
     log_.line("code for login " + std::to_string(loginId) + " not sent: too many asked for");
     return {};
   }
-  codeMails_.failed(mailKey, now);  // counts mails, not failures
+  // These count mails, not failures.
+  codeMails_.failed(mailKey, now);
+  recipientMails_.failed(recipientKey, now);
+  clientMails_.failed(client, now);
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, purpose);
   for (int tries = 0; tries < 8; ++tries) {
     std::string code = Secrets::code();
@@ -153,12 +173,14 @@ std::string AccountService::issueCode(Transaction& tx, std::int64_t loginId, int
 
 std::optional<AccountService::Mail> AccountService::verificationMail(Transaction& tx,
                                                                      const Row& row,
-                                                                     bool onlyIfNoneOpen) {
+                                                                     bool onlyIfNoneOpen,
+                                                                     const std::string& client) {
   if (onlyIfNoneOpen &&
       tx.scalar("SELECT 1 FROM AccessCode WHERE UserLoginId = ? AND Purpose = ? AND ExpiresAt > ?",
                 row.loginId, kVerifyEmail, clock_.nowSeconds()))
     return std::nullopt;
-  const std::string code = issueCode(tx, row.loginId, kVerifyEmail, policy_.verifyCodeSeconds);
+  const std::string code =
+      issueCode(tx, row.loginId, kVerifyEmail, policy_.verifyCodeSeconds, row.email, client);
   if (code.empty()) return std::nullopt;
   return Mail{row.email, "رمز التحقق من بريدك الإلكتروني",
               "مرحبًا " + row.fullName + "،\r\n\r\nرمز التحقق من بريدك الإلكتروني: " + code +
@@ -171,23 +193,22 @@ void AccountService::deliver(const std::optional<Mail>& mail) {
   if (mail) outbox_.send(mail->to, mail->subject, mail->body, mail->purpose, mail->code);
 }
 
-bool AccountService::beginCodeGuess(const std::string& client) {
+AccountService::CodeLane AccountService::beginCodeGuess(const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
-  // Per client address, and for all addresses together: codes name no
-  // account, so guesses cannot be counted per account.
-  if (!codeGuesses_.begin("client:" + client, now)) return false;
-  if (allCodeGuesses_.begin("all", now)) return true;
-  codeGuesses_.finish("client:" + client, now, GuessLimiter::Outcome::NotChecked);
-  return false;
+  if (codeGuesses_.begin("client:" + client, now)) return CodeLane::Own;
+  // Past its share the address is shed to the lane all shed addresses
+  // share; everybody else keeps their own share untouched.
+  if (shedCodeGuesses_.begin("shed", now)) return CodeLane::Shed;
+  return CodeLane::None;
 }
 
-void AccountService::finishCodeGuess(const std::string& client, bool failed) {
+void AccountService::finishCodeGuess(const std::string& client, CodeLane lane, bool failed) {
   const std::int64_t now = clock_.nowSeconds();
   // A right code does not wipe the address's failures: whoever guesses
   // could otherwise reset them with a code of their own.
   const auto outcome = failed ? GuessLimiter::Outcome::Failed : GuessLimiter::Outcome::NotChecked;
-  codeGuesses_.finish("client:" + client, now, outcome);
-  allCodeGuesses_.finish("all", now, outcome);
+  if (lane == CodeLane::Own) codeGuesses_.finish("client:" + client, now, outcome);
+  if (lane == CodeLane::Shed) shedCodeGuesses_.finish("shed", now, outcome);
 }
 
 namespace {
@@ -244,7 +265,7 @@ std::optional<std::pair<std::int64_t, int>> AccountService::findCode(Transaction
 
 wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
                                                     std::string_view password, const Caller& caller,
-                                                    std::string* newDevice) {
+                                                    SignInNotes* notes) {
   using Answer = wire::AuthenticationResponse;
   using Outcome = GuessLimiter::Outcome;
   const std::string email = EmailAddress::trimmed(emailText);
@@ -296,40 +317,52 @@ wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
       return Answers::with<Answer>(reasons::SQLException);
     }
   }
-  if (!row) {
-    hasher_.verify(hasher_.decoyHash(), password);  // same time as for a known e-mail
+  bool right = false;
+  bool pendingConversion = false;
+  try {
+    if (!row) {
+      hasher_.verify(hasher_.decoyHash(), password);  // same time as for a known e-mail
+    } else if (hasher_.verify(row->passwordHash, password)) {
+      right = true;
+    } else {
+      pendingConversion = row->pendingHash && hasher_.verify(*row->pendingHash, password);
+    }
+  } catch (const PasswordHasher::Busy&) {
+    settle(Outcome::NotChecked);  // not a guess: the server was too busy to check
+    throw;
+  }
+  if (!right && !pendingConversion) {
     settle(Outcome::Failed);
     return Answers::with<Answer>(reasons::InvalidEmailAddress);
-  }
-  bool pendingConversion = false;
-  if (!hasher_.verify(row->passwordHash, password)) {
-    pendingConversion = row->pendingHash && hasher_.verify(*row->pendingHash, password);
-    if (!pendingConversion) {
-      settle(Outcome::Failed);
-      return Answers::with<Answer>(reasons::InvalidEmailAddress);
-    }
   }
   settle(Outcome::Succeeded);
   // Only the account's own password makes a device known: a conversion
   // password can be set by anyone who names the e-mail.
   if (!pendingConversion) {
-    const std::string mark = device ? caller.device : Secrets::randomToken();
+    // A device that brings a mark of its own (the app's installation key)
+    // keeps it; one without gets a fresh one to keep as a cookie.
+    const std::string mark = caller.device.empty() ? Secrets::randomToken() : caller.device;
     remember(account, caller.address, mark);
-    if (newDevice != nullptr && !device) *newDevice = mark;
+    if (notes != nullptr && caller.device.empty()) notes->newDevice = mark;
   }
 
   std::optional<Mail> mail;
   if (pendingConversion) {
     // The new password works only once the mailed code confirms the mailbox:
-    // until then the account reads as an e-mail account waiting for it.
+    // until then the account reads as an e-mail account waiting for it, and
+    // the answer opens no session and tells nothing the request did not say
+    // (anybody who names the e-mail can set a conversion password).
     row->authenticationType = auth::InApp;
     row->socialType = 0;
     row->socialUserId.clear();
     row->verified = false;
+    row->module = 0;
+    row->gender = -1;
     if (row->pendingName) row->fullName = *row->pendingName;
+    if (notes != nullptr) notes->opensSession = false;
   } else if (!row->verified) {
     Transaction tx(db_);
-    mail = verificationMail(tx, *row, true);
+    mail = verificationMail(tx, *row, true, caller.address);
     if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   }
   deliver(mail);
@@ -355,10 +388,19 @@ wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socia
   return answer;
 }
 
-wire::RegistrationResponse AccountService::registerAccount(
-    const wire::RegistrationRequest& request) {
+wire::RegistrationResponse AccountService::registerAccount(const wire::RegistrationRequest& request,
+                                                           const std::string& client,
+                                                           const std::string& emailClaim) {
   using Answer = wire::RegistrationResponse;
-  if (request.UpdateSocailAccountPrifileInfo) return convertSocialAccount(request);
+  // Each registration costs a slow hash and may send a mail: a share per
+  // client address.
+  const std::int64_t now = clock_.nowSeconds();
+  if (registrations_.blocked(client, now)) {
+    log_.line("registration from " + client + " refused: too many from that address");
+    return Answers::with<Answer>(reasons::Error);
+  }
+  registrations_.failed(client, now);  // counts registrations, not failures
+  if (request.UpdateSocailAccountPrifileInfo) return convertSocialAccount(request, client);
 
   const std::string email = EmailAddress::trimmed(request.Email);
   const std::string name = EmailAddress::trimmed(request.FullName);
@@ -372,6 +414,31 @@ wire::RegistrationResponse AccountService::registerAccount(
   if (request.Password.size() > kMaxPasswordBytes || name.size() > kMaxNameBytes)
     return Answers::with<Answer>(reasons::Error);
   if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  if (!EmailAddress::displayable(name)) return Answers::with<Answer>(reasons::Error);
+  // A social account is verified at once, so its e-mail must be the one the
+  // network vouches for; an identity without one gets only its placeholder.
+  if (social && !socialEmailFits(email, request.SocialUserId, emailClaim))
+    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+
+  // The e-mail is looked up before the slow hash: a taken address costs no
+  // hash. Looked up again in the writing transaction, so that two at once
+  // cannot both register it.
+  auto taken = [&](Transaction& tx) -> std::optional<Answer> {
+    auto existing = byEmail(tx, email);
+    if (!existing && social) existing = bySocial(tx, request.SocialUserId, request.SocialType);
+    if (!existing) return std::nullopt;
+    // Which kind of account holds it, so the app can offer the conversion;
+    // not its id.
+    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+    answer.ExistingUserAuthenticationType = existing->authenticationType;
+    answer.ExistingUserSocialType = existing->socialType;
+    return answer;
+  };
+  {
+    Transaction tx(db_);
+    if (auto answer = taken(tx)) return *answer;
+    if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+  }
 
   // A social account never keeps the password the app sends (a shipped
   // default): it gets one of its own, handed back once.
@@ -380,17 +447,7 @@ wire::RegistrationResponse AccountService::registerAccount(
   if (!hash) return Answers::with<Answer>(reasons::Error);
 
   Transaction tx(db_);
-  auto existing = byEmail(tx, email);
-  if (!existing && social) existing = bySocial(tx, request.SocialUserId, request.SocialType);
-  if (existing) {
-    // Which kind of account holds it, so the app can offer the conversion;
-    // not its id.
-    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
-    answer.ExistingUserAuthenticationType = existing->authenticationType;
-    answer.ExistingUserSocialType = existing->socialType;
-    return answer;
-  }
-  const std::int64_t now = clock_.nowSeconds();
+  if (auto answer = taken(tx)) return *answer;
   tx.exec("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?)", name, now);
   const std::int64_t profileId = tx.lastInsertId();
   tx.exec(
@@ -404,7 +461,7 @@ wire::RegistrationResponse AccountService::registerAccount(
   if (!social) {
     // An e-mail account is verified by its mailbox, whatever the request says.
     auto row = byLogin(tx, loginId);
-    if (row) mail = verificationMail(tx, *row, false);
+    if (row) mail = verificationMail(tx, *row, false, client);
   }
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   deliver(mail);
@@ -415,31 +472,43 @@ wire::RegistrationResponse AccountService::registerAccount(
 }
 
 wire::RegistrationResponse AccountService::convertSocialAccount(
-    const wire::RegistrationRequest& request) {
+    const wire::RegistrationRequest& request, const std::string& client) {
   using Answer = wire::RegistrationResponse;
   const std::string email = EmailAddress::trimmed(request.Email);
   const std::string name = EmailAddress::trimmed(request.FullName);
   if (email.empty() || request.Password.empty() || name.empty())
     return Answers::with<Answer>(reasons::EmptyParameters);
-  if (request.Password.size() > kMaxPasswordBytes || name.size() > kMaxNameBytes)
+  if (request.Password.size() > kMaxPasswordBytes || name.size() > kMaxNameBytes ||
+      !EmailAddress::displayable(name))
     return Answers::with<Answer>(reasons::Error);
+  // Only a social account is converted, and that is known before the slow
+  // hash; the writing transaction looks again.
+  auto refusal = [&](const std::optional<Row>& row) -> std::optional<Answer> {
+    if (!row) return Answers::with<Answer>(reasons::Error);
+    if (row->authenticationType == auth::Scoial) return std::nullopt;
+    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
+    answer.ExistingUserAuthenticationType = row->authenticationType;
+    return answer;
+  };
+  {
+    Transaction tx(db_);
+    auto row = byEmail(tx, email);
+    if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
+    if (auto answer = refusal(row)) return *answer;
+  }
   auto hash = hasher_.hash(request.Password);
   if (!hash) return Answers::with<Answer>(reasons::Error);
 
   Transaction tx(db_);
   auto row = byEmail(tx, email);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!row) return Answers::with<Answer>(reasons::Error);
-  if (row->authenticationType != auth::Scoial) {
-    Answer answer = Answers::with<Answer>(reasons::RecordAlreadyExist);
-    answer.ExistingUserAuthenticationType = row->authenticationType;
-    return answer;
-  }
+  if (auto answer = refusal(row)) return *answer;
   // Anyone can name an e-mail: the new password waits until the owner of the
   // mailbox confirms it with the mailed code.
   tx.exec("UPDATE UserLogin SET PendingPasswordHash = ?, PendingFullName = ? WHERE Id = ?", *hash,
           name, row->loginId);
-  const std::string code = issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds);
+  const std::string code =
+      issueCode(tx, row->loginId, kConvertSocial, policy_.verifyCodeSeconds, row->email, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   if (!code.empty())
     outbox_.send(row->email, "تأكيد تحويل حسابك إلى حساب بالبريد الإلكتروني",
@@ -454,12 +523,15 @@ wire::RegistrationResponse AccountService::convertSocialAccount(
 }
 
 wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationRequest& request,
-                                                       std::int64_t loginId) {
+                                                       std::int64_t loginId,
+                                                       const std::string& client) {
   using Answer = wire::RegistrationResponse;
   const std::string email = EmailAddress::trimmed(request.Email);
   const std::string name = EmailAddress::trimmed(request.FullName);
   if (email.empty() || name.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   if (!EmailAddress::plausible(email)) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  if (name.size() > kMaxNameBytes || !EmailAddress::displayable(name))
+    return Answers::with<Answer>(reasons::Error);
 
   Transaction tx(db_);
   auto own = byLogin(tx, loginId);
@@ -475,25 +547,30 @@ wire::RegistrationResponse AccountService::changeEmail(const wire::RegistrationR
   }
   tx.exec("UPDATE UserLogin SET Email = ? WHERE Id = ?", email, own->loginId);
   std::optional<Mail> mail;
-  if (auto row = byLogin(tx, own->loginId)) mail = verificationMail(tx, *row, false);
+  if (auto row = byLogin(tx, own->loginId)) mail = verificationMail(tx, *row, false, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   deliver(mail);
   return Answers::success<Answer>();
 }
 
 wire::VerificationResponse AccountService::verify(std::string_view code, const std::string& client,
-                                                  Account* verified) {
+                                                  Account* verified, std::int64_t conversionLogin) {
   using Answer = wire::VerificationResponse;
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   // A wrong code answers Error: the verification screen reads that as a
   // wrong code.
-  if (!beginCodeGuess(client)) return Answers::with<Answer>(reasons::Error);
+  const CodeLane lane = beginCodeGuess(client);
+  if (lane == CodeLane::None) return Answers::with<Answer>(reasons::Error);
   Transaction tx(db_);
   auto found = findCode(tx, code, kVerifyEmail, kConvertSocial);
-  finishCodeGuess(client, tx.ok() && !found);
+  finishCodeGuess(client, lane, tx.ok() && !found);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
   if (!found) return Answers::with<Answer>(reasons::Error);
   const auto [loginId, purpose] = *found;
+  // Whoever set the pending password must be the one confirming it: a
+  // stranger's conversion cannot ride on the owner typing the mailed code.
+  if (purpose == kConvertSocial && loginId != conversionLogin)
+    return Answers::with<Answer>(reasons::Error);
   if (purpose == kConvertSocial) {
     tx.exec(
         "UPDATE UserLogin SET PasswordHash = PendingPasswordHash, FullName = COALESCE("
@@ -513,13 +590,19 @@ wire::VerificationResponse AccountService::verify(std::string_view code, const s
   auto row = byLogin(tx, loginId);
   if (!tx.commit() || !row) return Answers::with<Answer>(reasons::SQLException);
   if (verified != nullptr)
-    *verified =
-        Account{row->loginId,    row->profileId,   row->module, true, row->authenticationType,
-                row->socialType, row->socialUserId};
+    *verified = Account{row->loginId,
+                        row->profileId,
+                        row->module,
+                        true,
+                        row->authenticationType,
+                        row->socialType,
+                        row->socialUserId,
+                        purpose == kConvertSocial};
   return Answers::success<Answer>();
 }
 
-wire::ForgotPasswordResponse AccountService::forgotPassword(std::string_view emailText) {
+wire::ForgotPasswordResponse AccountService::forgotPassword(std::string_view emailText,
+                                                            const std::string& client) {
   using Answer = wire::ForgotPasswordResponse;
   const std::string email = EmailAddress::trimmed(emailText);
   if (email.empty()) return Answers::with<Answer>(reasons::EmptyParameters);
@@ -530,7 +613,8 @@ wire::ForgotPasswordResponse AccountService::forgotPassword(std::string_view ema
   if (!row) return Answers::with<Answer>(reasons::InvalidEmailAddress);
   if (row->authenticationType == auth::Scoial)
     return Answers::with<Answer>(reasons::SocialUserCannotUseForgotPassword);
-  const std::string code = issueCode(tx, row->loginId, kResetPassword, policy_.resetCodeSeconds);
+  const std::string code =
+      issueCode(tx, row->loginId, kResetPassword, policy_.resetCodeSeconds, row->email, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   if (!code.empty())
     outbox_.send(row->email, "رمز استعادة كلمة المرور",
@@ -547,10 +631,11 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
                                                         const std::string& client) {
   using Answer = wire::AuthenticationResponse;
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
-  if (!beginCodeGuess(client)) return Answers::with<Answer>(reasons::InvalidAccessCode);
+  const CodeLane lane = beginCodeGuess(client);
+  if (lane == CodeLane::None) return Answers::with<Answer>(reasons::InvalidAccessCode);
   Transaction tx(db_);
   auto found = findCode(tx, code, kResetPassword, kResetPassword);
-  finishCodeGuess(client, tx.ok() && !found);
+  finishCodeGuess(client, lane, tx.ok() && !found);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
   if (!found) return Answers::with<Answer>(reasons::InvalidAccessCode);
   const std::int64_t loginId = found->first;
@@ -560,7 +645,7 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
   auto row = byLogin(tx, loginId);
   if (!row) return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
   std::optional<Mail> mail;
-  if (!row->verified) mail = verificationMail(tx, *row, true);
+  if (!row->verified) mail = verificationMail(tx, *row, true, client);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   deliver(mail);
   Answer answer = Answers::success<Answer>();
@@ -591,7 +676,13 @@ wire::ForgotPasswordResponse AccountService::changePassword(
     const std::int64_t now = clock_.nowSeconds();
     if (!passwordGuesses_.begin(key, now))
       return Answers::with<Answer>(reasons::InvalidOldPassword);
-    const bool right = hasher_.verify(row->passwordHash, request.OldPassword);
+    bool right = false;
+    try {
+      right = hasher_.verify(row->passwordHash, request.OldPassword);
+    } catch (const PasswordHasher::Busy&) {
+      passwordGuesses_.finish(key, now, GuessLimiter::Outcome::NotChecked);
+      throw;
+    }
     passwordGuesses_.finish(
         key, now, right ? GuessLimiter::Outcome::Succeeded : GuessLimiter::Outcome::Failed);
     if (!right) return Answers::with<Answer>(reasons::InvalidOldPassword);

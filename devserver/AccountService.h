@@ -40,14 +40,21 @@ class AccountService {
     int addressFailures = 10;
     // Wrong codes: per client address as above (codes name no account), and
     // a cap for all addresses together far above what one address reaches.
+    // Wrong codes: codes name no account, so they are counted per client
+    // address. An address past its share is shed to a narrow lane that all
+    // shed addresses share: the code space makes guessing hopeless at that
+    // rate, and nobody else is ever refused a right code for it.
     int codeFailures = 10;
-    std::int64_t codeWindowSeconds = 60 * 60;
-    std::int64_t codeFirstDelaySeconds = 1;
-    std::int64_t codeMaxDelaySeconds = 10 * 60;
-    int codeFailuresAll = 1000;
-    std::int64_t codeAllWindowSeconds = 10 * 60;
+    std::int64_t codeWindowSeconds = 10 * 60;
+    int shedCodeChecks = 20;  // wrong codes through the shared lane per window
+    std::int64_t shedCodeWindowSeconds = 60;
     int codeMails = 5;  // mails of one kind to one account per window
     std::int64_t codeMailWindowSeconds = 15 * 60;
+    int recipientMails = 8;  // mails to one address, whatever the account
+    int clientMails = 20;    // mails caused by one client address
+    std::int64_t mailWindowSeconds = 60 * 60;
+    int registrations = 10;  // new accounts and conversions per client address
+    std::int64_t registrationWindowSeconds = 60 * 60;
   };
 
   // The parts of an account other services need.
@@ -59,6 +66,7 @@ class AccountService {
     std::int32_t authenticationType = 0;
     std::int32_t socialType = 0;
     std::string socialUserId;
+    bool converted = false;  // the code just turned a social account into an e-mail one
   };
 
   AccountService(Database& db, PasswordHasher& hasher, Outbox& outbox, const Clock& clock,
@@ -70,21 +78,30 @@ class AccountService {
     std::string address;
     std::string device;
   };
-  // `newDevice` receives the device mark to hand back after a successful
-  // sign-in that did not carry a valid one.
+  // What a successful sign-in leaves besides its answer.
+  struct SignInNotes {
+    std::string newDevice;     // the device mark to hand back, when none valid was carried
+    bool opensSession = true;  // false: its session is good for the conversion's code alone
+  };
   wire::AuthenticationResponse signIn(std::string_view email, std::string_view password,
-                                      const Caller& caller = {}, std::string* newDevice = nullptr);
+                                      const Caller& caller = {}, SignInNotes* notes = nullptr);
   wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType);
   // "RS/{RR}": a new e-mail or social account, or the conversion of a social one.
-  wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request);
+  // `emailClaim`: the e-mail the social network's proof carries ("" for none).
+  wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request,
+                                             const std::string& client = {},
+                                             const std::string& emailClaim = {});
   // "RS/{USEL}": the new address of the caller's own account while it waits
   // for its verification code (`loginId` is the signed request's).
   wire::RegistrationResponse changeEmail(const wire::RegistrationRequest& request,
-                                         std::int64_t loginId);
+                                         std::int64_t loginId, const std::string& client = {});
   // On success `verified` (when given) names the account the code verified.
+  // A conversion code counts only for the login whose pending password the
+  // caller signed in with (`conversionLogin`, 0 for none).
   wire::VerificationResponse verify(std::string_view code, const std::string& client,
-                                    Account* verified = nullptr);
-  wire::ForgotPasswordResponse forgotPassword(std::string_view email);
+                                    Account* verified = nullptr, std::int64_t conversionLogin = 0);
+  wire::ForgotPasswordResponse forgotPassword(std::string_view email,
+                                              const std::string& client = {});
   wire::AuthenticationResponse codeSignIn(std::string_view code, const std::string& client);
   wire::ForgotPasswordResponse changePassword(const wire::ChangePasswordRequest& request);
   wire::UpdateModuleResponse updateModule(const wire::UpdateModuleRequest& request);
@@ -129,23 +146,29 @@ class AccountService {
 
   // A fresh code of `purpose` for the login (older ones of that purpose go);
   // empty when the mail limit for this account is reached.
+  // Also empty when the recipient or the client address has had its share.
   std::string issueCode(Transaction& tx, std::int64_t loginId, int purpose,
-                        std::int64_t lifetimeSeconds);
-  std::optional<Mail> verificationMail(Transaction& tx, const Row& row, bool onlyIfNoneOpen);
+                        std::int64_t lifetimeSeconds, const std::string& recipient,
+                        const std::string& client);
+  std::optional<Mail> verificationMail(Transaction& tx, const Row& row, bool onlyIfNoneOpen,
+                                       const std::string& client);
   void deliver(const std::optional<Mail>& mail);
   // The open code of one of the purposes, or nullopt.
   std::optional<std::pair<std::int64_t, int>> findCode(Transaction& tx, std::string_view typed,
                                                        int purposeA, int purposeB);
-  // Reserves a code check for the address; false when it must wait.
-  bool beginCodeGuess(const std::string& client);
-  void finishCodeGuess(const std::string& client, bool failed);
+  // Reserves a code check for the address: in its own share, in the shared
+  // lane of shed addresses, or none (refused unchecked).
+  enum class CodeLane { None, Own, Shed };
+  CodeLane beginCodeGuess(const std::string& client);
+  void finishCodeGuess(const std::string& client, CodeLane lane, bool failed);
   // Devices and addresses that signed in to an account (by its lower-case
   // e-mail): a few of each, newest kept.
   bool knownDevice(const std::string& account, const std::string& device);
   bool knownAddress(const std::string& account, const std::string& address);
   void remember(const std::string& account, const std::string& address, const std::string& device);
 
-  wire::RegistrationResponse convertSocialAccount(const wire::RegistrationRequest& request);
+  wire::RegistrationResponse convertSocialAccount(const wire::RegistrationRequest& request,
+                                                  const std::string& client);
 
   Database& db_;
   PasswordHasher& hasher_;
@@ -158,8 +181,11 @@ class AccountService {
   GuessLimiter addressGuesses_;
   GuessLimiter deviceGuesses_;
   GuessLimiter codeGuesses_;
-  GuessLimiter allCodeGuesses_;
+  GuessLimiter shedCodeGuesses_;
   GuessLimiter codeMails_;
+  GuessLimiter recipientMails_;
+  GuessLimiter clientMails_;
+  GuessLimiter registrations_;
   std::mutex knownMutex_;
   std::unordered_map<std::string, std::deque<std::string>> knownDevices_;  // keyed hashes
   std::unordered_map<std::string, std::deque<std::string>> knownAddresses_;

@@ -1,11 +1,13 @@
 #include "ApiRoutes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
 #include "Answers.h"
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
+#include "PasswordHasher.h"
 #include "server/wire/JsonMapper.h"
 
 namespace zaviro::devserver {
@@ -38,6 +40,18 @@ std::string deviceCookie(const httplib::Request& request) {
     }
   }
   return {};
+}
+
+// The installation's own key the app sends with a sign-in (it keeps no
+// cookies), or else the device cookie a browser-like client keeps.
+std::string deviceKey(const httplib::Request& request) {
+  const std::string key = request.get_header_value("X-Device-Key");
+  const bool wellFormed =
+      key.size() >= 32 && key.size() <= 128 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-' || c == '_';
+      });
+  return wellFormed ? key : deviceCookie(request);
 }
 
 template <typename T>
@@ -129,25 +143,31 @@ void ApiRoutes::addAccountRoutes() {
       return reply(res, answer);
     }
     if (auto u = t.query("u")) {
-      std::string newDevice;
-      auto answer = services_.accounts.signIn(*u, t.query("p").value_or(""), {r.client, r.device},
-                                              &newDevice);
+      AccountService::SignInNotes notes;
+      auto answer =
+          services_.accounts.signIn(*u, t.query("p").value_or(""), {r.client, r.device}, &notes);
       // The device mark lets this device sign in while strangers are held
       // back by the account's guess delay.
-      if (!newDevice.empty())
-        res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + newDevice +
+      if (!notes.newDevice.empty())
+        res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + notes.newDevice +
                                          "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
-      signIn(res, answer);
+      if (answer.Reason == reasons::Success && answer.UserLoginInfo) {
+        res.set_header(
+            "X-Session-Token",
+            services_.sessions.issue(answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId,
+                                     !notes.opensSession));
+      }
       return reply(res, answer);
     }
     reply(res, Answers::with<wire::ServerResponse>(reasons::EmptyParameters));
   });
   add("POST", "user/RS/{RR}", false, [this](const Router::Request& r, httplib::Response& res) {
     if (auto b = body<wire::RegistrationRequest, Registration>(r, res)) {
+      std::string claim;
       if (b->AuthenticationType == 2 && !b->UpdateSocailAccountPrifileInfo &&
-          !services_.provider.proves(b->SocialType, b->SocialUserId, r.providerToken))
+          !services_.provider.proves(b->SocialType, b->SocialUserId, r.providerToken, &claim))
         return refuse(res);
-      auto answer = services_.accounts.registerAccount(*b);
+      auto answer = services_.accounts.registerAccount(*b, r.client, claim);
       // A new account is signed in, so that it may move its address while it
       // waits for the mailed code.
       if (answer.Reason == reasons::Success && answer.UserProfileId > 0) {
@@ -161,17 +181,22 @@ void ApiRoutes::addAccountRoutes() {
     if (!signedFor(r, res, {})) return;
     const auto session = services_.sessions.fromAuthorization(r.authorization);
     if (auto b = body<wire::RegistrationRequest, Registration>(r, res))
-      reply(res, services_.accounts.changeEmail(*b, session ? session->loginId : 0));
+      reply(res, services_.accounts.changeEmail(*b, session ? session->loginId : 0, r.client));
   });
   add("GET", "user/UV/*", true, [this](const Router::Request& r, httplib::Response& res) {
     AccountService::Account verified;
-    auto answer = services_.accounts.verify(r.values[0], r.client, &verified);
-    if (answer.Reason == reasons::Success && verified.loginId > 0)
+    const auto conversion = services_.sessions.conversionOf(r.authorization);
+    auto answer = services_.accounts.verify(r.values[0], r.client, &verified,
+                                            conversion ? conversion->loginId : 0);
+    if (answer.Reason == reasons::Success && verified.loginId > 0) {
+      // The social account's sessions end with its conversion.
+      if (verified.converted) services_.sessions.revokeOthers(verified.loginId);
       signIn(res, verified.loginId, verified.profileId);
+    }
     reply(res, answer);
   });
   add("GET", "user/UFP/*", true, [this](const Router::Request& r, httplib::Response& res) {
-    reply(res, services_.accounts.forgotPassword(r.values[0]));
+    reply(res, services_.accounts.forgotPassword(r.values[0], r.client));
   });
   add("GET", "user/VACFP/*", true, [this](const Router::Request& r, httplib::Response& res) {
     auto answer = services_.accounts.codeSignIn(r.values[0], r.client);
@@ -191,8 +216,14 @@ void ApiRoutes::addAccountRoutes() {
   add("POST", "user/CP/{CPR}", false, [this](const Router::Request& r, httplib::Response& res) {
     if (!signedFor(r, res, {})) return;
     if (auto b = body<wire::ChangePasswordRequest, wire::ForgotPasswordResponse>(r, res)) {
-      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}}))
-        reply(res, services_.accounts.changePassword(*b));
+      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}})) {
+        auto answer = services_.accounts.changePassword(*b);
+        // Whoever knew the old password (or holds a session from before a
+        // reset) is signed out; this request's own session stays.
+        if (answer.Reason == reasons::Success)
+          services_.sessions.revokeOthers(b->UserLoginInfoId, r.authorization);
+        reply(res, answer);
+      }
     }
   });
   add("POST", "user/UEP/{UEPR}", false, [this](const Router::Request& r, httplib::Response& res) {
@@ -417,7 +448,7 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   r.client = request.remote_addr;
   r.authorization = request.get_header_value("Authorization");
   r.providerToken = request.get_header_value("X-Provider-Token");
-  r.device = deviceCookie(request);
+  r.device = deviceKey(request);
   bool methodAllowed = true;
   auto match = router_.match(r.method, r.target.segments(), methodAllowed);
   const Router::Route* route = match ? match->first : nullptr;
@@ -429,6 +460,11 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
     r.values = std::move(match->second);
     try {
       handlers_[route->handler](r, response);
+    } catch (const PasswordHasher::Busy&) {
+      // Too many password hashes waiting: the client tries again shortly.
+      reply(response, Answers::with<wire::ServerResponse>(reasons::Error));
+      response.status = 503;
+      response.set_header("Retry-After", "1");
     } catch (const std::exception& e) {
       log_.line("failure in " + route->logPattern + ": " + e.what());
       reply(response, Answers::with<wire::ServerResponse>(reasons::Error));

@@ -148,8 +148,9 @@ bool DevServer::start(std::string& error) {
     if (!relay_->prepare(error)) return false;
     outbox_->relayThrough(relay_.get());
   }
-  accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_,
-                                               AccountService::Policy{});
+  AccountService::Policy policy;
+  policy.registrations = options_.registrationsPerAddress;
+  accounts_ = std::make_unique<AccountService>(*db_, *hasher_, *outbox_, clock_, log_, policy);
   accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
@@ -162,7 +163,7 @@ bool DevServer::start(std::string& error) {
   videos_ = std::make_unique<LessonVideos>(options_.videos(), options_.ffmpeg, options_.font,
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
-  videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode);
+  videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode, clock_);
   sessions_ = std::make_unique<SessionStore>(clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");

@@ -168,6 +168,17 @@ bool ExamService::plausibleTime(const ExamPlan& plan, std::int32_t minutes,
          (minutes != 0 || seconds != 0);
 }
 
+bool ExamService::knownSection(const ExamPlan& plan, std::int32_t section) const {
+  // A section is named by the objective of its questions; anything else is
+  // not stored (0 keeps what is stored).
+  if (section == 0) return true;
+  for (const auto& planned : plan.items)
+    if (const BankItem* item = store_.bank().item(planned.itemId);
+        item != nullptr && item->objectiveId == section)
+      return true;
+  return false;
+}
+
 std::int32_t ExamService::lateAnswer(const wire::ExamAssessmentItemRequest& request,
                                      std::int64_t attemptSeq, std::int64_t finishedAt,
                                      bool correct) {
@@ -214,8 +225,10 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
   }
   const bool correct =
       request.ReplyOptionId != 0 && request.ReplyOptionId == store_.bank().correctOption(reported);
-  if (attempt->finishedAt)
+  if (attempt->finishedAt) {
+    if (attempt->revealed) return {reasons::Error, nullptr};
     return {lateAnswer(request, attempt->seq, *attempt->finishedAt, correct), nullptr};
+  }
 
   AnswerWriter::Write w;
   w.attemptId = request.ExamAttemptId;
@@ -227,7 +240,7 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
       plausibleTime(*plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart);
   w.minutes = request.ConsumedTimeMinutePart;
   w.seconds = request.ConsumedTimeSecondPart;
-  w.section = request.AttemptedSection;
+  w.section = knownSection(*plan, request.AttemptedSection) ? request.AttemptedSection : 0;
   if (!writer_.write(w)) return {reasons::SQLException, nullptr};
   return {reasons::Success, next};
 }
@@ -256,7 +269,7 @@ wire::ExamAttemptTimeResponse ExamService::updateTime(
       plausibleTime(*plan, request.ConsumedTimeMinutePart, request.ConsumedTimeSecondPart);
   w.minutes = request.ConsumedTimeMinutePart;
   w.seconds = request.ConsumedTimeSecondPart;
-  w.section = request.AttemptedSection;
+  w.section = knownSection(*plan, request.AttemptedSection) ? request.AttemptedSection : 0;
   if (!writer_.write(w)) return answer;
   Transaction tx(db_);
   auto stored = store_.attempt(tx, request.ExamAttemptId);

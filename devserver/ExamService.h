@@ -54,6 +54,7 @@ class ExamService {
   // The answer's reason and the item to show (null for none).
   std::pair<std::int32_t, const BankItem*> recordAndFind(
       const wire::ExamAssessmentItemRequest& request);
+  bool knownSection(const ExamPlan& plan, std::int32_t section) const;
   bool plausibleTime(const ExamPlan& plan, std::int32_t minutes, std::int32_t seconds) const;
   std::int32_t lateAnswer(const wire::ExamAssessmentItemRequest& request, std::int64_t attemptSeq,
                           std::int64_t finishedAt, bool correct);

@@ -83,7 +83,9 @@ std::optional<ExamStore::AttemptMeta> ExamStore::attemptMeta(std::int64_t attemp
   Transaction tx(db_);
   auto a = attempt(tx, attemptId);
   if (!a) return std::nullopt;
-  AttemptMeta meta{a->seq, a->scopeId, a->ownerId, a->finishedAt};
+  // What was served before a restart is not known: a finished attempt is
+  // taken as reviewed.
+  AttemptMeta meta{a->seq, a->scopeId, a->ownerId, a->finishedAt, a->finishedAt.has_value()};
   // Still inside the transaction: a finish, remembered under the same
   // database lock, cannot slip in between the read and this entry.
   std::unique_lock lock(attemptsMutex_);
@@ -94,6 +96,12 @@ void ExamStore::rememberFinished(std::int64_t attemptId, std::int64_t finishedAt
   std::unique_lock lock(attemptsMutex_);
   auto it = attempts_.find(attemptId);
   if (it != attempts_.end() && !it->second.finishedAt) it->second.finishedAt = finishedAt;
+}
+
+void ExamStore::rememberRevealed(std::int64_t attemptId) {
+  std::unique_lock lock(attemptsMutex_);
+  auto it = attempts_.find(attemptId);
+  if (it != attempts_.end()) it->second.revealed = true;
 }
 
 std::shared_ptr<const ExamPlan> ExamStore::plan(Transaction& tx, std::int64_t scopeId) {

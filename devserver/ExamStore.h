@@ -56,6 +56,9 @@ class ExamStore {
     std::int64_t scopeId = 0;
     std::int64_t ownerId = 0;
     std::optional<std::int64_t> finishedAt;
+    // A result or review of the finished attempt has been served: from then
+    // on the right options are known, so late answers no longer land.
+    bool revealed = false;
   };
 
   ExamStore(Database& db, const ContentBank& bank, const Catalogue& catalogue, const Clock& clock);
@@ -67,6 +70,7 @@ class ExamStore {
   std::shared_ptr<const ExamPlan> plan(std::int64_t scopeId);
   std::optional<AttemptMeta> attemptMeta(std::int64_t attemptId);
   void rememberFinished(std::int64_t attemptId, std::int64_t finishedAt);
+  void rememberRevealed(std::int64_t attemptId);
   std::map<std::int64_t, Answer> answers(Transaction& tx, std::int64_t attemptId);
   // Every level the user has a generated exam for.
   std::map<std::int64_t, LevelState> levelStates(Transaction& tx, std::int64_t profileId);

@@ -24,6 +24,7 @@ constexpr std::size_t kMaxHeaders = 100;
 constexpr std::size_t kMaxTargetBytes = 8192;
 constexpr std::size_t kMaxChunkLineBytes = 1024;
 constexpr std::int64_t kDrainMs = 1000;
+constexpr int kPressedIdleMs = 1000;
 constexpr std::size_t kMaxDraining = 1024;
 constexpr std::uint64_t kListenTag = ~std::uint64_t{0};
 constexpr std::uint64_t kWakeTag = ~std::uint64_t{0} - 1;
@@ -110,29 +111,6 @@ void sendNow(int fd, std::string_view data) {
   }
 }
 
-// Blocks until `data` is written or the deadline passes: a client that reads
-// slowly holds a thread only until then.
-bool sendAll(int fd, std::string_view data, std::int64_t deadlineMs) {
-  while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      data.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const std::int64_t left = deadlineMs - nowMs();
-      if (left <= 0) return false;
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-      if ((p.revents & (POLLERR | POLLHUP)) != 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
 std::string plainAnswer(int status, std::string_view text) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
   out += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
@@ -208,6 +186,13 @@ struct HttpServer::Connection {
   std::size_t trailerBytes = 0;
   bool keepAlive = true;
   bool head = false;
+  // An answer the client has not taken yet; nothing more is read or answered
+  // until it has.
+  std::string out;
+  std::size_t outPos = 0;
+  bool closeAfterOut = false;
+  bool writing = false;          // under the mutex, like inHand
+  std::int64_t idleSinceMs = 0;  // under the mutex: when it last had nothing under way
 
   std::uint64_t tag() const {
     return (std::uint64_t{generation} << 32) | static_cast<std::uint32_t>(fd);
@@ -377,7 +362,11 @@ bool HttpServer::acceptAll() {
     std::lock_guard lock(mutex_);
     auto mine = perAddress_.find(address);
     const int held = mine == perAddress_.end() ? 0 : mine->second;
-    if (open_.load() >= limits_.maxConnections || held >= limits_.maxConnectionsPerAddress) {
+    // At a cap an idle connection makes room (of the same address at its
+    // own cap); only when all are busy is the newcomer refused.
+    const bool roomMade = (held < limits_.maxConnectionsPerAddress || evictIdleLocked(&address)) &&
+                          (open_.load() < limits_.maxConnections || evictIdleLocked(nullptr));
+    if (!roomMade) {
       refuseAtCap(fd, address);
       continue;
     }
@@ -388,13 +377,38 @@ bool HttpServer::acceptAll() {
     c->generation = ++generation_;
     c->address = address;
     c->port = ntohs(addr.sin_port);
-    c->deadlineMs = nowMs() + limits_.keepAliveTimeoutMs;
+    c->deadlineMs = nowMs() + idleTimeoutMs();
+    c->idleSinceMs = nowMs();
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.u64 = c->tag();
     connections_[fd] = std::move(c);
     ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
   }
+}
+
+int HttpServer::idleTimeoutMs() const {
+  // Under pressure idle connections are kept a short while only.
+  const bool pressed = open_.load() * 2 >= limits_.maxConnections;
+  return pressed ? std::min(limits_.keepAliveTimeoutMs, kPressedIdleMs)
+                 : limits_.keepAliveTimeoutMs;
+}
+
+bool HttpServer::evictIdleLocked(const std::string* address) {
+  Connection* oldest = nullptr;
+  for (const auto& [fd, c] : connections_) {
+    if (!c->counted || c->inHand || c->writing || c->started ||
+        c->state != Connection::State::Reading)
+      continue;
+    if (address != nullptr && c->address != *address) continue;
+    // Bytes waiting that no thread has read yet: a request is under way.
+    char byte = 0;
+    if (::recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue;
+    if (oldest == nullptr || c->idleSinceMs < oldest->idleSinceMs) oldest = c.get();
+  }
+  if (oldest == nullptr) return false;
+  eraseLocked(oldest->fd);
+  return true;
 }
 
 void HttpServer::refuseAtCap(int fd, const std::string& address) {
@@ -442,6 +456,14 @@ void HttpServer::handle(Connection& c) {
       return closeConnection(c);
     }
   }
+  if (c.outPos < c.out.size()) {
+    if (!flush(c)) return closeConnection(c);
+    if (c.outPos < c.out.size()) return awaitWritable(c);
+  }
+  c.out.clear();
+  c.out.shrink_to_fit();
+  c.outPos = 0;
+  if (c.closeAfterOut) return closeConnection(c);
   const std::size_t cap = limits_.maxHeadBytes + limits_.maxBodyBytes + sizeof buffer;
   while (c.in.size() < cap) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -462,7 +484,14 @@ void HttpServer::handle(Connection& c) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
     return closeConnection(c);
   }
-  for (;;) {
+  for (int answered = 0;; ++answered) {
+    if (answered >= limits_.pipelinedPerTurn && !c.in.empty()) {
+      // Requests still queued on this connection wait for their next turn:
+      // the socket is writable, so the poll hands it back at once.
+      c.out.clear();
+      c.outPos = 0;
+      return awaitWritable(c);
+    }
     Step step = advance(c);
     if (step == Step::Need && c.in.size() >= cap) {
       refuse(c, 413, "request too large");
@@ -471,25 +500,60 @@ void HttpServer::handle(Connection& c) {
     if (step == Step::Refused) return release(c);
     if (step == Step::Need) break;
     Job job;
-    job.fd = fd;
     job.keepAlive = c.keepAlive && !c.peerClosed;
     job.head = c.head;
     job.rangeHeader = c.request.get_header_value("Range");
     job.request = std::move(c.request);
     c.resetRequest();
-    answer(job);
-    if (!job.keepAlive) return closeConnection(c);
+    c.out.clear();
+    c.outPos = 0;
+    answer(job, c.out);
+    c.closeAfterOut = !job.keepAlive;
     // The next request may have come with this one.
     c.started = !c.in.empty();
-    c.deadlineMs = nowMs() + (c.started ? limits_.readTimeoutMs : limits_.keepAliveTimeoutMs);
+    c.deadlineMs = nowMs() + (c.started ? limits_.readTimeoutMs : idleTimeoutMs());
+    if (!flush(c)) return closeConnection(c);
+    if (c.outPos < c.out.size()) return awaitWritable(c);
+    c.out.clear();
+    c.out.shrink_to_fit();
+    c.outPos = 0;
+    if (c.closeAfterOut) return closeConnection(c);
   }
   if (c.peerClosed) return closeConnection(c);
   release(c);
 }
 
+bool HttpServer::flush(Connection& c) {
+  while (c.outPos < c.out.size()) {
+    const ssize_t n =
+        ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.outPos += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  return true;
+}
+
+void HttpServer::awaitWritable(Connection& c) {
+  std::lock_guard lock(mutex_);
+  c.inHand = false;
+  c.writing = true;
+  if (c.outPos < c.out.size()) c.deadlineMs = nowMs() + limits_.writeTimeoutMs;
+  epoll_event ev{};
+  ev.events = EPOLLOUT | EPOLLONESHOT;
+  ev.data.u64 = c.tag();
+  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+}
+
 void HttpServer::release(Connection& c) {
   std::lock_guard lock(mutex_);
   c.inHand = false;
+  c.writing = false;
+  if (!c.started) c.idleSinceMs = nowMs();
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLONESHOT;
   ev.data.u64 = c.tag();
@@ -752,7 +816,9 @@ void HttpServer::sweep(std::int64_t now) {
       if (!c->inHand && c->deadlineMs <= now) late.push_back(fd);
     for (int fd : late) {
       Connection& c = *connections_.at(fd);
-      if (c.state == Connection::State::Reading && c.started) {
+      if (c.writing) {
+        eraseLocked(fd);  // the client did not take its answer in time
+      } else if (c.state == Connection::State::Reading && c.started) {
         sendNow(fd, plainAnswer(408, "request not received in time"));
         ::shutdown(fd, SHUT_WR);
         timedOut.emplace_back(c.address, fd);
@@ -767,7 +833,7 @@ void HttpServer::sweep(std::int64_t now) {
     log_.request(address + " (refused by the HTTP layer) 408 request not received in time");
 }
 
-void HttpServer::answer(Job& job) {
+void HttpServer::answer(Job& job, std::string& out) {
   auto range = job.rangeHeader.empty() ? std::nullopt : oneRange(job.rangeHeader);
   if (range) job.request.ranges = {*range};
   httplib::Response res;
@@ -821,14 +887,9 @@ void HttpServer::answer(Job& job) {
     head += "Connection: keep-alive\r\n";  // an HTTP/1.0 client closes otherwise
   head += "\r\n";
   const bool withBody = !job.head && status != 204 && status != 304;
-  const std::int64_t deadline = nowMs() + limits_.writeTimeoutMs;
-  if (withBody && body.size() <= 64 * 1024) {
-    head.append(body);
-    job.keepAlive = sendAll(job.fd, head, deadline) && job.keepAlive;
-  } else {
-    job.keepAlive = sendAll(job.fd, head, deadline) &&
-                    (!withBody || sendAll(job.fd, body, deadline)) && job.keepAlive;
-  }
+  out.reserve(head.size() + (withBody ? body.size() : 0));
+  out += head;
+  if (withBody) out.append(body);
 }
 
 }  // namespace zaviro::devserver

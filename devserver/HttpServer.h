@@ -28,7 +28,10 @@ struct HttpLimits {
   int keepAliveTimeoutMs = 5'000;  // a connection with no request under way
   int writeTimeoutMs = 10'000;     // writing one answer
   int maxConnections = 1024;
-  int maxConnectionsPerAddress = 512;
+  int maxConnectionsPerAddress = 128;
+  // Requests of one connection answered in a row before the others get a
+  // turn; an answer the client does not take goes back to the poll.
+  int pipelinedPerTurn = 8;
 };
 
 // HTTP/1.1 on 127.0.0.1 with keep-alive, bodies by Content-Length or chunked
@@ -56,7 +59,6 @@ class HttpServer {
  private:
   struct Connection;
   struct Job {
-    int fd = -1;
     httplib::Request request;
     bool keepAlive = true;
     bool head = false;
@@ -78,7 +80,16 @@ class HttpServer {
   void closeConnection(Connection& c);
   void eraseLocked(int fd);
   void sweep(std::int64_t nowMs);
-  void answer(Job& job);
+  // The whole answer, appended to `out`.
+  void answer(Job& job, std::string& out);
+  // Writes what the socket takes now; false when the connection failed.
+  bool flush(Connection& c);
+  // Gives the connection back to the poll until it can take more output.
+  void awaitWritable(Connection& c);
+  // At a cap: closes the connection idle longest (of `address` when given)
+  // to make room; false when every one is busy.
+  bool evictIdleLocked(const std::string* address);
+  int idleTimeoutMs() const;
 
   HttpLimits limits_;
   Handler handler_;

@@ -73,15 +73,30 @@ std::string json(std::string_view text) {
   return boost::json::serialize(boost::json::string(text));
 }
 
-// Only the program's own loopback listener may receive a code.
+// Only the program's own loopback listener may receive a code: a real port,
+// a path of plain visible characters, and none of this server's own paths.
 bool isLoopback(std::string_view uri) {
   constexpr std::string_view prefix = "http://127.0.0.1:";
   if (uri.substr(0, prefix.size()) != prefix) return false;
   std::size_t i = prefix.size();
   const std::size_t digits = i;
-  while (i < uri.size() && std::isdigit(static_cast<unsigned char>(uri[i]))) ++i;
-  if (i == digits || i - digits > 5) return false;
-  return i == uri.size() || uri[i] == '/';
+  int port = 0;
+  while (i < uri.size() && std::isdigit(static_cast<unsigned char>(uri[i])) && i - digits < 5)
+    port = port * 10 + (uri[i++] - '0');
+  if (i == digits || port < 1 || port > 65535) return false;
+  if (i == uri.size()) return true;
+  if (uri[i] != '/') return false;
+  const std::string_view path = uri.substr(i);
+  for (char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F) return false;
+  }
+  for (std::string_view own : {"/outbox", "/user", "/Game", "/idp", "/ContentAuthorization"})
+    if (path.substr(0, own.size()) == own &&
+        (path.size() == own.size() ||
+         std::string_view("/?#").find(path[own.size()]) != std::string_view::npos))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -234,8 +249,13 @@ IdentityProvider::Answer IdentityProvider::consent(Network network, const Author
     const std::string code = Secrets::randomToken();
     std::lock_guard lock(mutex_);
     const std::int64_t now = clock_.nowSeconds();
-    std::erase_if(codes_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
+    // Expired codes go in the order they were made: a consent costs no scan.
+    while (!codeOrder_.empty() && codeOrder_.front().first <= now) {
+      codes_.erase(codeOrder_.front().second);
+      codeOrder_.pop_front();
+    }
     codes_[code] = Grant{*chosen, r.clientId, r.redirectUri, r.codeChallenge, now + kCodeSeconds};
+    codeOrder_.emplace_back(now + kCodeSeconds, code);
     a.location = back + "code=" + code + "&state=" + queryValue(r.state);
   }
   return a;
@@ -330,14 +350,16 @@ std::string IdentityProvider::idTokenFor(const Identity& identity) {
 }
 
 bool IdentityProvider::proves(std::int32_t socialType, std::string_view socialUserId,
-                              std::string_view token) {
+                              std::string_view token, std::string* email) {
   if (socialUserId.empty() || token.empty()) return false;
   if (socialType == static_cast<std::int32_t>(Network::Facebook)) {
     std::lock_guard lock(mutex_);
     auto it = accessTokens_.find(std::string(token));
-    return it != accessTokens_.end() && it->second.expiresAt > clock_.nowSeconds() &&
-           it->second.identity.network == Network::Facebook &&
-           it->second.identity.userId == socialUserId;
+    const bool proven = it != accessTokens_.end() && it->second.expiresAt > clock_.nowSeconds() &&
+                        it->second.identity.network == Network::Facebook &&
+                        it->second.identity.userId == socialUserId;
+    if (proven && email != nullptr) *email = it->second.identity.email;
+    return proven;
   }
   if (socialType != static_cast<std::int32_t>(Network::Google)) return false;
   const auto firstDot = token.find('.');
@@ -354,8 +376,10 @@ bool IdentityProvider::proves(std::int32_t socialType, std::string_view socialUs
   const auto payload = fromBase64Url(token.substr(firstDot + 1, lastDot - firstDot - 1));
   if (!payload) return false;
   const auto claims = wire::fromJson<IdClaims>(*payload);
-  return claims && claims->iss == kIssuer && claims->aud == kGoogleClientId &&
-         claims->sub == socialUserId && claims->exp > clock_.nowSeconds();
+  const bool proven = claims && claims->iss == kIssuer && claims->aud == kGoogleClientId &&
+                      claims->sub == socialUserId && claims->exp > clock_.nowSeconds();
+  if (proven && email != nullptr) *email = claims->email;
+  return proven;
 }
 
 std::string IdentityProvider::base64Url(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -73,7 +74,9 @@ class IdentityProvider {
   // Whether `token` proves the identity: an ID token of ours for this
   // client and user, unexpired, for Google; a live access token of the user
   // for Facebook.
-  bool proves(std::int32_t socialType, std::string_view socialUserId, std::string_view token);
+  // `email` (when given) receives the identity's e-mail claim, "" for none.
+  bool proves(std::int32_t socialType, std::string_view socialUserId, std::string_view token,
+              std::string* email = nullptr);
 
   // Tokens for an identity of the test's choosing, as the flow would give
   // them (not reachable over HTTP).
@@ -106,6 +109,7 @@ class IdentityProvider {
   std::string secretKey_, publicKey_;
   std::mutex mutex_;
   std::map<std::string, Grant> codes_;
+  std::deque<std::pair<std::int64_t, std::string>> codeOrder_;  // expiry, code: oldest first
   std::map<std::string, Access> accessTokens_;
 };
 

@@ -38,7 +38,11 @@ LessonVideos::~LessonVideos() {
 
 bool LessonVideos::prepare(std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
+  // A folder made here is the owner's alone, whatever the umask; one given
+  // (and perhaps shared) keeps its mode.
+  if (std::filesystem::create_directories(folder_, ec))
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
   if (ec) {
     error = "cannot make the videos folder " + folder_.string() + ": " + ec.message();
     return false;

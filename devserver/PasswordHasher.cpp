@@ -8,18 +8,23 @@
 
 namespace zaviro::devserver {
 
-namespace {
-
 struct Slot {
-  explicit Slot(std::counting_semaphore<4>& s) : s_(s) { s_.acquire(); }
-  ~Slot() { s_.release(); }
-  std::counting_semaphore<4>& s_;
+  explicit Slot(PasswordHasher& h) : h_(h) {
+    if (h_.wanted_.fetch_add(1) >= PasswordHasher::kSlots + PasswordHasher::kQueued) {
+      h_.wanted_.fetch_sub(1);
+      throw PasswordHasher::Busy();
+    }
+    h_.slots_.acquire();
+  }
+  ~Slot() {
+    h_.slots_.release();
+    h_.wanted_.fetch_sub(1);
+  }
+  PasswordHasher& h_;
 };
 
-}  // namespace
-
 std::optional<std::string> PasswordHasher::hash(std::string_view password) {
-  Slot slot(slots_);
+  Slot slot(*this);
   char out[crypto_pwhash_STRBYTES];
   const auto ops = reducedCost_ ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
   const auto mem = reducedCost_ ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
@@ -30,7 +35,7 @@ std::optional<std::string> PasswordHasher::hash(std::string_view password) {
 bool PasswordHasher::verify(const std::string& hash, std::string_view password) {
   ++checks_;
   if (hash.empty()) return false;
-  Slot slot(slots_);
+  Slot slot(*this);
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -28,6 +28,8 @@ std::variant<std::int32_t, ResultService::Finished> ResultService::finishedAttem
   if (!tx.ok()) return reasons::SQLException;
   if (!attempt) return reasons::Error;
   if (!attempt->finishedAt) return reasons::ExamAttemptInProgress;
+  // Whatever is served from here shows outcomes: late answers close.
+  store_.rememberRevealed(attempt->id);
   auto plan = store_.plan(tx, attempt->scopeId);
   if (!plan) return reasons::SQLException;
   if (examScopeCourseId != 0 && !plan->hasCourseScope(examScopeCourseId)) return reasons::Error;

@@ -37,7 +37,9 @@ std::string ServerOptions::usage() {
          "  --keep-alive-timeout S   seconds an idle connection is kept (default 5)\n"
          "  --max-connections N      connections held at once (default 1024)\n"
          "  --max-connections-per-address N\n"
-         "                           connections held for one client address (default 512)\n"
+         "                           connections held for one client address (default 128)\n"
+         "  --registrations-per-address N\n"
+         "                           new accounts from one client address per hour (default 10)\n"
          "  --quiet                  no line per request\n"
          "  --no-video-pregeneration make lesson videos only when first asked for\n"
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
@@ -109,7 +111,8 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       }
       o.threads = *n;
     } else if (arg == "--read-timeout" || arg == "--keep-alive-timeout" ||
-               arg == "--max-connections" || arg == "--max-connections-per-address") {
+               arg == "--max-connections" || arg == "--max-connections-per-address" ||
+               arg == "--registrations-per-address") {
       auto v = value(arg);
       if (!v) return false;
       const bool seconds = arg == "--read-timeout" || arg == "--keep-alive-timeout";
@@ -123,6 +126,7 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       if (arg == "--keep-alive-timeout") o.keepAliveTimeoutMs = *n * 1000;
       if (arg == "--max-connections") o.maxConnections = *n;
       if (arg == "--max-connections-per-address") o.maxConnectionsPerAddress = *n;
+      if (arg == "--registrations-per-address") o.registrationsPerAddress = *n;
     } else if (arg == "--data") {
       auto v = value(arg);
       if (!v) return false;
@@ -215,6 +219,7 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
                                                   "keep-alive-timeout",
                                                   "max-connections",
                                                   "max-connections-per-address",
+                                                  "registrations-per-address",
                                                   "ffmpeg",
                                                   "font",
                                                   "mail-from",

@@ -27,7 +27,10 @@ struct ServerOptions {
   int readTimeoutMs = 10'000;
   int keepAliveTimeoutMs = 5'000;
   int maxConnections = 1024;
-  int maxConnectionsPerAddress = 512;
+  int maxConnectionsPerAddress = 128;
+  // New accounts (and conversions) per client address per hour: each costs
+  // a slow hash and may send a mail.
+  int registrationsPerAddress = 10;
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";

@@ -43,7 +43,20 @@ std::string VideoRoute::captions(const LessonVideos::Video& video) {
 
 void VideoRoute::serve(const Router::Request& request, httplib::Response& response) {
   const auto code = request.target.query("accesscode");
-  if (!code || !Secrets::equalConstantTime(*code, accessCode_)) {
+  const std::int64_t now = clock_.nowSeconds();
+  const std::string key = "client:" + request.client;
+  GuessLimiter* lane = nullptr;
+  if (code) {
+    if (guesses_.begin(key, now))
+      lane = &guesses_;
+    else if (shed_.begin("shed", now))
+      lane = &shed_;
+  }
+  const bool right = lane != nullptr && Secrets::equalConstantTime(*code, accessCode_);
+  if (lane != nullptr)
+    lane->finish(lane == &guesses_ ? key : "shed", now,
+                 right ? GuessLimiter::Outcome::NotChecked : GuessLimiter::Outcome::Failed);
+  if (!right) {
     response.status = 403;
     response.set_content("access code missing or wrong\n", "text/plain; charset=utf-8");
     return;

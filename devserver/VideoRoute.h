@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "Clock.h"
+#include "GuessLimiter.h"
 #include "LessonVideos.h"
 #include "Router.h"
 #include "ServerLog.h"
@@ -17,8 +19,15 @@ namespace zaviro::devserver {
 // a request that carries the access code, with byte ranges for seeking.
 class VideoRoute {
  public:
-  VideoRoute(LessonVideos& videos, std::string accessCode)
-      : videos_(videos), accessCode_(std::move(accessCode)) {}
+  VideoRoute(LessonVideos& videos, std::string accessCode, const Clock& clock)
+      : videos_(videos), accessCode_(std::move(accessCode)), clock_(clock) {}
+
+  // Wrong access codes: a share per client address, then a narrow lane all
+  // guessing addresses share (the code is short).
+  static constexpr int kWrongCodesPerAddress = 20;
+  static constexpr std::int64_t kWrongCodeWindowSeconds = 10 * 60;
+  static constexpr int kWrongCodesShed = 10;
+  static constexpr std::int64_t kShedWindowSeconds = 60;
 
   void serve(const Router::Request& request, httplib::Response& response);
 
@@ -31,6 +40,9 @@ class VideoRoute {
 
   LessonVideos& videos_;
   std::string accessCode_;
+  const Clock& clock_;
+  GuessLimiter guesses_{kWrongCodesPerAddress, kWrongCodeWindowSeconds};
+  GuessLimiter shed_{kWrongCodesShed, kShedWindowSeconds};
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const std::string>> cache_;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/ScreenNames.h"
+#include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -29,7 +30,8 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
-  credentials_ = std::make_unique<platform::FileCredentialStore>(options.data, credentialLog_);
+  credentials_ = std::make_unique<platform::FileCredentialStore>(
+      options.data, credentialLog_, &server::SignedHttpClient::isTokenKey);
   curl_ = std::make_unique<platform::CurlHttpClient>();
   auto signedHttp = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
   server::SignedHttpClient& signer = *signedHttp;
@@ -74,6 +76,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
 
   app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
   game::registerGameScreens(app_->registry());
+  core::SessionEnd::watch(signer, *app_);
   frames_ = std::make_unique<core::FrameDriver>(clock_, scheduler_, http_.get(), options.ioWait);
 }
 

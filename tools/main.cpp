@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HeadlessDriver.h"
+#include "platform/posix/DataFolderLock.h"
 #include "platform/posix/ProgramFolders.h"
 
 namespace {
@@ -69,6 +70,17 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(options.data, ec);
+  // A second program on the same folder would synchronise over the first
+  // one's exam in progress: it stops before anything starts.
+  zaviro::platform::DataFolderLock lock(options.data);
+  if (!lock.held()) {
+    std::cout << R"({"t":0,"event":"error","message":)"
+              << (lock.heldElsewhere() ? R"("the data folder is in use by another program"})"
+                                       : R"("the data folder cannot be locked"})")
+              << '\n'
+              << std::flush;
+    return 3;
+  }
 
   zaviro::tools::HeadlessDriver driver(options, [](const std::string& line) {
     std::cout << line << '\n' << std::flush;

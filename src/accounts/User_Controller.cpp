@@ -64,7 +64,15 @@ void User_Controller::opened() {
                     shape(GlobalData::VerificationSuccessfulDetail));
 
   const std::string screen = screenNameLower();
-  if (screen == "zavirologin") {
+  if (screen == "zavirologin" && !global().sessionEndedEmail.empty()) {
+    // Signed out because the session ended: the e-mail is there, the
+    // password is asked for, and the sentence says why.
+    auto* userName = find("UserName");
+    platform::setText(userName != nullptr ? userName : find("txtUserName"),
+                      global().sessionEndedEmail);
+    global().sessionEndedEmail.clear();
+    showAlert(GlobalData::SessionEndedMessage);
+  } else if (screen == "zavirologin") {
     db::DatabaseManager dm(ctx.platform, global());
     auto fill = dm.getUserPreference(Enumerations::CatUserPreference::FILLLOGIN);
     if (fill && fill->Value == "1") {

@@ -132,6 +132,10 @@ class GlobalData : public MessageTexts {
   // True from a seek until the first frame at the new place is drawn.
   bool VideoFrameNotificationOn = false;
 
+  // The e-mail of an account whose session ended without a way to renew it
+  // here: the sign-in screen fills it in and says why once.
+  std::string sessionEndedEmail;
+
   // The signed-in login record, or nullptr when nobody is signed in.
   const wire::UserLoginInfo* signedInLogin() const {
     if (!LoggedInUserDetail || !LoggedInUserDetail->UserLoginInfo) return nullptr;

@@ -124,6 +124,12 @@ struct MessageTexts {
   // The introduction shown once on the map after the module has been chosen.
   inline static const std::string Qudrat_Stage_Description =
       "مرحباً بك في رحلة القدرات: عالم الكمي وعالم اللفظي بانتظارك، فانطلق وتقدّم مرحلةً بعد مرحلة";
+  // A session the server no longer accepts, on the sign-in screen.
+  inline static const std::string SessionEndedMessage =
+      "انتهت جلستك على هذا الجهاز. أدخل كلمة المرور لتتابع.";
+  // The answered-question summary of an attempt longer than its list.
+  inline static const std::string SummaryListCutMessage =
+      "يعرض الملخص أول 500 سؤال من هذه المحاولة فقط، والأعداد تشمل كل الأسئلة.";
 };
 
 }  // namespace zaviro::core

@@ -101,7 +101,9 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
       server::WebRequests::get(std::move(url)));
   if (!answer) {
+    // Left without a call the page would say "loading" for ever.
     log().line("Question of the day: the answer cannot be read");
+    callPage("showInternetDisConnectivity()");
     co_return;
   }
   currentQuestion_ = *answer;

@@ -90,15 +90,20 @@ core::Task<> Attempted_Queastion_Detail_Controller::GetAttemptedQueastionDetail(
       server::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
                                             g.CatExamModuleId)));
   try {
-    if (core::trim(answer.text).empty()) {
+    const auto unavailable = [&] {
       view.runScript(
           "DisplayErrorMessage(" +
           scriptLiteral(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE) + ")");
+    };
+    if (core::trim(answer.text).empty()) {
+      unavailable();
       co_return;
     }
     auto response = wire::fromJson<wire::ExamAssessmentItemResponse>(core::trim(answer.text));
     if (!response) {
+      // Unreadable is told like blank: the page must not stay on "loading".
       log().line("Attempted_Queastion_Detail: the answer cannot be read as a question");
+      unavailable();
       co_return;
     }
     if (response->Status != Status::Success) co_return;

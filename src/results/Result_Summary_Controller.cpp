@@ -57,10 +57,21 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
       if (response->Status == Status::Success) {
         platform::setVisible(find("ButtonsParentPanel"), true);
         releaseButtons();
+        int position = 0;
         if (response->QuestionsSummary) {
-          int position = 0;
           for (const auto& question : *response->QuestionsSummary) {
             ++position;
+            if (position > MaxButtons) {
+              // Counted, but not placed: a list past any real exam would
+              // hold the frame loop for minutes.
+              if (question.ReplyOptionId == 0)
+                ++TotalSkipped;
+              else if (question.IsCorrect)
+                ++TotalCorrect;
+              else
+                ++TotalWrong;
+              continue;
+            }
             platform::Element* button = ctx.platform.listItems.take(PoolName, ContentPanel);
             if (button == nullptr) {
               log().line("ExamResultAnswers: the screen has no summary button template");
@@ -85,6 +96,10 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
               DisplayQueastionDetail(id);
             });
           }
+        }
+        if (position > MaxButtons) {
+          web.showMessage(screen, GlobalData::Alert_Dialog_Heading,
+                          GlobalData::SummaryListCutMessage);
         }
         platform::setText(find("Correct_Answers_Count"), std::to_string(TotalCorrect));
         platform::setText(find("NotCorrect_Answers_Count"), std::to_string(TotalWrong));

@@ -14,6 +14,8 @@ class Result_Summary_Controller final : public ResultScreen {
  public:
   static constexpr const char* PoolName = "SummaryButton_PreFeb_Controller";
   static constexpr const char* ContentPanel = "ButtonsContentPanel";
+  // Buttons placed at most; the counts cover every question.
+  static constexpr int MaxButtons = 500;
   static constexpr platform::Color CorrectColor{91, 184, 93, 255};
   static constexpr platform::Color WrongColor{239, 79, 69, 255};
   static constexpr platform::Color SkippedColor{243, 156, 18, 255};

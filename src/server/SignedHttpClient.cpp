@@ -1,5 +1,7 @@
 #include "server/SignedHttpClient.h"
 
+#include <random>
+
 #include "core/GlobalData.h"
 #include "database/DatabaseManager.h"
 #include "database/PercentEncoding.h"
@@ -63,6 +65,7 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
             step_ = Step::Social;
             return true;
           }
+          client_->sessionLost();
         }
         break;
       case Step::Renewal:
@@ -73,6 +76,10 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
           step_ = Step::Repeat;
           return true;
         }
+        // Refused (not merely unreachable): the kept password is no longer
+        // the account's.
+        if (current_->statusCode() == 200 || current_->statusCode() == kUnauthorized)
+          client_->sessionLost();
         current_ = std::move(refused_);  // the caller gets the first refusal
         break;
       case Step::Social:
@@ -140,10 +147,25 @@ std::string SignedHttpClient::tokenForNextRequest() {
   return lastToken_;
 }
 
+std::string SignedHttpClient::deviceKey() {
+  if (auto kept = credentials_.get(kDeviceKeyName); kept && !kept->empty()) return *kept;
+  std::random_device random;
+  std::string key;
+  constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 64; ++i) key += kHex[random() % 16];
+  return credentials_.set(kDeviceKeyName, key) ? key : std::string();
+}
+
 void SignedHttpClient::sign(platform::HttpRequestSpec& spec) {
-  std::erase_if(spec.headers, [](const auto& header) { return header.first == "Authorization"; });
+  std::erase_if(spec.headers, [](const auto& header) {
+    return header.first == "Authorization" || header.first == "X-Device-Key";
+  });
   const std::string token = tokenForNextRequest();
   if (!token.empty()) spec.headers.emplace_back("Authorization", "Bearer " + token);
+  if (isSignIn(spec.url)) {
+    if (const std::string key = deviceKey(); !key.empty())
+      spec.headers.emplace_back("X-Device-Key", key);
+  }
 }
 
 void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
@@ -160,6 +182,12 @@ void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
   if (profile > 0) credentials_.set(tokenKey(profile), token);
 }
 
+void SignedHttpClient::sessionLost() {
+  const wire::UserLoginInfo* login = global_.signedInLogin();
+  if (login == nullptr || !onSessionLost_) return;
+  onSessionLost_(login->Email);
+}
+
 std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
   const wire::UserLoginInfo* login = global_.signedInLogin();
   if (login == nullptr || login->Email.empty()) return std::nullopt;
@@ -167,12 +195,15 @@ std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
   if (password.empty())
     password = credentials_.get(db::DatabaseManager::passwordKey(login->Id)).value_or("");
   if (password.empty()) return std::nullopt;
-  return platform::HttpRequestSpec{platform::HttpMethod::Get,
-                                   global_.WebApiServerURL + global_.UserAPIController +
-                                       "?u=" + db::PercentEncoding::encode(login->Email) +
-                                       "&p=" + db::PercentEncoding::encode(password),
-                                   "",
-                                   {}};
+  platform::HttpRequestSpec spec{platform::HttpMethod::Get,
+                                 global_.WebApiServerURL + global_.UserAPIController +
+                                     "?u=" + db::PercentEncoding::encode(login->Email) +
+                                     "&p=" + db::PercentEncoding::encode(password),
+                                 "",
+                                 {}};
+  if (const std::string key = deviceKey(); !key.empty())
+    spec.headers.emplace_back("X-Device-Key", key);
+  return spec;
 }
 
 void SignedHttpClient::useSocialSignIn(platform::GoogleSignIn& google,

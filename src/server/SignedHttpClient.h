@@ -34,6 +34,9 @@ namespace zaviro::server {
 //    again ("?ud=" with the network's fresh proof) -- then repeats the request
 //    with the new token. Only when that fails or is cancelled does the caller
 //    get the 401.
+//  - A sign-in carries "X-Device-Key", a random key of this installation kept
+//    in the credential store: the server lets a device that signed in before
+//    past the guess delay strangers cause, without cookies.
 class SignedHttpClient final : public platform::HttpClient {
  public:
   SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
@@ -51,8 +54,22 @@ class SignedHttpClient final : public platform::HttpClient {
   void useSocialSignIn(platform::GoogleSignIn& google, platform::FacebookSdk& facebook,
                        std::function<void(bool shown)> onVisibility = {});
 
+  // Told (with the account's e-mail) when the server no longer accepts the
+  // signed-in account's session and it cannot be renewed here: no password
+  // is kept on this device, or the one kept is refused.
+  void setSessionLostObserver(std::function<void(const std::string& email)> observer) {
+    onSessionLost_ = std::move(observer);
+  }
+
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
+  // The credential-store key of the installation's device key.
+  static constexpr const char* kDeviceKeyName = "device-key";
+  // Whether a credential may stay in a plain file: the session tokens and the
+  // device key, never an account's password.
+  static bool isTokenKey(const std::string& key) {
+    return key.starts_with("session/") || key == kDeviceKeyName;
+  }
 
   class Signed;
   struct SocialRenewal {
@@ -65,6 +82,8 @@ class SignedHttpClient final : public platform::HttpClient {
   bool isApi(const std::string& url) const;
   bool isSignIn(const std::string& url) const;
   std::string tokenForNextRequest();
+  // Made on first use; empty when the credential store keeps nothing.
+  std::string deviceKey();
   void sign(platform::HttpRequestSpec& spec);
   // Keeps the token an answer carries, under the account its body names.
   void keepToken(const platform::HttpRequest& answer);
@@ -76,6 +95,7 @@ class SignedHttpClient final : public platform::HttpClient {
   std::shared_ptr<SocialRenewal> socialRenewal();
   std::unique_ptr<platform::HttpRequest> sendInner(const platform::HttpRequestSpec& spec);
   void advanceAll();
+  void sessionLost();
 
   platform::HttpClient& inner_;
   core::GlobalData& global_;
@@ -85,6 +105,7 @@ class SignedHttpClient final : public platform::HttpClient {
   platform::GoogleSignIn* google_ = nullptr;
   platform::FacebookSdk* facebook_ = nullptr;
   std::function<void(bool)> onFacebookVisibility_;
+  std::function<void(const std::string&)> onSessionLost_;
   std::weak_ptr<SocialRenewal> socialUnderWay_;
 };
 

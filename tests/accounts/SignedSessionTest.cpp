@@ -62,6 +62,8 @@ class SignedSessionTest : public ::testing::Test {
     std::filesystem::copy_file(app.data / "ZAVIRO.s3db", next->data / "ZAVIRO.s3db");
     next->credentials.set(passwordKey(), *app.credentials.get(passwordKey()));
     if (keepToken) next->credentials.set(tokenKey(), *app.credentials.get(tokenKey()));
+    const std::string device = server::SignedHttpClient::kDeviceKeyName;
+    if (auto key = app.credentials.get(device)) next->credentials.set(device, *key);
     watch(*next);
     sent.clear();
     return next;
@@ -127,6 +129,35 @@ TEST_F(SignedSessionTest, AForgottenSessionIsRenewedOnceAndTheRequestRepeated) {
   EXPECT_NE(*renewed, old);
   EXPECT_EQ(sent[2].authorization, "Bearer " + *renewed);
   EXPECT_EQ(sent[2].url, sent[0].url);
+}
+
+TEST_F(SignedSessionTest, AStrangersGuessesOnThisMachineDoNotKeepThisDeviceOut) {
+  signIn();
+  const auto key = app.credentials.get(server::SignedHttpClient::kDeviceKeyName);
+  ASSERT_TRUE(key);
+  EXPECT_GE(key->size(), 32u);
+  // Another program on the same machine (the same address) guesses the
+  // account's password far past its limit.
+  testsupport::TestApp stranger;
+  stranger.global.WebApiServerURL = server.baseUrl();
+  for (int i = 0; i < 30; ++i) {
+    auto guess = stranger.http.send(platform::HttpRequestSpec{
+        platform::HttpMethod::Get,
+        server.baseUrl() + "user/?u=" + server.options().demoEmail + "&p=guess" + std::to_string(i),
+        "",
+        {}});
+    stranger.http.settle(std::chrono::seconds(30));
+    ASSERT_TRUE(guess->isDone());
+  }
+  // The owner's session is forgotten: this device signs in again by itself
+  // with its stored password and gets in.
+  server.forgetSessions();
+  auto next = restart(true);
+  next->start(screens::Loading);
+  next->advance(5);
+  EXPECT_EQ(next->screen(), screens::ZaviroExams);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_TRUE(isSignIn(sent[1]));
 }
 
 TEST_F(SignedSessionTest, WithoutAWorkingPasswordTheRefusalReachesTheCaller) {

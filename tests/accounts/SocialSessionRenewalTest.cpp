@@ -60,8 +60,9 @@ class SocialSessionRenewalTest : public ::testing::Test {
   void facebookLogIn(testsupport::TestApp& t) {
     auto& script = t.headless.facebook.script;
     script.userId = kFacebookIdentity;
+    // The network's token vouches for the e-mail its profile gives.
     script.accessToken = server.server().provider().accessTokenFor(
-        {"", Provider::Network::Facebook, kFacebookIdentity, "", "", false, ""});
+        {"", Provider::Network::Facebook, kFacebookIdentity, "", "huda@example.com", false, ""});
     script.profile = {{{"email", "huda@example.com"}, {"name", "هدى"}}, ""};
   }
 

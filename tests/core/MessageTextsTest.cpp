@@ -108,6 +108,8 @@ const TextRow kTexts[] = {
     TEXT(Qudrat_Lafzi_Description),
     TEXT(Qudrat_End_Stage_Description),
     TEXT(Qudrat_Stage_Description),
+    TEXT(SessionEndedMessage),
+    TEXT(SummaryListCutMessage),
 };
 
 #undef TEXT

@@ -38,7 +38,7 @@ wire::AuthenticationResponse socialSignIn(TestServer& s, const std::string& id, 
 }
 wire::RegistrationResponse registerSocial(TestServer& s, const std::string& email,
                                           const std::string& id) {
-  s.proveNext(s.proofFor(2, id));
+  s.proveNext(s.proofFor(2, id, email));
   return s.postAs<wire::RegistrationResponse>("/user/RS/{RR}",
                                               wire::toJson(socialRegistration(email, id)));
 }
@@ -221,14 +221,18 @@ TEST(ForgottenPassword, WrongGuessesAreLimited) {
   Player::ready(s, "target@example.com");
   s.get("/user/UFP/target%40example.com/");
   const std::string code = s.lastCode("target@example.com", "reset-password");
-  for (int i = 0; i < 10; ++i)
+  // The address's own share, then the narrow lane all guessing addresses
+  // share.
+  for (int i = 0; i < 30; ++i)
     EXPECT_EQ(
         s.getAs<wire::AuthenticationResponse>("/user/VACFP/ZZZZ-ZZZ" + std::to_string(i % 8 + 2))
             .Reason,
         11);
-  // Blocked now: even the right code is refused until the window has passed.
+  // The lane is full: even the right code is refused unchecked ...
   EXPECT_EQ(s.getAs<wire::AuthenticationResponse>("/user/VACFP/" + code).Reason, 11);
-  s.clock().advance(10 * kMinute);
+  // ... until the lane's short window has passed; the address's own share
+  // is still used up, the lane checks the code.
+  s.clock().advance(kMinute);
   EXPECT_EQ(s.getAs<wire::AuthenticationResponse>("/user/VACFP/" + code).Reason, 2);
 }
 

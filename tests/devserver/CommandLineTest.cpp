@@ -198,15 +198,18 @@ TEST(CommandLine, ConnectionLimitsAreSettings) {
                               "--max-connections",
                               "100",
                               "--max-connections-per-address",
-                              "7"};
+                              "7",
+                              "--registrations-per-address",
+                              "40"};
   std::string error;
   bool help = false;
-  auto o = ServerOptions::parse(9, argv, error, help);
+  auto o = ServerOptions::parse(11, argv, error, help);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->readTimeoutMs, 3000);
   EXPECT_EQ(o->keepAliveTimeoutMs, 2000);
   EXPECT_EQ(o->maxConnections, 100);
   EXPECT_EQ(o->maxConnectionsPerAddress, 7);
+  EXPECT_EQ(o->registrationsPerAddress, 40);
 }
 
 }  // namespace

@@ -188,8 +188,12 @@ TEST_P(ConnectionCapTest, AConnectionAtTheCapIsAnswered503) {
   o.maxConnections = GetParam().total;
   o.maxConnectionsPerAddress = GetParam().perAddress;
   TestServer s(o);
+  // Connections with a request under way: none of them can give way.
   std::vector<RawSocket> held;
-  for (int i = 0; i < 8; ++i) held.emplace_back(s.server().port());
+  for (int i = 0; i < 8; ++i) {
+    held.emplace_back(s.server().port());
+    held.back().send("GET / HTTP/1.1\r\n");
+  }
   RawSocket extra(s.server().port());
   extra.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   const std::string refused = extra.readAnswer();

@@ -264,7 +264,7 @@ std::string signedToken(TestServer& s, const std::string& claims) {
 
 TEST(IdentityProvider, AForgedOrStaleProofSignsNobodyIn) {
   TestServer s;
-  s.proveNext(s.proofFor(2, "g-victim"));
+  s.proveNext(s.proofFor(2, "g-victim", "victim.g@example.com"));
   wire::RegistrationRequest r;
   r.Email = "victim.g@example.com";
   r.Password = "x";

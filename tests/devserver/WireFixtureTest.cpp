@@ -140,7 +140,8 @@ TEST(WireFixtures, TheServerReadsARegistrationWrittenAsTheFixture) {
   // The social network vouches for the fixture's identity.
   const auto socialType = static_cast<std::int32_t>(request.at("SocialType").as_int64());
   const std::string socialUserId(request.at("SocialUserId").as_string());
-  s.proveNext(s.proofFor(socialType, socialUserId));
+  // ... and for its e-mail.
+  s.proveNext(s.proofFor(socialType, socialUserId, std::string(request.at("Email").as_string())));
   auto registered =
       s.postAs<wire::RegistrationResponse>("/user/RS/{RR}", boost::json::serialize(request));
   ASSERT_EQ(registered.Reason, 2);

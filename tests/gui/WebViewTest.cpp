@@ -1,6 +1,8 @@
 // The web view on Qt WebEngine with a trivial local page: a script call goes
 // in, messages come out through the bridge's send(), the loaded notice
 // arrives, and everything reaches the handlers only between frames.
+#include <QUrl>
+#include <boost/json.hpp>
 #include <fstream>
 
 #include "GuiFixture.h"
@@ -20,6 +22,40 @@ constexpr const char* kEchoPage = R"(<!doctype html>
   صفحة تجريبية: ٢ + ٣ = ٥</body></html>
 )";
 
+// A page that tries what a hostile item text would: read a local file,
+// change or delete the program's bridge through its own channel, and leave
+// for another address.
+constexpr const char* kProbePage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>probe</title>
+<script>
+  function readFile(address) {
+    var request = new XMLHttpRequest();
+    try {
+      request.open("GET", address, false);
+      request.send();
+      send(request.responseText.length > 0 ? "read" : "read-nothing");
+    } catch (e) {
+      send("read-refused");
+    }
+  }
+  function tamper() {
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      var host = channel.objects.zaviroHost;
+      var names = Object.keys(host).filter(function (k) {
+        return typeof host[k] === "function" && k.indexOf("__") !== 0 && k !== "unwrapQObject" &&
+               k !== "unwrapProperties" && k !== "propertyUpdate" && k !== "signalEmitted";
+      });
+      send("members-" + names.sort().join(","));
+      host.objectName = "renamed";
+      if (typeof host.deleteLater === "function") host.deleteLater();
+      setTimeout(function () { send("after-tamper"); }, 50);
+    });
+  }
+  function leave(address) { window.location.href = address; }
+  function ping(n) { send("pong-" + n); }
+</script></head><body>probe</body></html>
+)";
+
 class WebViewTest : public GuiFixture {
  protected:
   WebViewTest() {
@@ -28,6 +64,8 @@ class WebViewTest : public GuiFixture {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_ / "bridge");
     std::ofstream(folder_ / "bridge" / "echo.html") << kEchoPage;
+    std::ofstream(folder_ / "bridge" / "probe.html") << kProbePage;
+    std::ofstream(folder_ / "secret.txt") << "a local file no page may read";
     std::ofstream(folder_.parent_path() / (folder_.filename().string() + "-outside.html"))
         << kEchoPage;
   }
@@ -86,6 +124,47 @@ TEST_F(WebViewTest, ScriptCallsGoInAndMessagesComeOut) {
     return desktop->window().grabWindow().pixelColor(640, 650) == pageBackground;
   })) << "the web view draws nothing";
   EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / "WebPage.png"));
+}
+
+TEST_F(WebViewTest, APageReadsNoFileKeepsTheBridgeAndCannotLeave) {
+  ASSERT_TRUE(openScreen("Loading"));
+  web().open("/bridge/probe.html");
+  ASSERT_TRUE(deliverUntil([&] { return loaded == 1; }));
+
+  const std::string secret =
+      QUrl::fromLocalFile(QString::fromStdString((folder_ / "secret.txt").string()))
+          .toString()
+          .toStdString();
+  web().runScript("readFile(" + boost::json::serialize(boost::json::value(secret)) + ")");
+  ASSERT_TRUE(deliverUntil([&] { return messages.size() >= 1; }));
+  EXPECT_EQ(messages.back(), "read-refused");
+
+  web().runScript("tamper()");
+  ASSERT_TRUE(deliverUntil([&] { return received("after-tamper"); }));
+  // What the page can call: the message entry, and deleteLater, which the
+  // channel refuses for a registered object (the bridge still answers below).
+  EXPECT_TRUE(received("members-deleteLater,deleteLater(),receive,receive(QString)"))
+      << ::testing::PrintToString(messages);
+  EXPECT_EQ(web().bridge().objectName(), "") << "renamed from the page";
+  EXPECT_EQ(web().bridge().property("objectName").toString(), "zaviroHost");
+
+  // The echo page beside it says "early" as soon as it loads: were the
+  // navigation let through, its message would arrive.
+  const std::string outside =
+      QUrl::fromLocalFile(QString::fromStdString((folder_ / "bridge" / "echo.html").string()))
+          .toString()
+          .toStdString();
+  for (const std::string& address :
+       {outside, std::string("file:///etc/hostname"), std::string("http://127.0.0.1:9/")}) {
+    web().runScript("leave(" + boost::json::serialize(boost::json::value(address)) + ")");
+  }
+  web().runScript("ping(9)");
+  ASSERT_TRUE(deliverUntil([&] { return received("pong-9"); }))
+      << "the page was replaced: " << ::testing::PrintToString(messages);
+  web().runScript("ping(10)");
+  ASSERT_TRUE(deliverUntil([&] { return received("pong-10"); }));
+  EXPECT_FALSE(received("early"));
+  EXPECT_EQ(loaded, 1);
 }
 
 TEST_F(WebViewTest, EventsWaitForTheNextFrame) {

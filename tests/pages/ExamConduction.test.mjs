@@ -309,7 +309,15 @@ test("a megabyte of text and odd arguments are drawn without a fault", async () 
   await withPage(async (host) => {
     const big = "<p>" + "نص طويل ".repeat(131072) + "</p>";
     await host.call("displayItemSingle", item(107, { nAssessmentQuestion: { Id: 2, RtfQuestion: big } }), 0, 0);
-    assert.ok((await host.page.textContent("#questionText")).length > 1_000_000);
+    // Over a megabyte of markup is not parsed at all: the page says why.
+    assert.equal(await host.page.textContent("#questionText"), "هذا النص أطول مما يمكن عرضه.");
+    // Just under it, the text is shown cut to its first 20,000 characters.
+    const under = "<p>" + "نص طويل ".repeat(120000) + "</p>";
+    await host.call("displayItemSingle", item(108, { nAssessmentQuestion: { Id: 2, RtfQuestion: under } }), 0, 0);
+    const shown = await host.page.textContent("#questionText");
+    assert.ok(shown.startsWith("نص طويل نص طويل"));
+    assert.ok(shown.length < 21_000, String(shown.length));
+    assert.match(shown, /بقية النص أطول مما يمكن عرضه/);
     await host.runScript("displayItemSingle(null, 0, 0); displayItemSingle('not json', 0, 0); summaryPopupCreation(null, 1); updateQSrNo('x', null, undefined); updateQTMinSec(10, -5, 99, 20)");
     assert.equal(await host.page.textContent("#timer"), "٠٠:٥٩");
     assert.ok(host.consoleLines.some((l) => l.includes("not a record")));

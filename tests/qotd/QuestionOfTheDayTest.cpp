@@ -8,6 +8,7 @@
 #include "database/DatabaseManager.h"
 #include "qotd/QuestionOfTheDay.h"
 #include "server/wire/JsonMapper.h"
+#include "support/HostileAnswers.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
@@ -166,9 +167,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 200, "showQODNotFound()"},
                       FetchCase{"Refused", withChange([](auto& q) { q.Status = 0; }), 200, ""},
                       FetchCase{"OtherReason", withChange([](auto& q) { q.Reason = 3; }), 200, ""},
-                      FetchCase{"NotJson", "<html>oops</html>", 200, ""},
-                      FetchCase{"Empty", "", 200, ""}, FetchCase{"ServerError", "", 500, ""}),
+                      FetchCase{"ServerError", "", 500, "showInternetDisConnectivity()"}),
     [](const auto& info) { return info.param.name; });
+
+class UnreadableFetch : public QuestionOfTheDayTest,
+                        public ::testing::WithParamInterface<testsupport::HostileAnswer> {};
+
+TEST_P(UnreadableFetch, LeavesLoadingForTheDisconnectionView) {
+  const auto& c = GetParam();
+  stub.on("GET", "/Game/GQOTD/50", StubServer::Reply{.status = c.status, .body = c.body});
+  signIn(50);
+  openFromTopBar();
+  ASSERT_EQ(fetches(), 1u);
+  EXPECT_EQ(calls(), std::vector<std::string>{"showInternetDisConnectivity()"});
+  EXPECT_EQ(app.screen(), screens::QuestionOfTheDay);
+  page("submit");
+  EXPECT_TRUE(posts().empty()) << "nothing readable was fetched, so nothing is sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, UnreadableFetch,
+                         ::testing::ValuesIn(testsupport::hostileQuestionAnswers()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(QuestionOfTheDayTest, TheQuestionReachesThePageAsAJsonLiteral) {
   auto q = question(3, 30, {11, 12, 13, 14});

@@ -4,6 +4,7 @@
 #include "ResultsFixture.h"
 #include "results/Attempted_Queastion_Detail_Controller.h"
 #include "results/Result_Summary_Controller.h"
+#include "support/HostileAnswers.h"
 
 namespace zaviro::results::test {
 namespace {
@@ -68,6 +69,24 @@ TEST_F(ResultSummary, ColoursEachQuestionByItsOutcomeAndCountsThem) {
   EXPECT_EQ(app.global.AssessmentItemIdToDisplay, 13);
   EXPECT_TRUE(app.global.FromMainSummary);
   EXPECT_TRUE(logged("Summary button: 13"));
+}
+
+TEST_F(ResultSummary, AHugeSummaryPlacesABoundedListSaysSoAndCountsEverything) {
+  std::vector<wire::ExamQuestion> questions;
+  for (std::int64_t i = 0; i < 100000; ++i)
+    questions.push_back(question(1000 + i, i % 2 == 0, i % 3));
+  answerWith(kSummary, summaryOf(questions));
+  open(screens::ExamResultAnswers);
+  const auto buttons = items(Result_Summary_Controller::ContentPanel);
+  ASSERT_EQ(buttons.size(), static_cast<std::size_t>(Result_Summary_Controller::MaxButtons));
+  EXPECT_EQ(buttons.back()->text(), std::to_string(Result_Summary_Controller::MaxButtons));
+  // i % 3 == 0 is skipped; of the rest, even i is correct.
+  int correct = 0, wrong = 0, skipped = 0;
+  for (int i = 0; i < 100000; ++i) (i % 3 == 0 ? skipped : i % 2 == 0 ? correct : wrong)++;
+  EXPECT_EQ(text("Correct_Answers_Count"), std::to_string(correct));
+  EXPECT_EQ(text("NotCorrect_Answers_Count"), std::to_string(wrong));
+  EXPECT_EQ(text("Skipped_Answers_Count"), std::to_string(skipped));
+  EXPECT_EQ(dialog(), shown(GlobalData::SummaryListCutMessage));
 }
 
 TEST_F(ResultSummary, RefusalsAndBlankAnswersSayWhyAndPlaceNoButtons) {
@@ -264,6 +283,22 @@ TEST_F(QuestionReview, OfflineBlankAndRefusedAnswersEachHaveTheirPageCall) {
   const std::size_t calls = app.headless.webView.scripts().size();
   fromPage("next");
   EXPECT_EQ(app.headless.webView.scripts().size(), calls);  // the page keeps its question
+}
+
+TEST_F(QuestionReview, UnreadableAnswersShowTheErrorNotLoading) {
+  const std::string error =
+      "DisplayErrorMessage(" +
+      boost::json::serialize(boost::json::string_view(
+          GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE)) +
+      ")";
+  for (const auto& c : testsupport::hostileQuestionAnswers()) {
+    SCOPED_TRACE(c.name);
+    fromSummary({21, 22}, 21);
+    answer(kDetail, c.body, c.status);
+    open(screens::Attempted_Queastion_Detail);
+    ASSERT_FALSE(app.headless.webView.scripts().empty());
+    EXPECT_EQ(app.headless.webView.scripts().back(), error);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -245,6 +247,130 @@ class DriverAgainstTheReferenceServer : public ::testing::Test {
   testsupport::ReferenceServer server;
   testsupport::TempFolder data;
 };
+
+TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNeverThePassword) {
+  // A file from before, with a password in it.
+  { std::ofstream(data / "credentials.json") << R"({"login/99":"an-old-password"})"; }
+  {
+    DriverProcess driver(args());
+    ASSERT_TRUE(driver.running());
+    signIn(driver);
+    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    driver.quit();
+  }
+  std::ifstream in(data / "credentials.json");
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("\"session/"), std::string::npos) << "the token is kept";
+  EXPECT_EQ(file.find(server.options().demoPassword), std::string::npos) << file;
+  EXPECT_EQ(file.find("an-old-password"), std::string::npos) << file;
+  EXPECT_EQ(file.find("login/"), std::string::npos) << file;
+
+  // The next start signs in by itself, and its requests are signed with the
+  // kept token: the server answers them.
+  DriverProcess again(args());
+  ASSERT_TRUE(again.running());
+  again.advance(4.5);
+  EXPECT_EQ(again.screen(), "ZaviroExams");
+  again.tap("btnQudrat", 3);
+  EXPECT_EQ(again.screen(), "QudratStages");
+  again.quit();
+}
+
+TEST_F(DriverAgainstTheReferenceServer, ASessionTheServerNoLongerAcceptsEndsAtSignInWithTheEmail) {
+  {
+    DriverProcess driver(args());
+    ASSERT_TRUE(driver.running());
+    signIn(driver);
+    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    driver.quit();
+  }
+  // The kept token is one the server does not know (expired, or its data
+  // was reset); no password is kept to sign in again with.
+  {
+    std::ifstream in(data / "credentials.json");
+    auto kept = json::parse(std::string((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>()))
+                    .as_object();
+    ASSERT_FALSE(kept.empty());
+    for (auto& entry : kept) entry.value() = "no-longer-valid";
+    std::ofstream(data / "credentials.json", std::ios::trunc) << json::serialize(kept);
+  }
+  DriverProcess again(args());
+  ASSERT_TRUE(again.running());
+  again.advance(4.5);  // automatic sign-in and the start-up check
+  // Refused at the start-up check already, or at the next request.
+  if (again.screen() == "ZaviroExams") again.tap("btnQudrat", 3);
+  EXPECT_EQ(again.screen(), "zaviroLogin");
+  const auto dumped = again.dump();
+  ASSERT_TRUE(dumped.contains("elements")) << json::serialize(dumped);
+  const auto shown = dumped.at("elements").as_object();
+  ASSERT_TRUE(shown.contains("txtUserName") && shown.contains("Password"))
+      << json::serialize(dumped);
+  EXPECT_EQ(shown.at("txtUserName").at("text").as_string(), server.options().demoEmail);
+  const auto* typed = shown.at("Password").as_object().if_contains("text");
+  EXPECT_TRUE(typed == nullptr || typed->as_string().empty())
+      << json::serialize(shown.at("Password"));
+  bool told = false;
+  for (const auto& e : again.all()) {
+    if (e.at("event") == "dialog" &&
+        std::string(e.at("text").as_string()).find("انتهت جلستك") != std::string::npos)
+      told = true;
+  }
+  EXPECT_TRUE(told) << "the student is told why";
+
+  // Signing in again gives a fresh token that the server accepts.
+  again.run({{"cmd", "type"}, {"element", "Password"}, {"text", server.options().demoPassword}});
+  again.tap("btnLogin", 3);
+  EXPECT_EQ(again.screen(), "ZaviroExams");
+  again.quit();
+}
+
+// Reads every line a driver prints until it ends (or says nothing for long).
+std::vector<json::object> linesUntilEnd(FILE* from) {
+  std::vector<json::object> events;
+  char buffer[65536];
+  while (fgets(buffer, sizeof buffer, from) != nullptr) {
+    boost::system::error_code ec;
+    auto value = json::parse(buffer, ec);
+    if (!ec && value.is_object()) events.push_back(value.as_object());
+  }
+  return events;
+}
+
+TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBeforeItsSync) {
+  DriverProcess first(args());
+  ASSERT_TRUE(first.running());
+  signIn(first);
+  ASSERT_EQ(first.screen(), "ZaviroExams");
+
+  // The second one is the real program over a pipe, started as a person
+  // would start it a second time.
+  std::string command = std::string(ZAVIRO_HEADLESS_BINARY);
+  for (const auto& a : args()) command += " '" + a + "'";
+  command += " < /dev/null";
+  FILE* second = popen(command.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  const auto events = linesUntilEnd(second);
+  const int status = pclose(second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].at("event"), "error");
+  EXPECT_EQ(events[0].at("message"), "the data folder is in use by another program");
+
+  // The first one goes on as before, and once it has ended the folder is
+  // free for the next start.
+  first.tap("btnQudrat", 3);
+  EXPECT_EQ(first.screen(), "QudratStages");
+  first.quit();
+  DriverProcess next(args());
+  ASSERT_TRUE(next.running());
+  next.advance(4.5);
+  EXPECT_EQ(next.screen(), "QudratStages");
+  bool synced = false;
+  for (const auto& e : next.all()) synced |= e.at("event") == "request";
+  EXPECT_TRUE(synced) << "the next start synchronises as usual";
+  next.quit();
+}
 
 TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo) {
   DriverProcess driver(args());

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,9 @@ TEST(HeadlessDriver, DumpMasksTheTextOfPasswordInputs) {
   EXPECT_EQ(allOutput(events).find("s3cret"), std::string::npos);
 }
 
-TEST(HeadlessDriver, DumpMasksThePasswordFilledInAtTheNextStart) {
+// The plain credential file holds no password: the fill-in gives the e-mail,
+// and a password an older version left in the file is gone from it.
+TEST(HeadlessDriver, TheNextStartFillsInTheEmailButNoPasswordFromThePlainFile) {
   testsupport::TempFolder data;
   // What an earlier sign-in with the fill-in box ticked leaves behind.
   std::filesystem::copy_file(std::filesystem::path(ZAVIRO_BUILD_ASSETS_DIR) / "ZAVIRO.s3db",
@@ -258,9 +261,12 @@ TEST(HeadlessDriver, DumpMasksThePasswordFilledInAtTheNextStart) {
   commands.push_back(R"({"cmd":"dump"})");
   auto events = runDriver("--offline --data " + data.path().string(), commands);
   const auto password = dumpedElement(events, "Password");
-  EXPECT_EQ(password.at("text").as_string(), "***");
+  EXPECT_EQ(password.at("text").as_string(), "");
   EXPECT_EQ(dumpedElement(events, "txtUserName").at("text").as_string(), "sara@zaviro.test");
   EXPECT_EQ(allOutput(events).find("s3cret"), std::string::npos);
+  std::ifstream in(data / "credentials.json");
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file.find("s3cret"), std::string::npos) << file;
 }
 
 struct CredentialFileCase {

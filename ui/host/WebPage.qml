@@ -8,6 +8,10 @@ WebEngineView {
     id: view
 
     required property QtObject bridge
+    // The one page this view shows; every other address is refused.
+    required property url page
+    // The origin item images may come from ("" for inline images only).
+    property string contentOrigin: ""
     signal pageLoaded(bool ok, string address)
     signal pageConsole(string text)
 
@@ -17,6 +21,13 @@ WebEngineView {
     settings.showScrollBars: false
     settings.javascriptCanOpenWindows: false
     settings.localContentCanAccessRemoteUrls: false
+
+    onNavigationRequested: function (request) {
+        if (request.url === view.page)
+            request.accept()
+        else
+            request.reject()
+    }
 
     WebChannel {
         id: channel
@@ -49,6 +60,12 @@ WebEngineView {
         send.sourceUrl = Qt.resolvedUrl("bridge.js")
         send.injectionPoint = WebEngineScript.DocumentCreation
         send.worldId = WebEngineScript.MainWorld
-        view.userScripts.collection = [library, send]
+        const origin = WebEngine.script()
+        origin.name = "contentOrigin"
+        origin.sourceCode = "Object.defineProperty(window, 'zaviroContentOrigin', {value: "
+            + JSON.stringify(view.contentOrigin) + ", writable: false, configurable: false});"
+        origin.injectionPoint = WebEngineScript.DocumentCreation
+        origin.worldId = WebEngineScript.MainWorld
+        view.userScripts.collection = [origin, library, send]
     }
 }

@@ -34,9 +34,15 @@ std::optional<std::string> readWhole(int fd) {
 
 }  // namespace
 
-FileCredentialStore::FileCredentialStore(const fs::path& dataFolder, Log& log)
-    : path_(dataFolder / FileName), log_(log) {
+FileCredentialStore::FileCredentialStore(const fs::path& dataFolder, Log& log, KeyFilter keeps)
+    : path_(dataFolder / FileName), log_(log), keeps_(std::move(keeps)) {
   load();
+  if (!keeps_) return;
+  const auto before = entries_.size();
+  std::erase_if(entries_, [&](const auto& entry) { return !keeps_(entry.first); });
+  if (entries_.size() != before && save(entries_)) {
+    log_.line("Passwords removed from the credential file; only session tokens are kept there");
+  }
 }
 
 void FileCredentialStore::load() {
@@ -103,6 +109,7 @@ std::optional<std::string> FileCredentialStore::get(const std::string& key) {
 }
 
 bool FileCredentialStore::set(const std::string& key, const std::string& secret) {
+  if (keeps_ && !keeps_(key)) return remove(key);  // kept nowhere, not even an old copy
   auto next = entries_;
   next[key] = secret;
   if (!save(next)) return false;

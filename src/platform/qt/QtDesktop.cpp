@@ -2,12 +2,14 @@
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <unistd.h>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <memory>
 
 namespace zaviro::platform {
 
@@ -23,6 +25,38 @@ void QtDesktop::prepareProcess() {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   QtWebEngineQuick::initialize();
+}
+
+int QtDesktop::showAlreadyOpen(const std::filesystem::path& uiFolder,
+                               const std::filesystem::path& screenshotFolder, Log& log) {
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setTitle(QStringLiteral("Zaviro"));
+  view.setSource(QUrl::fromLocalFile(
+      QString::fromStdString((uiFolder / "host" / "AlreadyOpen.qml").string())));
+  for (const auto& e : view.errors()) log.warning("QML: " + e.toString().toStdString());
+  if (QQuickItem* root = view.rootObject()) {
+    QObject::connect(root, SIGNAL(closeRequested()), &view, SLOT(close()));
+  }
+  if (!screenshotFolder.empty()) {
+    auto saved = std::make_shared<bool>(false);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&view, &log, saved, screenshotFolder] {
+          if (*saved) return;
+          *saved = true;
+          std::error_code ec;
+          std::filesystem::create_directories(screenshotFolder, ec);
+          const auto file = screenshotFolder / "AlreadyOpen.png";
+          if (view.grabWindow().save(QString::fromStdString(file.string())))
+            log.line("Screenshot " + file.string());
+        },
+        Qt::QueuedConnection);
+  }
+  view.show();
+  view.requestActivate();
+  QGuiApplication::exec();
+  return 3;
 }
 
 QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)

@@ -49,6 +49,11 @@ class QtDesktop final : public QObject {
   // which also works under Xvfb, where its GPU path draws nothing) and the
   // media backend.
   static void prepareProcess();
+  // The small window a second program shows when the game is already open
+  // on its data folder; returns the exit status once it is closed.
+  // With a screenshot folder, its picture is saved there once drawn.
+  static int showAlreadyOpen(const std::filesystem::path& uiFolder,
+                             const std::filesystem::path& screenshotFolder, Log& log);
 
   QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent = nullptr);
   ~QtDesktop() override;

@@ -1,11 +1,14 @@
 #include "platform/qt/QtWebView.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace zaviro::platform {
 
@@ -27,6 +30,24 @@ std::filesystem::path resolvePage(const std::filesystem::path& assets, const std
 
 }  // namespace
 
+// Every request of the profile's pages: local files only from the opened
+// page's own folder (its scripts, styles and DOMPurify), so no page script
+// reads any other file, the data folder's included.
+class QtWebView::FileGuard final : public QWebEngineUrlRequestInterceptor {
+ public:
+  explicit FileGuard(QtWebView& view) : view_(view) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl url = info.requestUrl();
+    if (!url.isLocalFile()) return;
+    const QString folder = view_.pageFolder_;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (folder.isEmpty() || !path.startsWith(folder + QLatin1Char('/'))) info.block(true);
+  }
+
+ private:
+  QtWebView& view_;
+};
+
 QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::path assetsFolder,
                      std::filesystem::path pageComponent, Log& log, QObject* parent)
     : QObject(parent),
@@ -36,14 +57,23 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
       pageComponent_(std::move(pageComponent)),
       log_(log),
       bridge_([this](const QString& message) {
+        // Only the opened page speaks to the program: an error page or any
+        // other document that got into the view is not heard.
+        if (view_ == nullptr || view_->property("url").toUrl() != page_) return;
         queue(Event{false, message.toStdString()});
-      }) {}
+      }),
+      fileGuard_(std::make_unique<FileGuard>(*this)) {
+  if (auto* profile = QQuickWebEngineProfile::defaultProfile())
+    profile->setUrlRequestInterceptor(fileGuard_.get());
+}
 
 QtWebView::~QtWebView() {
   // The event loop that would run a deferred delete may already be over: the
   // page ends now, while its engine still exists.
   delete view_.data();
   close();
+  if (auto* profile = QQuickWebEngineProfile::defaultProfile())
+    profile->setUrlRequestInterceptor(nullptr);
 }
 
 void QtWebView::queue(Event event) {
@@ -63,8 +93,13 @@ void QtWebView::open(const std::string& pagePath) {
   QQmlComponent component(&engine_,
                           QUrl::fromLocalFile(QString::fromStdString(pageComponent_.string())),
                           QQmlComponent::PreferSynchronous);
+  page_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  pageFolder_ = QDir::cleanPath(QString::fromStdString(file.parent_path().string()));
   QObject* made = component.createWithInitialProperties(
-      {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge_)}}, engine_.rootContext());
+      {{QStringLiteral("bridge"), QVariant::fromValue<QObject*>(&bridge_)},
+       {QStringLiteral("page"), page_},
+       {QStringLiteral("contentOrigin"), contentOrigin_}},
+      engine_.rootContext());
   auto* item = qobject_cast<QQuickItem*>(made);
   if (item == nullptr) {
     delete made;
@@ -81,11 +116,21 @@ void QtWebView::open(const std::string& pagePath) {
   item->forceActiveFocus(Qt::OtherFocusReason);
   view_ = item;
   loaded_ = false;
-  item->setProperty("url", QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  item->setProperty("url", page_);
+}
+
+void QtWebView::setContentServer(const std::string& address) {
+  const QUrl url(QString::fromStdString(address));
+  contentOrigin_ = url.isValid() && (url.scheme() == "http" || url.scheme() == "https")
+                       ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
+                             .toString()
+                       : QString();
 }
 
 void QtWebView::onPageLoaded(bool ok, const QString& url) {
   if (view_ == nullptr) return;
+  if (QUrl(url) != page_) return;  // not the page this view was opened on
   if (!ok) {
     log_.warning("Web page failed to load: " + url.toStdString());
     return;

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ class QtWebView final : public QObject, public WebView {
     loadedHandler_ = std::move(handler);
   }
 
+  // Item images are shown only from this server's origin (and inline).
+  void setContentServer(const std::string& address);
+
   // Hands queued page messages and loaded notices to their handlers.
   void deliver();
   bool hasPending() const { return !events_.empty(); }
@@ -53,6 +58,7 @@ class QtWebView final : public QObject, public WebView {
   void setZoom(double zoom) { zoom_ = zoom; }
   void setShownHandler(std::function<void(bool)> handler) { shownHandler_ = std::move(handler); }
   QQuickItem* item() const { return view_.data(); }
+  const QObject& bridge() const { return bridge_; }
 
  private Q_SLOTS:
   void onPageLoaded(bool ok, const QString& url);
@@ -73,6 +79,9 @@ class QtWebView final : public QObject, public WebView {
   Log& log_;
   QtWebBridge bridge_;
   QPointer<QQuickItem> view_;
+  QUrl page_;
+  QString pageFolder_;
+  QString contentOrigin_;
   bool loaded_ = false;
   std::vector<QString> scriptsBeforeLoad_;
   std::deque<Event> events_;
@@ -81,6 +90,8 @@ class QtWebView final : public QObject, public WebView {
   std::function<void()> wake_;
   std::function<void(bool)> shownHandler_;
   double zoom_ = 1.0;
+  class FileGuard;
+  std::unique_ptr<FileGuard> fileGuard_;
 };
 
 }  // namespace zaviro::platform

@@ -13,6 +13,8 @@ const sourceRoot = path.resolve(here, "../../..");
 
 export const assetsDir = process.env.ZAVIRO_ASSETS_DIR ?? path.join(sourceRoot, "build/default/assets");
 export const bridgeScript = process.env.ZAVIRO_BRIDGE_SCRIPT ?? path.join(sourceRoot, "ui/host/bridge.js");
+// Where item images may come from, as the program's web view is told.
+export const contentOrigin = "http://127.0.0.1:5400";
 export const screenshotsDir = process.env.ZAVIRO_SCREENSHOTS_DIR ?? path.join(sourceRoot, "build/default/tests/screenshots");
 
 function chromiumBinary() {
@@ -28,8 +30,9 @@ export function browser() {
     browserPromise = chromium.launch({
       executablePath: chromiumBinary(),
       headless: true,
-      // Local pages may read their own folder's scripts and nothing else.
-      args: ["--allow-file-access-from-files", "--font-render-hinting=none"],
+      // As the program's web view: a local page loads its own scripts and
+      // styles but reads no file (no --allow-file-access-from-files).
+      args: ["--font-render-hinting=none"],
     });
   }
   return browserPromise;
@@ -81,6 +84,10 @@ export class PageHost {
         setTimeout(() => ready({ objects: { zaviroHost: { receive: (m) => window.__zaviroHostReceive(m) } } }), 0);
       };
     });
+    // The content server's origin, published as the program publishes it.
+    await page.addInitScript((origin) => {
+      Object.defineProperty(window, "zaviroContentOrigin", { value: origin, writable: false, configurable: false });
+    }, contentOrigin);
     await page.addInitScript({ path: bridgeScript });
     const file = path.join(assets, pagePath.replace(/^\/+/, ""));
     if (!fs.existsSync(file)) throw new Error("page not in the assets: " + file);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SessionStore.h"
+#include "TestServer.h"
+
+namespace zaviro::devserver::test {
+namespace {
+
+constexpr core::Micros kSecond = core::kMicrosPerSecond;
+
+struct Store {
+  core::VirtualClock virtualClock;
+  VirtualServerClock clock{virtualClock};
+  SessionStore sessions{clock, 100};
+  bool live(const std::string& token) {
+    return sessions.fromAuthorization("Bearer " + token).has_value();
+  }
+};
+
+TEST(SessionStore, AnAccountKeepsItsNewestSessionsOnly) {
+  Store s;
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < SessionStore::kMaxSessionsPerLogin + 3; ++i)
+    tokens.push_back(s.sessions.issue(7, 70));
+  const std::string other = s.sessions.issue(8, 80);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.live(tokens[i]), i >= 3);
+  }
+  EXPECT_TRUE(s.live(other));
+  EXPECT_EQ(s.sessions.live(), SessionStore::kMaxSessionsPerLogin + 1);
+}
+
+TEST(SessionStore, SessionsEndAtTheirTimeAndAreDroppedInThatOrder) {
+  Store s;
+  std::vector<std::string> early;
+  for (int i = 0; i < 200; ++i) early.push_back(s.sessions.issue(1000 + i, 1));
+  s.virtualClock.advance(60 * kSecond);
+  const std::string later = s.sessions.issue(1, 1);
+  s.virtualClock.advance(50 * kSecond);  // the early ones are past their 100 s
+  EXPECT_FALSE(s.live(early.front()));
+  EXPECT_TRUE(s.live(later));
+  // Each issue drops a bounded share of the expired: all of them go soon.
+  for (int i = 0; i < 8; ++i) s.sessions.issue(2, 2);
+  EXPECT_EQ(s.sessions.live(), 1u + 8u);
+  s.virtualClock.advance(100 * kSecond);
+  EXPECT_FALSE(s.live(later));
+}
+
+TEST(SessionStore, RevokingKeepsOnlyTheNamedSessionAndConversionSessionsSignNothing) {
+  Store s;
+  const std::string a = s.sessions.issue(5, 50);
+  const std::string b = s.sessions.issue(5, 50);
+  const std::string c = s.sessions.issue(6, 60);
+  s.sessions.revokeOthers(5, "Bearer " + b);
+  EXPECT_FALSE(s.live(a));
+  EXPECT_TRUE(s.live(b));
+  EXPECT_TRUE(s.live(c));
+  s.sessions.revokeOthers(5);
+  EXPECT_FALSE(s.live(b));
+
+  const std::string pending = s.sessions.issue(9, 90, true);
+  EXPECT_FALSE(s.live(pending));
+  auto conversion = s.sessions.conversionOf("Bearer " + pending);
+  ASSERT_TRUE(conversion);
+  EXPECT_EQ(conversion->loginId, 9);
+  EXPECT_FALSE(s.sessions.conversionOf("Bearer " + c));
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test
