@@ -390,6 +390,7 @@ void ApiRoutes::addProviderRoutes() {
     a.codeChallenge = t.query("code_challenge").value_or("");
     a.method = t.query("code_challenge_method").value_or("");
     a.scope = t.query("scope").value_or("");
+    a.prompt = t.query("prompt").value_or("");
     return a;
   };
   // Form bodies read as a query.

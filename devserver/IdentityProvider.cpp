@@ -164,6 +164,9 @@ std::string IdentityProvider::problemOf(Network network, const Authorization& r)
   if (r.method != "S256" || r.codeChallenge.size() != 43)
     return "a code_challenge (S256) is needed";
   if (r.state.empty()) return "a state is needed";
+  if (!r.prompt.empty() && r.prompt != "none" && r.prompt != "select_account" &&
+      r.prompt != "login" && r.prompt != "consent")
+    return "unsupported prompt";
   return {};
 }
 
@@ -189,6 +192,13 @@ IdentityProvider::Answer IdentityProvider::page(int status, std::string_view tit
 IdentityProvider::Answer IdentityProvider::authorize(Network network, const Authorization& r) {
   if (auto problem = problemOf(network, r); !problem.empty())
     return page(400, "طلب دخول غير صالح", "<h1>طلب دخول غير صالح</h1><p>" + html(problem) + "</p>");
+  if (r.prompt == "none") {
+    // Nobody is signed in at this stand-in: it never signs anyone in unasked.
+    Answer a = page(302, "العودة إلى البرنامج", "<h1>يلزم اختيار حساب.</h1>");
+    a.location = r.redirectUri + (r.redirectUri.find('?') == std::string::npos ? "?" : "&") +
+                 "error=login_required&state=" + queryValue(r.state);
+    return a;
+  }
   const bool google = network == Network::Google;
   const std::string name = google ? "Google" : "Facebook";
   std::string hidden;
@@ -199,7 +209,8 @@ IdentityProvider::Answer IdentityProvider::authorize(Network network, const Auth
            {"state", &r.state},
            {"code_challenge", &r.codeChallenge},
            {"code_challenge_method", &r.method},
-           {"scope", &r.scope}})
+           {"scope", &r.scope},
+           {"prompt", &r.prompt}})
     hidden +=
         "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" + html(*value) + "\">";
   const std::string action = "/idp/" + std::string(google ? "google" : "facebook") + "/consent";

@@ -35,6 +35,9 @@ class IdentityProvider {
 
   struct Authorization {
     std::string responseType, clientId, redirectUri, state, codeChallenge, method, scope;
+    // "select_account" (or "login", "consent"): the chooser is shown, as it
+    // always is here; "none": no silent sign-in, since no browser session is kept.
+    std::string prompt;
   };
 
   struct Answer {

@@ -26,6 +26,8 @@ PACKAGES=(
   fonts-noto-core
   # headless display for the GUI tests and screenshots
   xvfb xauth x11-utils imagemagick
+  # the newcomer test types into the real window
+  xdotool
   # a Secret Service for the credential-store tests
   dbus gnome-keyring
   # lesson videos and the exam-page tests

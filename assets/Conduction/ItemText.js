@@ -78,12 +78,40 @@
       return false;
     }
   }
+  // Styles never reach the page, but the content server writes a fraction as
+  // spans with these fixed styles: each known style becomes the page's own
+  // class for it (in the pages' style sheets); any other style is dropped.
+  var KNOWN_STYLES = {
+    "display:inline-block;vertical-align:middle;text-align:center": "item-fraction",
+    "display:block;border-bottom:solid thin": "item-numerator",
+    "display:block": "item-denominator"
+  };
+  var styled = new WeakMap();
+  function knownClass(style) {
+    var key = String(style).toLowerCase().split(";").map(function (declaration) {
+      return declaration.split(":").map(function (part) {
+        return part.trim().replace(/\s+/g, " ");
+      }).join(":");
+    }).filter(Boolean).join(";");
+    return Object.prototype.hasOwnProperty.call(KNOWN_STYLES, key) ? KNOWN_STYLES[key] : null;
+  }
+
   var hooked = false;
   function hookImages() {
     if (hooked) return;
     hooked = true;
     DOMPurify.addHook("uponSanitizeAttribute", function (node, data) {
       if (data.attrName === "src" && !fromContentServer(data.attrValue)) data.keepAttr = false;
+    });
+    DOMPurify.addHook("beforeSanitizeAttributes", function (node) {
+      if (node.nodeName === "SPAN" && node.hasAttribute("style")) {
+        var name = knownClass(node.getAttribute("style"));
+        if (name) styled.set(node, name);
+      }
+    });
+    DOMPurify.addHook("afterSanitizeAttributes", function (node) {
+      var name = styled.get(node);
+      if (name) node.setAttribute("class", name);
     });
   }
 

@@ -324,9 +324,12 @@ void User_Controller::BtnFacebook_Login_Click() {
 }
 
 void User_Controller::OnFacebookAuthenticationFinished() {
-  // A cancelled or failed log-in ends here, without a message.
+  // A cancelled log-in ends here without a message; a refused one says why.
   if (!ctx.platform.facebook.isLoggedIn()) {
     platform::setVisible(find("AsyncLoader"), false);
+    if (const std::string reason = ctx.platform.facebook.logInRefusal(); !reason.empty())
+      showShapedWithHeading(shape(GlobalData::SocialSignInRefusedMessage + reason),
+                            GlobalData::Error_Dialog_Heading);
     return;
   }
   ctx.platform.facebook.api(
@@ -341,6 +344,8 @@ void User_Controller::APICallBack(const platform::FacebookSdk::GraphResult& resu
     // A profile query that failed leaves nothing to sign in with.
     if (!result.error.empty()) {
       log().warning("The Facebook profile query failed: " + result.error);
+      showWithHeading(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE,
+                      GlobalData::Error_Dialog_Heading);
       return;
     }
     ContinueToFaceBookAuthentication();
@@ -594,11 +599,8 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
       }
       break;
     }
-    case Reason::RecordAlreadyExist:
-      showAlert(GlobalData::UserEmailExists);
-      break;
     default:
-      web.showReasonMessage(answer->Reason, screen);
+      registrationRefused(*answer, request.Email);
       break;
   }
 }
@@ -788,16 +790,26 @@ core::Task<> User_Controller::ProcessUserSubmitRequest(std::string ServerURLToPr
       }
       // A social registration goes on in the social sign-in operations.
       break;
+    default:
+      registrationRefused(*answer, sentRegistration_ ? sentRegistration_->Email : UserName);
+      break;
+  }
+}
+
+// What a registration answer other than success shows, for the e-mail form
+// and a social registration alike.
+void User_Controller::registrationRefused(const wire::RegistrationResponse& answer,
+                                          const std::string& email) {
+  switch (answer.Reason) {
     case Reason::RecordAlreadyExist:
-      if (answer->ExistingUserAuthenticationType == Enumerations::UserAuthenticationType::Scoial) {
-        if (answer->ExistingUserSocialType == Enumerations::SocialType::Facebook ||
-            answer->ExistingUserSocialType == Enumerations::SocialType::Google) {
-          ConfirmSocialAccountUpdate(answer->ExistingUserSocialType);
+      if (answer.ExistingUserAuthenticationType == Enumerations::UserAuthenticationType::Scoial) {
+        if (answer.ExistingUserSocialType == Enumerations::SocialType::Facebook ||
+            answer.ExistingUserSocialType == Enumerations::SocialType::Google) {
+          ConfirmSocialAccountUpdate(answer.ExistingUserSocialType);
         } else {
           platform::setVisible(find("AsyncLoader"), false);
         }
       } else {
-        const std::string email = sentRegistration_ ? sentRegistration_->Email : UserName;
         showShapedWithHeading(" '" + email + "' " + shape(GlobalData::UserEmailExists),
                               GlobalData::Error_Dialog_Heading);
       }

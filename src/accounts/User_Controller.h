@@ -51,6 +51,7 @@ class User_Controller final : public core::Controller {
   core::Task<> ProcessUserSubmitRequest(std::string ServerURLToProcess, std::string JsonToProcess,
                                         std::int32_t RequestType);
   void ConfirmSocialAccountUpdate(std::int32_t SocialMediaType);
+  void registrationRefused(const wire::RegistrationResponse& answer, const std::string& email);
   void UpdatesocialAccountInformation();
   void VerifyUser();
   core::Task<> ProcessVerification(std::string ServerURLToProcess);

@@ -107,6 +107,8 @@ struct MessageTexts {
   inline static const std::string FailedtoInitializetheFacebookSDK =
       "Failed to Initialize the Facebook SDK.";
   inline static const std::string GoogleLoginCancelMessage = "Login is canceled.";
+  // Followed by the network's own reason.
+  inline static const std::string SocialSignInRefusedMessage = "رفضت الشبكة تسجيل الدخول: ";
   inline static const std::string Password_Changed_Successfully = "تم تعديل كلمة السر الخاصة بك !";
   inline static const std::string UserEmailExistsOnGoogleMessage1 =
       "لقد قمت  بالتسجيل مسبقاً على زافيرو  باستخدام حساب جوجل الخاص بك.";

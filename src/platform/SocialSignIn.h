@@ -38,6 +38,9 @@ class FacebookSdk {
   // of the identity.
   virtual std::string currentAccessToken() const { return {}; }
   virtual void logOut() = 0;
+  // The network's reason when it refused the last log-in; empty when the
+  // log-in succeeded or the user cancelled it.
+  virtual std::string logInRefusal() const { return {}; }
 };
 
 class GoogleSignIn {

@@ -168,6 +168,92 @@ TEST_F(RegistrationTest, RefusalsAndBrokenAnswersKeepTheFormAndStoreNothing) {
   }
 }
 
+// A social sign-in with no account yet registers one; a refusal of that
+// registration is told as the e-mail form tells it.
+TEST_F(RegistrationTest, ARefusedSocialRegistrationIsToldAsTheFormTellsIt) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string dialog;  // "" when nothing is shown
+    bool conversion;     // the conversion confirmation shows
+  };
+  const Case cases[] = {
+      {"e-mail account holds it", R"({"Status":0,"Reason":4,"ExistingUserAuthenticationType":1})",
+       shape(GlobalData::Error_Dialog_Heading) + " |  'sara@zaviro.test' " +
+           shape(GlobalData::UserEmailExists),
+       false},
+      {"facebook account holds it",
+       R"({"Status":0,"Reason":4,"ExistingUserAuthenticationType":2,"ExistingUserSocialType":1})",
+       "", true},
+      {"error", R"({"Status":0,"Reason":3})", error(GlobalData::ErrorOccurMessage), false},
+      {"database", R"({"Status":0,"Reason":5})", error(GlobalData::SQLExceptionMessage), false},
+      {"unknown reason", R"({"Status":0,"Reason":77})", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubServer server;
+    AccountScreens t;
+    t.app.global.WebApiServerURL = server.baseUrl();
+    // No account for this network's user yet, so it is registered.
+    server.on("GET", "/user/?ud", {200, R"({"Status":0,"Reason":3})"});
+    server.on("POST", "/user/RS/{RR}", {200, c.answer});
+    platform::GoogleSignIn::Outcome signedIn;
+    signedIn.kind = platform::GoogleSignIn::Outcome::Kind::Succeeded;
+    signedIn.user = {"sara@zaviro.test", "g-31415", "سارة", "header.claims.signature"};
+    t.app.headless.google.nextOutcome = signedIn;
+    t.open(screens::ZaviroLoginOptions);
+    t.tap("btnGoogle");
+    t.app.advance(3);
+    std::size_t registrations = 0;
+    for (const auto& r : server.received()) registrations += r.path == "/user/RS/{RR}";
+    ASSERT_EQ(registrations, 1u);
+    EXPECT_EQ(t.dialog(), c.dialog);
+    EXPECT_EQ(t.visible("ConfirmationMessageDialoge"), c.conversion);
+    EXPECT_FALSE(t.visible("AsyncLoader"));
+    EXPECT_FALSE(t.app.global.LoggedInUserDetail.has_value());
+  }
+}
+
+// A Facebook log-in the network refuses says why; a cancelled one says nothing.
+TEST_F(RegistrationTest, ARefusedFacebookLogInShowsTheNetworksReason) {
+  const struct {
+    const char* refusal;
+    std::string dialog;
+  } cases[] = {
+      {"server_error: This account may not sign in now",
+       error(GlobalData::SocialSignInRefusedMessage +
+             "server_error: This account may not sign in now")},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    AccountScreens t;
+    t.app.global.WebApiServerURL = stub.baseUrl();
+    t.app.headless.facebook.script.logInSucceeds = false;
+    t.app.headless.facebook.script.refusal = c.refusal;
+    t.open(screens::ZaviroLoginOptions);
+    t.tap("btnFacebook");
+    t.app.advance(3);
+    EXPECT_EQ(t.dialog(), c.dialog);
+    EXPECT_FALSE(t.visible("AsyncLoader"));
+    EXPECT_EQ(t.app.screen(), screens::ZaviroLoginOptions);
+  }
+  EXPECT_EQ(stub.requestCount(), 0u);
+}
+
+// A Facebook log-in whose profile query fails tells the student so.
+TEST_F(RegistrationTest, AFailedFacebookProfileQueryShowsTheNotAvailableMessage) {
+  app.headless.facebook.script.userId = "16180339";
+  app.headless.facebook.script.profile = {{}, "The profile query failed"};
+  open(screens::ZaviroLoginOptions);
+  tap("btnFacebook");
+  app.advance(3);
+  EXPECT_EQ(dialog(), error(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE));
+  EXPECT_FALSE(visible("AsyncLoader"));
+  EXPECT_EQ(app.screen(), screens::ZaviroLoginOptions);
+  EXPECT_EQ(stub.requestCount(), 0u);
+}
+
 TEST_F(RegistrationTest, ASocialAccountHoldingTheEmailIsConvertedAfterConfirmation) {
   struct Case {
     int socialType;

@@ -290,6 +290,30 @@ TEST_F(BrowserSignInTest, TheGoogleButtonLeadsThroughTheBrowserToTheModuleChoice
   EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
   EXPECT_EQ(global.signedInLogin()->SocialUserId, "g-31415926");
   EXPECT_EQ(global.signedInLogin()->AuthenticationType, 2);
+  // The network is asked to let the user choose the account, and the
+  // network's tokens are not kept by the flow once handed over.
+  EXPECT_NE(browser.opened[0].find("&prompt=select_account"), std::string::npos);
+  EXPECT_FALSE(flow.holdsSession());
+}
+
+// A network that refuses the log-in gives its reason, and the program keeps it.
+TEST_F(BrowserSignInTest, ARefusedFacebookLogInKeepsTheNetworksReason) {
+  platform::DesktopFacebookSdk facebook{
+      curl,
+      flow,
+      {server.baseUrl() + "idp/facebook/authorize", server.baseUrl() + "idp/facebook/token",
+       server.baseUrl() + "idp/facebook/me?fields=email,name",
+       std::string(Provider::kFacebookAppId), ""}};
+  bool finished = false;
+  facebook.logInWithPublishPermissions({"public_profile", "email"}, [&] { finished = true; });
+  ASSERT_EQ(browser.opened.size(), 1u);
+  std::thread person = user("facebook-refused");
+  const bool done = runUntil([&] { return finished; });
+  person.join();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(facebook.isLoggedIn());
+  EXPECT_NE(facebook.logInRefusal().find("may not sign in now (code 12501)"), std::string::npos)
+      << facebook.logInRefusal();
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ const TextRow kTexts[] = {
     TEXT(ExamResultDateHeading),
     TEXT(FailedtoInitializetheFacebookSDK),
     TEXT(GoogleLoginCancelMessage),
+    TEXT(SocialSignInRefusedMessage),
     TEXT(Password_Changed_Successfully),
     TEXT(UserEmailExistsOnGoogleMessage1),
     TEXT(UserEmailExistsOnGoogleMessage2),

@@ -29,12 +29,13 @@ struct Flow {
   std::string state = "state-7f3a";
   std::string challenge = Provider::challengeOf(kVerifier);
   std::string method = "S256";
+  std::string prompt;
 
   std::string query() const {
     return "response_type=code&client_id=" + TestServer::encode(clientId) +
            "&redirect_uri=" + TestServer::encode(redirect) + "&state=" + TestServer::encode(state) +
            "&code_challenge=" + challenge + "&code_challenge_method=" + method +
-           "&scope=openid%20email%20profile";
+           "&scope=openid%20email%20profile" + (prompt.empty() ? "" : "&prompt=" + prompt);
   }
 };
 
@@ -155,6 +156,7 @@ TEST(IdentityProvider, AnAuthorizationRequestThatIsNotOneIsRefusedWithoutARedire
       {"NoChallenge", [](Flow& f) { f.challenge.clear(); }},
       {"NoState", [](Flow& f) { f.state.clear(); }},
       {"UnknownClient", [](Flow& f) { f.clientId = "someone-else"; }},
+      {"UnknownPrompt", [](Flow& f) { f.prompt = "whatever"; }},
   };
   for (const auto& [name, spoil] : cases) {
     SCOPED_TRACE(name);
@@ -177,6 +179,29 @@ TEST(IdentityProvider, CancelAndARefusedAccountComeBackAsErrors) {
   const std::string refused = consent(s, f, "google-refused");
   EXPECT_EQ(valueIn(refused, "error"), "server_error");
   EXPECT_NE(valueIn(refused, "error_description"), "");
+}
+
+// The chooser is shown for the program's select_account, and nobody is signed
+// in without one: this stand-in keeps no browser session to sign in with.
+TEST(IdentityProvider, ThePromptIsHonoured) {
+  TestServer s;
+  Flow chooser;
+  chooser.prompt = "select_account";
+  auto page = s.get("/idp/google/authorize?" + chooser.query());
+  ASSERT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("name=\"prompt\" value=\"select_account\""), std::string::npos);
+  EXPECT_NE(page->body.find("name=\"identity\" value=\"sara\""), std::string::npos);
+  EXPECT_NE(valueIn(consent(s, chooser, "sara"), "code"), "");
+
+  Flow silent;
+  silent.prompt = "none";
+  auto back = s.get("/idp/google/authorize?" + silent.query());
+  ASSERT_EQ(back->status, 302);
+  const std::string location = back->get_header_value("Location");
+  EXPECT_EQ(location.rfind(kRedirect, 0), 0u);
+  EXPECT_EQ(valueIn(location, "error"), "login_required");
+  EXPECT_EQ(valueIn(location, "state"), silent.state);
+  EXPECT_EQ(valueIn(location, "code"), "");
 }
 
 TEST(IdentityProvider, TheCodeIsGivenOnceForItsVerifierClientAndRedirect) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <QQuickItem>
+#include <fstream>
 #include <thread>
 
 #include "GuiFixture.h"
@@ -162,6 +163,67 @@ TEST_F(SocialSignInFlow, GoogleThroughTheBrowserToTheModuleChoice) {
   ASSERT_NE(global.signedInLogin(), nullptr);
   EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
   EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-ZaviroExams.png"));
+}
+
+// A network that refuses: the browser is left with a page that says so and
+// why, the program shows the network's reason (Google, then Facebook).
+TEST_F(SocialSignInFlow, ARefusalIsToldInTheBrowserAndInTheProgram) {
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions));
+  ASSERT_TRUE(click("btnGoogle"));
+  ASSERT_TRUE(framesUntil([&] { return !browser.opened.empty(); }, 2));
+  const std::string url = browser.opened.back();
+  const std::string path = url.substr(server.baseUrl().size() - 1);
+  const int port = server.server().port();
+  std::string leftPage;
+  std::thread person([path, port, &leftPage] {
+    httplib::Client c("127.0.0.1", port);
+    auto chosen = c.Post((path.substr(0, path.find("/authorize")) + "/consent").c_str(),
+                         path.substr(path.find('?') + 1) + "&identity=google-refused",
+                         "application/x-www-form-urlencoded");
+    if (!chosen || chosen->status != 302) return;
+    const std::string back = chosen->get_header_value("Location");
+    const auto slash = back.find('/', 7);
+    httplib::Client loop("127.0.0.1", std::stoi(back.substr(back.rfind(':', slash) + 1)));
+    if (auto page = loop.Get(back.substr(slash).c_str())) leftPage = page->body;
+  });
+  const bool told = framesUntil(
+      [&] {
+        auto* dialog = desktop.screens().find("MessageDialoge");
+        return dialog != nullptr && dialog->visible();
+      },
+      60);
+  person.join();
+  ASSERT_TRUE(told);
+  EXPECT_NE(desktop.screens().find("txtUserMessage")->text().find("may not sign in now"),
+            std::string::npos)
+      << desktop.screens().find("txtUserMessage")->text();
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-Refused-Google.png"));
+  EXPECT_EQ(leftPage.find("تمّ تسجيل الدخول"), std::string::npos) << leftPage;
+  EXPECT_NE(leftPage.find("لم يكتمل تسجيل الدخول"), std::string::npos) << leftPage;
+  const auto page = data.path() / "refused.html";
+  {
+    std::ofstream out(page);
+    out << leftPage;
+  }
+  EXPECT_TRUE(chromiumPicture("file://" + page.string(),
+                              screenshotFolder() / "SocialSignIn-Refused-BrowserPage.png"));
+  ASSERT_TRUE(click("btnAlert"));
+
+  facebook.script.logInSucceeds = false;
+  facebook.script.refusal = "server_error: This account may not sign in now (code 12501)";
+  ASSERT_TRUE(click("btnFacebook"));
+  ASSERT_TRUE(framesUntil(
+      [&] {
+        auto* dialog = desktop.screens().find("MessageDialoge");
+        return dialog != nullptr && dialog->visible();
+      },
+      10));
+  EXPECT_NE(desktop.screens().find("txtUserMessage")->text().find("may not sign in now"),
+            std::string::npos)
+      << desktop.screens().find("txtUserMessage")->text();
+  EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-Refused-Facebook.png"));
+  EXPECT_EQ(desktop.screens().currentScreen(), screens::ZaviroLoginOptions);
 }
 
 }  // namespace

@@ -375,3 +375,34 @@ test("a stalled page spends the time left like a running one", async () => {
     assert.equal(host.messages.filter((m) => m === "endExam").length, 1);
   }, { fakeClock: true });
 });
+
+test("the content server's fraction is drawn as one; any other style is dropped", async () => {
+  const host = await PageHost.open("/Conduction/ExamConduction.html");
+  try {
+    const drawn = await host.page.evaluate(() => {
+      const box = document.createElement("div");
+      document.body.append(box);
+      const read = (html) => {
+        window.setItemText(box, html);
+        const outer = box.querySelector("span");
+        const lines = [...outer.children];
+        return {
+          html: box.innerHTML,
+          outer: getComputedStyle(outer).display,
+          lines: lines.map((l) => [getComputedStyle(l).display, getComputedStyle(l).borderBottomStyle, l.textContent]),
+        };
+      };
+      const fraction = read('<span style="display:inline-block;vertical-align:middle;text-align:center">' +
+        '<span style="display:block;border-bottom:solid thin">٣</span><span style="display:block">٤</span></span>');
+      const other = read('<span style="position:fixed;inset:0;background:red">x</span>');
+      box.remove();
+      return { fraction, other };
+    });
+    assert.equal(drawn.fraction.outer, "inline-block");
+    assert.deepEqual(drawn.fraction.lines, [["block", "solid", "٣"], ["block", "none", "٤"]]);
+    assert.doesNotMatch(drawn.fraction.html, /style=/);
+    assert.equal(drawn.other.html, "<span>x</span>");
+  } finally {
+    await host.close();
+  }
+});

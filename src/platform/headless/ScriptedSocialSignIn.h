@@ -22,6 +22,7 @@ class ScriptedFacebookSdk final : public FacebookSdk {
     std::string userId = "100200300";
     std::string accessToken = "scripted-access-token";
     GraphResult profile;  // the answer of the profile query
+    std::string refusal;  // the network's reason when a log-in fails
   };
 
   bool isInitialized() const override { return initialized_; }
@@ -34,6 +35,7 @@ class ScriptedFacebookSdk final : public FacebookSdk {
   std::string currentAccessTokenUserId() const override { return loggedIn_ ? script.userId : ""; }
   std::string currentAccessToken() const override { return loggedIn_ ? script.accessToken : ""; }
   void logOut() override { loggedIn_ = false; }
+  std::string logInRefusal() const override { return loggedIn_ ? "" : script.refusal; }
 
   void pump();
 

@@ -89,7 +89,8 @@ void DesktopAuthorization::start(const Endpoints& endpoints,
                           "&redirect_uri=" + encode(redirectUri_) +
                           "&scope=" + encode(endpoints_.scope) + "&state=" + encode(state_) +
                           "&code_challenge=" + challengeOf(verifier_) +
-                          "&code_challenge_method=S256";
+                          "&code_challenge_method=S256" +
+                          (endpoints_.prompt.empty() ? "" : "&prompt=" + encode(endpoints_.prompt));
   step_ = Step::Browser;
   pending_ = Outcome{};
   startedAt_ = now_ ? now_() : 0;
@@ -102,11 +103,20 @@ void DesktopAuthorization::start(const Endpoints& endpoints,
   if (onVisibility_) onVisibility_(false);
 }
 
+void DesktopAuthorization::forget() {
+  if (running()) return;
+  pending_ = Outcome{};
+  verifier_.clear();
+  state_.clear();
+}
+
 void DesktopAuthorization::finish(Outcome outcome) {
   request_.reset();
   loopback_.close();
   step_ = Step::Idle;
   verifier_.clear();
+  // The tokens go to whoever asked; none stay here.
+  pending_ = Outcome{};
   auto done = std::move(onFinished_);
   onFinished_ = nullptr;
   if (covered_ && onVisibility_) onVisibility_(true);

@@ -23,6 +23,7 @@ class DesktopAuthorization {
     std::string authorization, token, userInfo;
     std::string clientId;
     std::string scope;
+    std::string prompt;  // sent when not empty ("select_account")
   };
   struct Outcome {
     enum class Kind { Succeeded, Cancelled, Faulted } kind = Kind::Faulted;
@@ -47,6 +48,10 @@ class DesktopAuthorization {
              std::function<void(bool shown)> onVisibility = {});
   void pump();
   bool running() const { return step_ != Step::Idle; }
+  // Whether tokens of the last sign-in are still held here.
+  bool holdsSession() const { return !pending_.accessToken.empty() || !pending_.idToken.empty(); }
+  // Drops what the last sign-in left (a running one goes on).
+  void forget();
 
   // Random text of the unreserved characters (PKCE verifiers, states).
   static std::string randomText(std::size_t bytes);

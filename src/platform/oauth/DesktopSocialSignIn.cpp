@@ -63,6 +63,7 @@ void DesktopGoogleSignIn::signIn(std::function<void(const Outcome&)> onFinished)
   if (configuration_ && !configuration_->WebClientId.empty())
     endpoints.clientId = configuration_->WebClientId;
   endpoints.scope = "openid email profile";
+  endpoints.prompt = "select_account";
   const std::string clientId = endpoints.clientId;
   flow_.start(
       endpoints,
@@ -114,6 +115,9 @@ void DesktopFacebookSdk::logInWithPublishPermissions(const std::vector<std::stri
       endpoints,
       [this, onFinished = std::move(onFinished)](const DesktopAuthorization::Outcome& finished) {
         // Success is read from isLoggedIn(): a failed log-in leaves nobody.
+        refusal_ = finished.kind == DesktopAuthorization::Outcome::Kind::Faulted
+                       ? (finished.error.empty() ? "unknown" : finished.error)
+                       : "";
         if (finished.kind == DesktopAuthorization::Outcome::Kind::Succeeded) {
           if (auto me = object(finished.userInfo); me && !text(*me, "id").empty()) {
             accessToken_ = finished.accessToken;

@@ -25,7 +25,10 @@ class DesktopGoogleSignIn final : public GoogleSignIn {
     configuration_ = configuration;
   }
   void signIn(std::function<void(const Outcome&)> onFinished) override;
-  void signOut() override {}
+  // Forgets what the last sign-in left; the next one asks the network to let
+  // the user choose the account (a shared computer's browser may still be
+  // signed in as the previous student).
+  void signOut() override { flow_.forget(); }
   void setVisibilityObserver(std::function<void(bool)> observer) {
     visibility_ = std::move(observer);
   }
@@ -67,6 +70,7 @@ class DesktopFacebookSdk final : public FacebookSdk {
     accessToken_.clear();
     userId_.clear();
   }
+  std::string logInRefusal() const override { return refusal_; }
 
   void pump();
   // Something is under way: the frame loop must keep calling pump().
@@ -85,6 +89,7 @@ class DesktopFacebookSdk final : public FacebookSdk {
   DesktopAuthorization::Endpoints endpoints_;
   bool initialized_ = false;
   std::string accessToken_, userId_;
+  std::string refusal_;
   std::function<void(bool)> visibility_;
   std::deque<std::function<void()>> pending_;
   std::deque<Query> queries_;

@@ -51,7 +51,63 @@ std::map<std::string, std::string> parseQuery(std::string_view query) {
   return values;
 }
 
+// Text for an HTML page: the provider's words never become markup.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string LoopbackRedirect::pageFor(const std::map<std::string, std::string>& values) {
+  const auto value = [&](const char* key) {
+    auto it = values.find(key);
+    return it == values.end() ? std::string() : it->second;
+  };
+  std::string heading, detail;
+  if (const std::string error = value("error"); !error.empty()) {
+    // A refusal or a cancellation: the page says so, never that it succeeded.
+    heading = error == "access_denied" ? "أُلغي تسجيل الدخول." : "لم يكتمل تسجيل الدخول.";
+    const std::string reason = value("error_description");
+    if (error != "access_denied")
+      detail =
+          "<p>سبب الرفض من الشبكة: <bdi>" + escaped(reason.empty() ? error : reason) + "</bdi></p>";
+    detail += "<p>يمكنك إغلاق هذه الصفحة والعودة إلى زافيرو.</p>";
+  } else if (value("code").empty()) {
+    heading = "لم يكتمل تسجيل الدخول.";
+    detail =
+        "<p>لم يصل من الشبكة ما يُتمّ به تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى "
+        "زافيرو.</p>";
+  } else {
+    heading = "عُد إلى زافيرو لإكمال تسجيل الدخول.";
+    detail = "<p>يمكنك إغلاق هذه الصفحة.</p>";
+  }
+  return "<!doctype html><html lang=\"ar\" dir=\"rtl\"><head><meta charset=\"utf-8\"><title>"
+         "زافيرو</title></head><body style=\"font-family:sans-serif;text-align:center;"
+         "margin-top:3rem\"><h1>" +
+         heading + "</h1>" + detail + "</body></html>";
+}
 
 LoopbackRedirect::~LoopbackRedirect() {
   close();
@@ -163,11 +219,7 @@ std::optional<std::map<std::string, std::string>> LoopbackRedirect::take(Connect
   }
   auto values = parseQuery(question == std::string_view::npos ? std::string_view()
                                                               : target.substr(question + 1));
-  answer(c.fd, 200,
-         "<!doctype html><html lang=\"ar\" dir=\"rtl\"><head><meta charset=\"utf-8\"><title>"
-         "زافيرو</title></head><body style=\"font-family:sans-serif;text-align:center;"
-         "margin-top:3rem\"><h1>تمّ تسجيل الدخول. يمكنك إغلاق هذه الصفحة والعودة إلى "
-         "زافيرو.</h1></body></html>");
+  answer(c.fd, 200, pageFor(values));
   return values;
 }
 

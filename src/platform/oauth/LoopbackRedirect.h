@@ -29,6 +29,10 @@ class LoopbackRedirect {
   // until then. Other requests (a browser's icon) are answered 404.
   std::optional<std::map<std::string, std::string>> poll();
 
+  // What the browser is shown for the callback's values: a code only means
+  // the program can go on (it still checks the answer), an error is said as one.
+  static std::string pageFor(const std::map<std::string, std::string>& values);
+
   static constexpr std::size_t kMaxRequestBytes = 8 * 1024;
   static constexpr std::size_t kMaxConnections = 8;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace zaviro::platform {
 namespace {
@@ -72,6 +73,37 @@ TEST(LoopbackRedirect, TakesOnlyTheCallbackAnswersItAndCloses) {
   EXPECT_EQ((*values)["state"], "s t");  // the first value counts
   EXPECT_NE(back.answer().find("200 OK"), std::string::npos);
   EXPECT_FALSE(loopback.listening());
+}
+
+// The page the browser is left with says what happened: a refusal is not a
+// success, and the network's reason is shown as text, never as markup.
+TEST(LoopbackRedirect, ThePageSaysWhatTheAnswerCarries) {
+  const struct {
+    const char* query;
+    std::vector<std::string> says, never;
+  } cases[] = {
+      {"error=server_error&error_description=%3Cb%3Edisabled%3C%2Fb%3E+account&state=s",
+       {"لم يكتمل تسجيل الدخول", "&lt;b&gt;disabled&lt;/b&gt; account"},
+       {"تمّ تسجيل الدخول", "<b>"}},
+      {"error=temporarily_unavailable&state=s",
+       {"لم يكتمل تسجيل الدخول", "temporarily_unavailable"},
+       {"تمّ تسجيل الدخول"}},
+      {"error=access_denied&state=s", {"أُلغي تسجيل الدخول"}, {"تمّ تسجيل الدخول"}},
+      {"state=s", {"لم يكتمل تسجيل الدخول"}, {"تمّ تسجيل الدخول"}},
+      {"code=c&state=s", {"عُد إلى زافيرو لإكمال تسجيل الدخول"}, {"لم يكتمل"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    LoopbackRedirect loopback;
+    ASSERT_TRUE(loopback.listen());
+    Browser back(loopback.redirectUri());
+    back.send(std::string("GET /callback?") + c.query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(pollSome(loopback));
+    const std::string page = back.answer();
+    EXPECT_NE(page.find("200 OK"), std::string::npos);
+    for (const auto& text : c.says) EXPECT_NE(page.find(text), std::string::npos) << text;
+    for (const auto& text : c.never) EXPECT_EQ(page.find(text), std::string::npos) << text;
+  }
 }
 
 TEST(LoopbackRedirect, AnOversizedRequestIsDroppedAndTheRealOneStillComes) {
