@@ -35,6 +35,7 @@ User_Controller::User_Controller(core::Context& context) : Controller(context) {
   // Social sign-in.
   bind("BtnFacebook_Login_Click", [this] { BtnFacebook_Login_Click(); });
   bind("BtnGoogle_SignIn_Click", [this] { BtnGoogle_SignIn_Click(); });
+  bind("CancelSocialSignIn", [this] { CancelSocialSignIn(); });
 }
 
 std::string User_Controller::screenNameLower() const {
@@ -314,7 +315,7 @@ void User_Controller::BtnFacebook_Login_Click() {
     // Sign-in asks for the profile and the e-mail address only (the service
     // asks for nothing more, whatever is named here). The loader shows while
     // the service's own pages are up.
-    platform::setVisible(find("AsyncLoader"), true);
+    beginSocialWait();
     ctx.platform.facebook.logInWithPublishPermissions(
         {"public_profile", "email"}, whileAlive([this] { OnFacebookAuthenticationFinished(); }));
   } catch (const std::exception& e) {
@@ -325,6 +326,7 @@ void User_Controller::BtnFacebook_Login_Click() {
 
 void User_Controller::OnFacebookAuthenticationFinished() {
   // A cancelled log-in ends here without a message; a refused one says why.
+  endSocialWait();
   if (!ctx.platform.facebook.isLoggedIn()) {
     platform::setVisible(find("AsyncLoader"), false);
     if (const std::string reason = ctx.platform.facebook.logInRefusal(); !reason.empty())
@@ -387,7 +389,7 @@ void User_Controller::BtnGoogle_SignIn_Click() {
       g.googlesignInconfiguration = configuration;
       google.setConfiguration(configuration);
     }
-    platform::setVisible(find("AsyncLoader"), true);  // while the service's pages are up
+    beginSocialWait();  // while the service's pages are up
     google.signIn(std::move(finished));
   } catch (const std::exception& e) {
     log().line(std::string("BtnGoogle_SignIn_Click: ") + e.what());
@@ -411,7 +413,7 @@ std::string User_Controller::composeGoogleFault(const platform::GoogleSignIn::Ou
 
 void User_Controller::GoogleLoginHandler(const platform::GoogleSignIn::Outcome& task) {
   using Kind = platform::GoogleSignIn::Outcome::Kind;
-  platform::setVisible(find("AsyncLoader"), false);
+  endSocialWait();
   switch (task.kind) {
     case Kind::Faulted:
       DisplayMessage(shape(composeGoogleFault(task)), shape(GlobalData::Alert_Dialog_Heading),
@@ -663,6 +665,11 @@ void User_Controller::bindAccountOperations() {
 // The device back key (Escape on the desktop) leaves an account screen the
 // way its back button does.
 void User_Controller::backPressed() {
+  // During a social sign-in's wait the key is its cancel button.
+  if (auto* cancel = find("btnCancelSignIn"); cancel != nullptr && cancel->visible()) {
+    auto* loader = find("AsyncLoader");
+    if (loader != nullptr && loader->visible()) return CancelSocialSignIn();
+  }
   const std::string screen = ctx.platform.screens.currentScreen();
   if (screen == screens::RegisterUser) {
     NavigateBackToRegisterPageReferral();
@@ -688,6 +695,35 @@ void User_Controller::showShapedWithHeading(const std::string& shapedText,
 
 void User_Controller::showWithHeading(const std::string& text, const std::string& heading) {
   showShapedWithHeading(shape(text), heading);
+}
+
+void User_Controller::beginSocialWait() {
+  auto byHand =
+      whileAlive([this](const std::string& address) { showAddressToOpenByHand(address); });
+  ctx.platform.google.setOpenByHandObserver(byHand);
+  ctx.platform.facebook.setOpenByHandObserver(byHand);
+  platform::setVisible(find("txtOpenByHand"), false);
+  platform::setVisible(find("btnCancelSignIn"), true);
+  platform::setVisible(find("AsyncLoader"), true);
+}
+
+void User_Controller::showAddressToOpenByHand(const std::string& address) {
+  if (auto* text = find("txtOpenByHand")) {
+    text->setText(shape(GlobalData::BrowserNotOpenedMessage) + "\n" + address);
+    text->setVisible(true);
+  }
+}
+
+void User_Controller::endSocialWait() {
+  platform::setVisible(find("txtOpenByHand"), false);
+  platform::setVisible(find("btnCancelSignIn"), false);
+  platform::setVisible(find("AsyncLoader"), false);
+}
+
+// The sign-in's own callback then ends the wait, as for any cancelled one.
+void User_Controller::CancelSocialSignIn() {
+  ctx.platform.google.cancelSignIn();
+  ctx.platform.facebook.cancelSignIn();
 }
 
 void User_Controller::clearCurrentSocialSignIn() {

@@ -100,6 +100,12 @@ class User_Controller final : public core::Controller {
   void bindAccountOperations();
   void sendRegistration(const wire::RegistrationRequest& request);
   void clearCurrentSocialSignIn();
+  // The wait for a social network's sign-in: the loader with its cancel
+  // button, and the address to open by hand when the browser cannot be opened.
+  void beginSocialWait();
+  void showAddressToOpenByHand(const std::string& address);
+  void endSocialWait();
+  void CancelSocialSignIn();
   void takeOverSocialLoginPassword(const std::string& PasswordToUseForSocialLogin);
   void showWithHeading(const std::string& text, const std::string& heading);
   void showShapedWithHeading(const std::string& shapedText, const std::string& heading);

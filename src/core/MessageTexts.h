@@ -109,6 +109,9 @@ struct MessageTexts {
   inline static const std::string GoogleLoginCancelMessage = "Login is canceled.";
   // Followed by the network's own reason.
   inline static const std::string SocialSignInRefusedMessage = "رفضت الشبكة تسجيل الدخول: ";
+  // Followed by the authorization address.
+  inline static const std::string BrowserNotOpenedMessage =
+      "تعذّر فتح المتصفّح. افتح هذا العنوان في متصفّحك بنفسك ليكتمل تسجيل الدخول، أو اضغط إلغاء:";
   inline static const std::string Password_Changed_Successfully = "تم تعديل كلمة السر الخاصة بك !";
   inline static const std::string UserEmailExistsOnGoogleMessage1 =
       "لقد قمت  بالتسجيل مسبقاً على زافيرو  باستخدام حساب جوجل الخاص بك.";

@@ -41,6 +41,11 @@ class FacebookSdk {
   // The network's reason when it refused the last log-in; empty when the
   // log-in succeeded or the user cancelled it.
   virtual std::string logInRefusal() const { return {}; }
+  // A log-in whose browser cannot be started calls `observer` at once with
+  // the address to open by hand, and goes on waiting for the answer.
+  virtual void setOpenByHandObserver(std::function<void(const std::string& address)>) {}
+  // Ends a log-in under way as cancelled: its own callback tells so.
+  virtual void cancelSignIn() {}
 };
 
 class GoogleSignIn {
@@ -77,6 +82,11 @@ class GoogleSignIn {
   virtual void setConfiguration(const Configuration& configuration) = 0;
   virtual void signIn(std::function<void(const Outcome&)> onFinished) = 0;
   virtual void signOut() = 0;
+  // A sign-in whose browser cannot be started calls `observer` at once with
+  // the address to open by hand, and goes on waiting for the answer.
+  virtual void setOpenByHandObserver(std::function<void(const std::string& address)>) {}
+  // Ends a sign-in under way as cancelled: its own callback tells so.
+  virtual void cancelSignIn() {}
 };
 
 }  // namespace zaviro::platform

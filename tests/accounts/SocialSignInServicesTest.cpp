@@ -27,8 +27,10 @@ class RecordingBrowser final : public SystemBrowser {
     opened.push_back(url);
     return works;
   }
+  bool failed() override { return launcherFailed; }
   std::vector<std::string> opened;
   bool works = true;
+  bool launcherFailed = false;  // started, then ended unsuccessfully
 };
 
 std::string valueIn(const std::string& url, const std::string& key) {
@@ -306,14 +308,63 @@ TEST(DesktopAuthorization, APersonWhoNeverComesBackFromTheBrowserHasCancelled) {
   EXPECT_FALSE(flow.running());
 }
 
-TEST_F(SocialSignInServicesTest, ABrowserThatCannotBeStartedEndsTheSignInAsFaulted) {
+// No browser (none can be run, or its launcher fails at once): the address
+// is handed out to open by hand, the loopback address goes on waiting, and
+// opening it by hand signs in.
+TEST_F(SocialSignInServicesTest, WithoutABrowserTheAddressIsOpenedByHand) {
+  for (const bool cannotRun : {true, false}) {
+    SCOPED_TRACE(cannotRun ? "cannot be run" : "launcher fails");
+    browser.works = !cannotRun;
+    browser.launcherFailed = !cannotRun;
+    std::vector<std::string> byHand;
+    googleSignIn.setOpenByHandObserver([&](const std::string& a) { byHand.push_back(a); });
+    std::optional<GoogleSignIn::Outcome> outcome;
+    googleSignIn.signIn([&](const GoogleSignIn::Outcome& o) { outcome = o; });
+    googleSignIn.pump();
+    ASSERT_EQ(byHand.size(), 1u);
+    EXPECT_EQ(byHand[0], browser.opened.back());
+    EXPECT_EQ(googleFlow.addressToOpenByHand(), byHand[0]);
+    EXPECT_FALSE(outcome);
+    googleSignIn.pump();  // told once, not on every frame
+    EXPECT_EQ(byHand.size(), 1u);
+    playBrowser("sara");
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, [&] { googleSignIn.pump(); }));
+    ASSERT_EQ(outcome->kind, Kind::Succeeded) << outcome->description;
+    EXPECT_EQ(outcome->user.Email, "sara.g@zaviro.test");
+    EXPECT_TRUE(googleFlow.addressToOpenByHand().empty());
+  }
+}
+
+// Cancel ends the wait on the next pump, on every try, and for either network.
+TEST_F(SocialSignInServicesTest, CancelEndsTheWaitEveryTime) {
   browser.works = false;
-  std::optional<GoogleSignIn::Outcome> outcome;
-  googleSignIn.signIn([&](const GoogleSignIn::Outcome& o) { outcome = o; });
-  EXPECT_FALSE(outcome);  // delivered on the frame loop, never from inside the call
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::optional<GoogleSignIn::Outcome> outcome;
+    googleSignIn.signIn([&](const GoogleSignIn::Outcome& o) { outcome = o; });
+    googleSignIn.pump();
+    ASSERT_TRUE(googleSignIn.busy());
+    googleSignIn.cancelSignIn();
+    EXPECT_FALSE(outcome);  // never from inside the call
+    googleSignIn.pump();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::Cancelled);
+    EXPECT_FALSE(googleSignIn.busy());
+
+    bool finished = false;
+    facebookSdk.logInWithPublishPermissions({}, [&] { finished = true; });
+    facebookSdk.pump();
+    facebookSdk.cancelSignIn();
+    facebookSdk.pump();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(facebookSdk.isLoggedIn());
+    EXPECT_TRUE(facebookSdk.logInRefusal().empty());  // cancelled, not refused
+    EXPECT_FALSE(facebookSdk.busy());
+  }
+  // A cancel with nothing under way is nothing.
+  googleSignIn.cancelSignIn();
   googleSignIn.pump();
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->kind, Kind::Faulted);
+  EXPECT_FALSE(googleSignIn.busy());
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ const TextRow kTexts[] = {
     TEXT(FailedtoInitializetheFacebookSDK),
     TEXT(GoogleLoginCancelMessage),
     TEXT(SocialSignInRefusedMessage),
+    TEXT(BrowserNotOpenedMessage),
     TEXT(Password_Changed_Successfully),
     TEXT(UserEmailExistsOnGoogleMessage1),
     TEXT(UserEmailExistsOnGoogleMessage2),

@@ -23,8 +23,8 @@ Item {
 
     Card {
         anchors.centerIn: parent
-        width: 440
-        height: 250
+        width: byHand.visible ? 720 : 440
+        height: 250 + (byHand.visible ? byHand.height + 24 : 0) + (cancel.visible ? 90 : 0)
 
         Image {
             id: compass
@@ -56,6 +56,37 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 190
             width: 360
+        }
+        // A sign-in whose browser could not be opened: what to do, the
+        // address to open by hand (selectable, to copy), and the way out.
+        TextEdit {
+            id: byHand
+            objectName: "txtOpenByHand"
+            visible: false
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 236
+            width: parent.width - 56
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnPress: false
+            wrapMode: TextEdit.WrapAnywhere
+            horizontalAlignment: TextEdit.AlignHCenter
+            color: Theme.ink
+            font.pixelSize: 17
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        GameButton {
+            id: cancel
+            objectName: "btnCancelSignIn"
+            visible: false
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 22
+            width: 240
+            height: 64
+            labelKey: "Cancel"
+            action: "CancelSocialSignIn"
         }
     }
 }

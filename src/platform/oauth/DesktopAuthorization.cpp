@@ -72,6 +72,8 @@ void DesktopAuthorization::start(const Endpoints& endpoints,
                                  std::function<void(bool)> onVisibility) {
   request_.reset();
   loopback_.close();
+  byHand_.clear();
+  cancelling_ = false;
   endpoints_ = endpoints;
   onFinished_ = std::move(onFinished);
   onVisibility_ = std::move(onVisibility);
@@ -94,13 +96,20 @@ void DesktopAuthorization::start(const Endpoints& endpoints,
   step_ = Step::Browser;
   pending_ = Outcome{};
   startedAt_ = now_ ? now_() : 0;
-  if (!browser_.open(url)) {
-    loopback_.close();
-    pending_.error = "The web browser could not be opened";
-    return;
-  }
+  url_ = url;
+  if (!browser_.open(url)) return openByHand();
   covered_ = true;
   if (onVisibility_) onVisibility_(false);
+}
+
+void DesktopAuthorization::openByHand() {
+  if (!byHand_.empty()) return;
+  byHand_ = url_;
+  // No browser covers the program: it stays shown while the person opens the
+  // address by hand.
+  if (covered_ && onVisibility_) onVisibility_(true);
+  covered_ = false;
+  if (onByHand_) onByHand_(byHand_);
 }
 
 void DesktopAuthorization::forget() {
@@ -115,6 +124,9 @@ void DesktopAuthorization::finish(Outcome outcome) {
   loopback_.close();
   step_ = Step::Idle;
   verifier_.clear();
+  url_.clear();
+  byHand_.clear();
+  cancelling_ = false;
   // The tokens go to whoever asked; none stay here.
   pending_ = Outcome{};
   auto done = std::move(onFinished_);
@@ -128,8 +140,16 @@ void DesktopAuthorization::pump() {
   switch (step_) {
     case Step::Idle:
       return;
+    default:
+      if (cancelling_) return finish(cancelled());
+      break;
+  }
+  switch (step_) {
+    case Step::Idle:
+      return;
     case Step::Browser: {
       if (!loopback_.listening()) return finish(pending_);  // failed at the start
+      if (byHand_.empty() && browser_.failed()) openByHand();
       auto answer = loopback_.poll();
       if (!answer) {
         if (now_ && now_() - startedAt_ > kBrowserSeconds) finish(cancelled());

@@ -48,6 +48,19 @@ class DesktopAuthorization {
              std::function<void(bool shown)> onVisibility = {});
   void pump();
   bool running() const { return step_ != Step::Idle; }
+  // Ends a running sign-in as cancelled, on the next pump (never from inside
+  // the call); nothing when none runs.
+  void cancel() {
+    if (running()) cancelling_ = true;
+  }
+  // Called with the authorization address when the browser could not be
+  // started (or its launcher failed): the person opens it by hand, and the
+  // loopback address goes on waiting for the answer.
+  void setOpenByHandObserver(std::function<void(const std::string& address)> observer) {
+    onByHand_ = std::move(observer);
+  }
+  // That address while it is to be opened by hand, else empty.
+  const std::string& addressToOpenByHand() const { return byHand_; }
   // Whether tokens of the last sign-in are still held here.
   bool holdsSession() const { return !pending_.accessToken.empty() || !pending_.idToken.empty(); }
   // Drops what the last sign-in left (a running one goes on).
@@ -61,6 +74,7 @@ class DesktopAuthorization {
  private:
   enum class Step { Idle, Browser, Token, UserInfo };
   void finish(Outcome outcome);
+  void openByHand();
 
   HttpClient& http_;
   SystemBrowser& browser_;
@@ -69,6 +83,10 @@ class DesktopAuthorization {
   Endpoints endpoints_;
   LoopbackRedirect loopback_;
   std::string verifier_, state_, redirectUri_;
+  std::string url_;     // the authorization address of the running sign-in
+  std::string byHand_;  // url_ once the browser failed
+  bool cancelling_ = false;
+  std::function<void(const std::string&)> onByHand_;
   Step step_ = Step::Idle;
   bool covered_ = false;  // the browser was opened over the program
   std::unique_ptr<HttpRequest> request_;

@@ -29,6 +29,10 @@ class DesktopGoogleSignIn final : public GoogleSignIn {
   // the user choose the account (a shared computer's browser may still be
   // signed in as the previous student).
   void signOut() override { flow_.forget(); }
+  void setOpenByHandObserver(std::function<void(const std::string&)> observer) override {
+    flow_.setOpenByHandObserver(std::move(observer));
+  }
+  void cancelSignIn() override { flow_.cancel(); }
   void setVisibilityObserver(std::function<void(bool)> observer) {
     visibility_ = std::move(observer);
   }
@@ -71,6 +75,10 @@ class DesktopFacebookSdk final : public FacebookSdk {
     userId_.clear();
   }
   std::string logInRefusal() const override { return refusal_; }
+  void setOpenByHandObserver(std::function<void(const std::string&)> observer) override {
+    flow_.setOpenByHandObserver(std::move(observer));
+  }
+  void cancelSignIn() override { flow_.cancel(); }
 
   void pump();
   // Something is under way: the frame loop must keep calling pump().
