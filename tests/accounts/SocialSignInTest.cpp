@@ -193,9 +193,10 @@ class BrowserSignInTest : public ::testing::Test {
    public:
     bool open(const std::string& url) override {
       opened.push_back(url);
-      return true;
+      return starts;
     }
     std::vector<std::string> opened;
+    bool starts = true;
   };
 
   BrowserSignInTest() {
@@ -294,6 +295,71 @@ TEST_F(BrowserSignInTest, TheGoogleButtonLeadsThroughTheBrowserToTheModuleChoice
   // network's tokens are not kept by the flow once handed over.
   EXPECT_NE(browser.opened[0].find("&prompt=select_account"), std::string::npos);
   EXPECT_FALSE(flow.holdsSession());
+}
+
+bool shown(platform::HeadlessScreenHost& screens, const char* name) {
+  auto* e = screens.find(name);
+  return e != nullptr && e->visible();
+}
+
+// No browser can be started: the wait says so at once with the address, and
+// the person who opens that address by hand is signed in.
+TEST_F(BrowserSignInTest, WithoutABrowserTheAddressIsShownAndOpeningItByHandSignsIn) {
+  browser.starts = false;
+  global.webClientId = std::string(Provider::kGoogleClientId);
+  app.start(screens::Loading);
+  frames.advance(5);
+  ASSERT_EQ(headless.screens.currentScreen(), screens::ZaviroLoginOptions);
+  ASSERT_TRUE(headless.screens.tap("btnGoogle"));
+  ASSERT_EQ(browser.opened.size(), 1u);
+  EXPECT_TRUE(shown(headless.screens, "AsyncLoader"));
+  EXPECT_TRUE(shown(headless.screens, "btnCancelSignIn"));
+  ASSERT_TRUE(shown(headless.screens, "txtOpenByHand"));
+  const std::string note = headless.screens.find("txtOpenByHand")->text();
+  EXPECT_NE(note.find(headless.shaper.display(GlobalData::BrowserNotOpenedMessage)),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find(browser.opened[0]), std::string::npos) << note;
+  frames.advance(0.5);  // nothing else comes up meanwhile
+  EXPECT_FALSE(shown(headless.screens, "MessageDialoge"));
+  std::thread person = user("sara");
+  const bool arrived =
+      runUntil([&] { return headless.screens.currentScreen() == screens::ZaviroExams; });
+  person.join();
+  ASSERT_TRUE(arrived) << headless.screens.currentScreen();
+  ASSERT_NE(global.signedInLogin(), nullptr);
+  EXPECT_EQ(global.signedInLogin()->Email, "sara.g@zaviro.test");
+}
+
+// The cancel button and Escape both end the wait, on every try.
+TEST_F(BrowserSignInTest, CancelAndEscapeEndTheWaitOnEveryTry) {
+  global.webClientId = std::string(Provider::kGoogleClientId);
+  app.start(screens::Loading);
+  frames.advance(5);
+  ASSERT_EQ(headless.screens.currentScreen(), screens::ZaviroLoginOptions);
+  for (const bool opens : {true, false}) {
+    browser.starts = opens;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(std::string(opens ? "browser opens" : "no browser") + ", try " +
+                     std::to_string(attempt) + (byEscape ? ", Escape" : ", button"));
+        ASSERT_TRUE(headless.screens.tap("btnGoogle"));
+        ASSERT_TRUE(shown(headless.screens, "AsyncLoader"));
+        EXPECT_EQ(shown(headless.screens, "txtOpenByHand"), !opens);
+        if (byEscape)
+          headless.screens.pressBack();
+        else
+          ASSERT_TRUE(headless.screens.tap("btnCancelSignIn"));
+        frames.advance(0.1);
+        EXPECT_FALSE(shown(headless.screens, "AsyncLoader"));
+        EXPECT_FALSE(shown(headless.screens, "txtOpenByHand"));
+        EXPECT_FALSE(shown(headless.screens, "MessageDialoge"));
+        EXPECT_FALSE(google.busy());
+        EXPECT_EQ(headless.screens.currentScreen(), screens::ZaviroLoginOptions);
+      }
+    }
+  }
+  EXPECT_EQ(global.signedInLogin(), nullptr);
 }
 
 // A network that refuses the log-in gives its reason, and the program keeps it.
