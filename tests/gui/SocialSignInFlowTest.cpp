@@ -63,9 +63,10 @@ class Browser final : public platform::SystemBrowser {
  public:
   bool open(const std::string& url) override {
     opened.push_back(url);
-    return true;
+    return starts;
   }
   std::vector<std::string> opened;
+  bool starts = true;
 };
 
 class SocialSignInFlow : public ::testing::Test {
@@ -224,6 +225,40 @@ TEST_F(SocialSignInFlow, ARefusalIsToldInTheBrowserAndInTheProgram) {
       << desktop.screens().find("txtUserMessage")->text();
   EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-Refused-Facebook.png"));
   EXPECT_EQ(desktop.screens().currentScreen(), screens::ZaviroLoginOptions);
+}
+
+// No browser: the wait shows the address to open by hand and a cancel
+// button with an Arabic name; the button and Escape end it on every try.
+TEST_F(SocialSignInFlow, WithoutABrowserTheWaitShowsTheAddressAndCancelsEveryTime) {
+  browser.starts = false;
+  client.start(screens::Loading);
+  ASSERT_TRUE(onScreen(screens::ZaviroLoginOptions));
+  auto shown = [&](const char* name) {
+    auto* e = desktop.screens().find(name);
+    return e != nullptr && e->visible();
+  };
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(click("btnGoogle"));
+    ASSERT_TRUE(framesUntil([&] { return shown("txtOpenByHand"); }, 2));
+    EXPECT_NE(desktop.screens().find("txtOpenByHand")->text().find(browser.opened.back()),
+              std::string::npos);
+    if (attempt == 1) {
+      (void)framesUntil([] { return false; }, 0.5);  // half a second of frames: the card settles
+      EXPECT_TRUE(
+          desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-NoBrowser-OpenByHand.png"));
+      auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find("btnCancelSignIn"));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->object()->property("accessibleName").toString(), QString::fromUtf8("إلغاء"));
+    }
+    if (attempt == 2)
+      QTest::keyClick(&desktop.window(), Qt::Key_Escape);
+    else
+      ASSERT_TRUE(click("btnCancelSignIn"));
+    ASSERT_TRUE(framesUntil([&] { return !shown("AsyncLoader"); }, 2));
+    EXPECT_FALSE(shown("MessageDialoge"));
+    EXPECT_EQ(desktop.screens().currentScreen(), screens::ZaviroLoginOptions);
+  }
 }
 
 }  // namespace
