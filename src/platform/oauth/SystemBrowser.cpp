@@ -14,8 +14,7 @@ void XdgOpenBrowser::reap() {
     int status = 0;
     const pid_t ended = waitpid(pid, &status, WNOHANG);
     if (ended == 0) return false;  // still running
-    if (pid == last_)
-      lastFailed_ = ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (pid == last_) lastFailed_ = ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     return true;
   });
 }
