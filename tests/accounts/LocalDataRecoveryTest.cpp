@@ -191,7 +191,9 @@ TEST_P(DamagedWorkingCopy, IsReplacedAtStartUpAndTheNextSignInBringsTheProgressB
     // What could be read is kept: the catalogue is whole, the login survived.
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RelationGameLevelandStage"), "272");
   }
-  next.advance(5);
+  // The loading screen stays long enough to read the sentence about the
+  // damaged data.
+  next.advance(12);
   // A start that could restore the user signed in by itself; one that could
   // not shows the sign-in, and the user signs in.
   if (next.screen() == screens::ZaviroLoginOptions) signIn(next);

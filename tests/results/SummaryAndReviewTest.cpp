@@ -80,13 +80,14 @@ TEST_F(ResultSummary, AHugeSummaryPlacesABoundedListSaysSoAndCountsEverything) {
   open(screens::ExamResultAnswers);
   const auto buttons = items(Result_Summary_Controller::ContentPanel);
   ASSERT_EQ(buttons.size(), static_cast<std::size_t>(Result_Summary_Controller::MaxButtons));
-  EXPECT_EQ(buttons.back()->text(), std::to_string(Result_Summary_Controller::MaxButtons));
+  EXPECT_EQ(buttons.back()->text(),
+            platform::indicDigits(std::to_string(Result_Summary_Controller::MaxButtons)));
   // i % 3 == 0 is skipped; of the rest, even i is correct.
   int correct = 0, wrong = 0, skipped = 0;
   for (int i = 0; i < 100000; ++i) (i % 3 == 0 ? skipped : i % 2 == 0 ? correct : wrong)++;
-  EXPECT_EQ(text("Correct_Answers_Count"), std::to_string(correct));
-  EXPECT_EQ(text("NotCorrect_Answers_Count"), std::to_string(wrong));
-  EXPECT_EQ(text("Skipped_Answers_Count"), std::to_string(skipped));
+  EXPECT_EQ(text("Correct_Answers_Count"), platform::indicDigits(std::to_string(correct)));
+  EXPECT_EQ(text("NotCorrect_Answers_Count"), platform::indicDigits(std::to_string(wrong)));
+  EXPECT_EQ(text("Skipped_Answers_Count"), platform::indicDigits(std::to_string(skipped)));
   EXPECT_EQ(dialog(), shown(GlobalData::SummaryListCutMessage));
 }
 
