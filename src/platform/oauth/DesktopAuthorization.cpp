@@ -137,13 +137,7 @@ void DesktopAuthorization::finish(Outcome outcome) {
 }
 
 void DesktopAuthorization::pump() {
-  switch (step_) {
-    case Step::Idle:
-      return;
-    default:
-      if (cancelling_) return finish(cancelled());
-      break;
-  }
+  if (running() && cancelling_) return finish(cancelled());
   switch (step_) {
     case Step::Idle:
       return;
