@@ -19,6 +19,7 @@
 #include "HttpServer.h"
 #include "IdentityProvider.h"
 #include "LessonVideos.h"
+#include "MailRelay.h"
 #include "Outbox.h"
 #include "Ownership.h"
 #include "PasswordHasher.h"

@@ -11,17 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include "Outbox.h"
 #include "Secrets.h"
 
 namespace zaviro::devserver {
 
 namespace {
 
-std::string oneLine(std::string_view text) {
-  std::string out;
-  for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
-  return out;
-}
+// The outbox's own rules for header values and dates.
+using Text = Outbox;
 
 std::string base64(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -40,7 +38,7 @@ bool ascii(std::string_view text) {
 // A header value that may hold Arabic: an encoded word of the whole UTF-8
 // text (RFC 2047), split so that no line grows past the limit.
 std::string headerText(std::string_view text) {
-  const std::string clean = oneLine(text);
+  const std::string clean = Text::oneLine(text);
   if (ascii(clean)) return clean;
   std::string out;
   std::size_t i = 0;
@@ -53,15 +51,6 @@ std::string headerText(std::string_view text) {
     i = end;
   }
   return out;
-}
-
-std::string formatTime(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buffer[64];
-  std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S +0000", &tm);
-  return buffer;
 }
 
 struct Upload {
@@ -108,7 +97,7 @@ std::string MailRelay::address(std::string_view mailbox) {
   const auto close = mailbox.rfind('>');
   if (open != std::string_view::npos && close != std::string_view::npos && close > open)
     return std::string(mailbox.substr(open + 1, close - open - 1));
-  return oneLine(mailbox);
+  return Text::oneLine(mailbox);
 }
 
 std::string MailRelay::compose(std::string_view from, std::string_view to, std::string_view subject,
@@ -121,12 +110,14 @@ std::string MailRelay::compose(std::string_view from, std::string_view to, std::
   }
   const std::string encoded = base64(bodyText);
   std::string message;
-  message += "From: " + oneLine(from) + "\r\n";
-  message += "To: " + oneLine(to) + "\r\n";
+  message += "From: " + Text::oneLine(from) + "\r\n";
+  message += "To: " + Text::oneLine(to) + "\r\n";
   message += "Subject: " + headerText(subject) + "\r\n";
-  message += "Date: " + formatTime(unixSeconds) + "\r\n";
-  message += "Message-ID: <" + oneLine(messageId) + "@" +
-             address(from).substr(address(from).find('@') + 1) + ">\r\n";
+  message += "Date: " + Text::formatTime(unixSeconds, "%a, %d %b %Y %H:%M:%S +0000") + "\r\n";
+  const std::string sender = address(from);
+  const auto at = sender.find('@');
+  const std::string domain = at == std::string::npos ? "localhost" : sender.substr(at + 1);
+  message += "Message-ID: <" + Text::oneLine(messageId) + "@" + domain + ">\r\n";
   message += "MIME-Version: 1.0\r\n";
   message += "Content-Type: text/plain; charset=utf-8\r\n";
   message += "Content-Transfer-Encoding: base64\r\n\r\n";
@@ -144,8 +135,8 @@ bool MailRelay::enqueue(std::string_view to, std::string_view subject, std::stri
     name = stamp + Secrets::randomToken().substr(0, 12) + ".mail";
   }
   const std::string recipient = address(to);
-  const std::string content =
-      "to " + oneLine(recipient) + "\n" + compose(settings_.sender, to, subject, body, now, name);
+  const std::string content = "to " + Text::oneLine(recipient) + "\n" +
+                              compose(settings_.sender, to, subject, body, now, name);
   const auto temporary = queue_ / (name + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -157,7 +148,7 @@ bool MailRelay::enqueue(std::string_view to, std::string_view subject, std::stri
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, ec);
-      log_.line("mail to " + oneLine(recipient) + " not queued: cannot write " +
+      log_.line("mail to " + Text::oneLine(recipient) + " not queued: cannot write " +
                 temporary.string());
       return false;
     }
@@ -166,10 +157,10 @@ bool MailRelay::enqueue(std::string_view to, std::string_view subject, std::stri
   std::filesystem::rename(temporary, queue_ / name, ec);
   if (ec) {
     std::filesystem::remove(temporary, ec);
-    log_.line("mail to " + oneLine(recipient) + " not queued: " + ec.message());
+    log_.line("mail to " + Text::oneLine(recipient) + " not queued: " + ec.message());
     return false;
   }
-  log_.line("mail to " + oneLine(recipient) + " queued: " + oneLine(subject));
+  log_.line("mail to " + Text::oneLine(recipient) + " queued: " + Text::oneLine(subject));
   {
     std::lock_guard lock(mutex_);
     pending_ = true;
@@ -270,7 +261,7 @@ int MailRelay::deliverDue() {
     for (int i = 1; i < retry.attempts && delay < settings_.maxDelaySeconds; ++i) delay *= 2;
     delay = std::min<std::int64_t>(delay, settings_.maxDelaySeconds);
     retry.dueMicros = clock_.nowMicros() + delay * 1'000'000;
-    log_.line("mail " + name + " not delivered (" + oneLine(error) + "); kept, next try in " +
+    log_.line("mail " + name + " not delivered (" + Text::oneLine(error) + "); kept, next try in " +
               std::to_string(delay) + " s");
   }
   return delivered;

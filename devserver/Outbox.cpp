@@ -4,20 +4,18 @@
 #include <fstream>
 #include <system_error>
 
+#include "MailRelay.h"
 #include "Secrets.h"
 
 namespace zaviro::devserver {
 
-namespace {
-
-// Header values never carry a line break (no header can be added through them).
-std::string oneLine(std::string_view text) {
+std::string Outbox::oneLine(std::string_view text) {
   std::string out;
   for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
   return out;
 }
 
-std::string formatTime(std::int64_t seconds, const char* format) {
+std::string Outbox::formatTime(std::int64_t seconds, const char* format) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -25,8 +23,6 @@ std::string formatTime(std::int64_t seconds, const char* format) {
   std::strftime(buffer, sizeof buffer, format, &tm);
   return buffer;
 }
-
-}  // namespace
 
 bool Outbox::prepare(std::string& error) {
   std::error_code ec;

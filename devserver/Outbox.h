@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "Clock.h"
-#include "MailRelay.h"
 #include "ServerLog.h"
 
 namespace zaviro::devserver {
+
+class MailRelay;
 
 // The server's mail: one text file per message in the outbox folder, readable
 // by a person and by tests, and a line on the console. Nothing leaves the
@@ -27,6 +28,10 @@ class Outbox {
             std::string_view purpose, std::string_view code);
 
   const std::filesystem::path& folder() const { return folder_; }
+  // A header value on one line: no header can be added through it.
+  static std::string oneLine(std::string_view text);
+  // `seconds` since the epoch in UTC, by strftime's `format`.
+  static std::string formatTime(std::int64_t seconds, const char* format);
   // From now on mail leaves through `relay` (queued for SMTP) instead of
   // staying in the outbox folder.
   void relayThrough(MailRelay* relay) { relay_ = relay; }
