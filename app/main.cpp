@@ -157,17 +157,12 @@ int main(int argc, char** argv) {
        endpoint("FacebookGraphEndpoint", "idp/facebook/me?fields=email,name"),
        setting("FacebookAppId"), ""});
 
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
-  game::DesktopPlatform wiring(desktop, {files,
-                                          *credentials,
-                                          log,
-                                          facebook,
-                                          google,
-                                          http,
-                                          [&] { return global.WebApiServerURL; },
-                                          [&] { return identity.id(); }});
+  game::DesktopPlatform wiring(
+      desktop, {files, *credentials, log, facebook, google, http,
+                [&] { return global.WebApiServerURL; }, [&] { return identity.id(); }});
   scheduler.addFrameStartHook([&] {
     facebook.pump();
     google.pump();

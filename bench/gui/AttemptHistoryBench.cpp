@@ -112,7 +112,7 @@ Figures measure(long count, int argc, char** argv) {
 
   testsupport::TempFolder data;
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   core::GlobalData global;
   global.WebApiServerURL = stub.baseUrl();

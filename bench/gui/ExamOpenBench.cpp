@@ -132,7 +132,7 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   testsupport::ExamTaker taker{server.baseUrl()};
   testsupport::TempFolder data;
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   core::GlobalData global;
   global.WebApiServerURL = server.baseUrl();

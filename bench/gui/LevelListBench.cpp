@@ -69,7 +69,7 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
 
   testsupport::TempFolder data;
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   core::GlobalData global;
   global.WebApiServerURL = server.baseUrl();

@@ -181,7 +181,7 @@ void User_Controller::AuthenticateUser() {
       return;
     }
     if (InternetAvailable()) {
-      spawn(ProcessLoginRequest(server::Endpoints(g).signIn(email, password), "",
+      spawn(ProcessLoginRequest(server::Endpoints(g.serverAddress()).signIn(email, password), "",
                                 Enumerations::WebAPIRequestTypes::GET));
     }
   } catch (const std::exception& e) {
@@ -493,7 +493,8 @@ void User_Controller::ProcessSocialUser(std::int32_t SocialType) {
   }
   if (InternetAvailable()) {
     spawn(ProcessSocialLoginAuthenticationRequest(
-        server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
+        server::Endpoints(g.serverAddress())
+            .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
   }
 }
 
@@ -575,7 +576,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
   server::WebRequests web(ctx);
   auto screen = requestScreen();
   auto data = std::make_shared<server::FormRequest>(
-      socialRequest(server::Endpoints(g).registration(), wire::toJson(request)));
+      socialRequest(server::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
   co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   if (!data->error().empty()) {
     web.showMessage(screen, GlobalData::Error_Dialog_Heading,
@@ -597,7 +598,8 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
       db::DatabaseManager(ctx.platform, g).UpdateSocialDataAndPasswordByEmail(update);
       if (InternetAvailable()) {
         co_await ProcessLiveSocialLoginAuthenticationAfterREgistration(
-            server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
+            server::Endpoints(g.serverAddress())
+                .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
       }
       break;
     }
@@ -800,8 +802,8 @@ void User_Controller::SubmitUserDetail() {
 
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
-  spawn(ProcessUserSubmitRequest(server::Endpoints(global()).registration(), wire::toJson(request),
-                                 Enumerations::WebAPIRequestTypes::POST));
+  spawn(ProcessUserSubmitRequest(server::Endpoints(global().serverAddress()).registration(),
+                                 wire::toJson(request), Enumerations::WebAPIRequestTypes::POST));
 }
 
 core::Task<> User_Controller::ProcessUserSubmitRequest(std::string ServerURLToProcess,
@@ -914,7 +916,7 @@ void User_Controller::VerifyUser() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessVerification(server::Endpoints(global()).verifyEmail(code)));
+      spawn(ProcessVerification(server::Endpoints(global().serverAddress()).verifyEmail(code)));
   } catch (const std::exception& e) {
     platform::setVisible(find("AsyncLoader"), false);
     log().line(std::string("VerifyUser: ") + e.what());
@@ -965,9 +967,9 @@ void User_Controller::UpdateStudentEmail() {
     request.SocialType = Enumerations::SocialType::None;
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
-      spawn(ProcessValidEmailVerificationRequest(server::Endpoints(global()).updateEmail(),
-                                                 wire::toJson(request),
-                                                 Enumerations::WebAPIRequestTypes::POST));
+      spawn(ProcessValidEmailVerificationRequest(
+          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request),
+          Enumerations::WebAPIRequestTypes::POST));
     }
   } catch (const std::exception& e) {
     log().line(std::string("UpdateStudentEmail: ") + e.what());
@@ -1015,7 +1017,8 @@ void User_Controller::RecoverForgotPassword() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessForgotPasswordRequest(server::Endpoints(global()).forgotPassword(email)));
+      spawn(ProcessForgotPasswordRequest(
+          server::Endpoints(global().serverAddress()).forgotPassword(email)));
   } catch (const std::exception& e) {
     log().line(std::string("RecoverForgotPassword: ") + e.what());
   }
@@ -1060,7 +1063,8 @@ void User_Controller::ForgtPasswordAccessCode() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessForgtPasswordAccessCode(server::Endpoints(global()).verifyAccessCode(code)));
+      spawn(ProcessForgtPasswordAccessCode(
+          server::Endpoints(global().serverAddress()).verifyAccessCode(code)));
   } catch (const std::exception& e) {
     log().line(std::string("ForgtPasswordAccessCode: ") + e.what());
     showWithHeading(e.what(), GlobalData::Error_Dialog_Heading);
@@ -1135,7 +1139,8 @@ void User_Controller::FPChangePassword() {
       platform::setVisible(confirmError, true);
     }
     if (failed) return;
-    spawn(ProcessFPChangePassword(server::Endpoints(global()).changePassword(), newPassword));
+    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+                                  newPassword));
   } catch (const std::exception& e) {
     log().line(std::string("FPChangePassword: ") + e.what());
   }

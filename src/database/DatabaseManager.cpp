@@ -16,6 +16,7 @@
 #include "database/sqlite/SqliteConnection.h"
 #include "database/sqlite/SqliteStatement.h"
 #include "database/sqlite/SqliteTransaction.h"
+#include "wire/Enumerations.h"
 #include "wire/PercentEncoding.h"
 
 namespace zaviro::db {
@@ -82,11 +83,11 @@ std::optional<std::int64_t> scorerNumber(const std::string& text) {
 
 }  // namespace
 
-DatabaseManager::DatabaseManager(platform::Platform& platform, core::GlobalData& globalData)
-    : platform_(platform), globalData_(globalData) {}
+DatabaseManager::DatabaseManager(platform::Platform& platform, DatabaseSession& session)
+    : platform_(platform), session_(session) {}
 
 std::string DatabaseManager::passwordKey(std::int64_t userLoginInfoId) {
-  return "login/" + std::to_string(userLoginInfoId);
+  return platform::passwordKey(userLoginInfoId);
 }
 
 void DatabaseManager::logError(std::string_view operation, std::string_view message) {
@@ -550,7 +551,7 @@ std::int64_t DatabaseManager::SetLAstLoginFlagByUserLoginInfoId(std::int64_t Use
 
 void DatabaseManager::UpdateUserVerificationStatus(bool IsVerified) {
   run("UpdateUserVerificationStatus", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement =
         connection.prepare("UPDATE UserLoginInfo SET IsVerified = ?1 WHERE UserProfileId = ?2");
@@ -561,7 +562,7 @@ void DatabaseManager::UpdateUserVerificationStatus(bool IsVerified) {
 
 void DatabaseManager::UpdateUserPassword(const std::string& NewPassword) {
   run("UpdateUserPassword", [&](SqliteConnection& connection, CredentialChanges& passwords) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement = connection.prepare("SELECT Id FROM UserLoginInfo WHERE Id = ?1");
     statement.bindInt(1, login->Id);
@@ -723,7 +724,7 @@ std::vector<wire::RelationGameLevelandStage> DatabaseManager::GetLevelsStatuByGa
     std::int64_t GameStageId) {
   std::vector<wire::RelationGameLevelandStage> levels;
   run("GetLevelsStatuByGameStageId", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     // The user's attempt row of a level is its first; with nobody signed in
     // there is none and every level reads as locked.
     SqliteStatement statement = connection.prepare(
@@ -891,7 +892,7 @@ void DatabaseManager::UpdateRelationGameLevelandStageAttributes() {
 }
 
 void DatabaseManager::storeLevelAttributes(SqliteConnection& connection) {
-  const auto& response = globalData_.UnlockLevelResponse;
+  const auto& response = session_.openedLevel();
   if (!response || !response->RelationGameLevelandStageData) return;
   const wire::RelationGameLevelandStage& L = *response->RelationGameLevelandStageData;
 
@@ -912,7 +913,7 @@ void DatabaseManager::storeLevelAttributes(SqliteConnection& connection) {
   level.bindReal(7, L.TotalTime).bindInt(8, L.Id);
   level.run();
 
-  const wire::UserLoginInfo* login = globalData_.signedInLogin();
+  const wire::UserLoginInfo* login = session_.signedInLogin();
   if (login == nullptr || !connection.ok()) return;
   bool exists = false;
   {
@@ -988,7 +989,7 @@ void DatabaseManager::DumpExamAttemptData(const wire::UnlockLevelResponse& unloc
 
 void DatabaseManager::storeExamItems(SqliteConnection& connection,
                                      const wire::UnlockLevelResponse& unlocklevelresponse) {
-  if (!globalData_.UnlockLevelResponse) return;
+  if (!session_.openedLevel()) return;
   deleteExamOfScope(connection, unlocklevelresponse.ExamScopeMainId);
   if (!unlocklevelresponse.ExamQuestions) return;
   SqliteStatement insert = connection.prepare(kInsertExamItem);
@@ -1012,8 +1013,8 @@ bool DatabaseManager::RecordUnlockedLevel(std::int64_t RelationGameLevelandStage
     status.run();
     if (!connection.ok()) return;
     storeLevelAttributes(connection);
-    if (!connection.ok() || !globalData_.UnlockLevelResponse) return;
-    storeExamItems(connection, *globalData_.UnlockLevelResponse);
+    if (!connection.ok() || !session_.openedLevel()) return;
+    storeExamItems(connection, *session_.openedLevel());
   });
 }
 
@@ -1022,7 +1023,7 @@ std::vector<wire::ExamQuestion> DatabaseManager::DumpExamAttemptDataWithAnswers(
   std::vector<wire::ExamQuestion> questions;
   bool ok =
       run("DumpExamAttemptDataWithAnswers", [&](SqliteConnection& connection, CredentialChanges&) {
-        if (!globalData_.UnlockLevelResponse) return;
+        if (!session_.openedLevel()) return;
         // Answers chosen on this device for the same attempt are newer than
         // the server's copy (their report may never have arrived): they are
         // kept, and the exam sends them again.
@@ -1114,7 +1115,7 @@ wire::UnlockLevelResponse DatabaseManager::GetExamQueastionsByRelationGameLevela
 void DatabaseManager::UpdateExamAttemptToExamAttemptId(std::int64_t RelationGameLevelandStageId,
                                                        std::int64_t ExamAttemptId) {
   run("UpdateExamAttemptToExamAttemptId", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement = connection.prepare(
         "UPDATE ExamAttempt SET ExamAttemptId = ?1 "
@@ -1324,9 +1325,9 @@ void DatabaseManager::SyncUserExamInformation(
   run("SyncUserExamInformation", [&](SqliteConnection& connection, CredentialChanges& passwords) {
     if (!oSyncDataResponse || !oSyncDataResponse->UserData) return;
     const wire::UserData& user = *oSyncDataResponse->UserData;
-    const std::int32_t current = globalData_.CurrentLoginAuthenticationType;
+    const std::int32_t current = session_.signInKind();
 
-    if (wire::UserLoginInfo* login = globalData_.signedInLogin()) {
+    if (wire::UserLoginInfo* login = session_.signedInLogin()) {
       signedIn = true;
       if (current == 1 || current == 2) login->AuthenticationType = current;
       accountTypeChanged = current != user.AuthenticationType;
@@ -1423,7 +1424,8 @@ void DatabaseManager::SyncUserExamInformation(
   // The social sessions follow the server's view of the account whatever
   // became of the local write; a failing sign-out is noted and passed over.
   if (!signedIn) return;
-  if (accountTypeChanged && globalData_.googlesigninuser) {
+  const bool google = accountTypeChanged && session_.hasGoogleUser();
+  if (google) {
     try {
       platform_.google.signOut();
     } catch (const std::exception& e) {
@@ -1431,10 +1433,8 @@ void DatabaseManager::SyncUserExamInformation(
     } catch (...) {
       platform_.log.warning("Google sign-out failed");
     }
-    globalData_.googlesigninuser.reset();
-    globalData_.googlesignInconfiguration.reset();
   }
-  globalData_.fbResult.reset();
+  session_.forgetSocialUsers(google);
   try {
     platform_.facebook.logOut();
   } catch (const std::exception& e) {

@@ -103,8 +103,8 @@ void Level_Controller::opened() {
   if (auto* content = find("ScrollingContent")) {
     g.ScrollContentMaxWidth = static_cast<float>(content->x());
   }
-  if (levelToOpen().second != 0) {
-    const auto [number, id] = std::exchange(levelToOpen(), {0, 0});
+  if (global().levelToOpen.second != 0) {
+    const auto [number, id] = std::exchange(global().levelToOpen, {0, 0});
     UnLockLevelToPlay(number, id);
   }
 }
@@ -239,7 +239,8 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
   request.UserProfileId = profileId();
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g).unlockLevel(), wire::toJson(request)),
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).unlockLevel(),
+                                wire::toJson(request)),
       requestScreen());
   platform::setVisible(find("AsyncLoader"), false);
   platform::Element* confirmation = find("LevelUnlockConfirmation");

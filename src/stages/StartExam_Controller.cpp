@@ -121,8 +121,9 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
   if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::get(server::Endpoints(g).startExam(
-          g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
+      server::WebRequests::get(
+          server::Endpoints(g.serverAddress())
+              .startExam(g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
       requestScreen());
   if (!answer || !g.UnlockLevelResponse) co_return;
   switch (answer->Reason) {

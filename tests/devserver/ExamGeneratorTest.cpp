@@ -114,7 +114,7 @@ TEST(ContentStore, TheStoredBankIsTheOneServed) {
   std::filesystem::remove_all(data);
   auto options = test::TestServer::defaults();
   options.dataDir = data;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   test::VirtualServerClock serverClock(clock);
   ServerLog log([](std::string_view) {});
   {

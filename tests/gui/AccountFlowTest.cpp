@@ -84,7 +84,7 @@ class AccountFlow : public ::testing::Test {
   ReferenceServer server;  // outlives the client's connections
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -94,10 +94,10 @@ class AccountFlow : public ::testing::Test {
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{desktop,
-                              {files, credentials, log, facebook, google, http,
-                               [this] { return global.WebApiServerURL; },
-                               [] { return std::string("gui-account-device"); }}};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-account-device"); }}};
   platform::Platform& platform = wiring.platform();
   const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};

@@ -113,7 +113,7 @@ class GameJourney : public ::testing::Test {
   ReferenceServer server;
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -123,10 +123,10 @@ class GameJourney : public ::testing::Test {
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{desktop,
-                              {files, credentials, log, facebook, google, http,
-                               [this] { return global.WebApiServerURL; },
-                               [] { return std::string("gui-test-device"); }}};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
   platform::Platform& platform = wiring.platform();
   const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};

@@ -67,11 +67,11 @@ inline bool processUntil(const std::function<bool()>& done, int budgetMs = 15000
 template <typename Clock, typename Frames>
 bool framesUntilWhileLoading(platform::QtDesktop& desktop, Clock& clock, Frames& frames,
                              const std::function<bool()>& done, double seconds) {
-  core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+  platform::Micros limit = clock.now() + platform::secondsToMicros(seconds);
   return processUntil(
              [&] {
                const bool loading = desktop.screens().busy();
-               const core::Micros before = clock.now();
+               const platform::Micros before = clock.now();
                frames.frame();
                if (loading) limit += clock.now() - before;
                return done() || clock.now() >= limit;
@@ -175,7 +175,7 @@ class GuiFixture : public ::testing::Test {
   }
 
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   RecordingListener listener;
   std::unique_ptr<platform::QtDesktop> desktop;
 };

@@ -94,7 +94,7 @@ class LearningFlow : public ::testing::Test {
   ExamTaker taker{server.baseUrl()};
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -106,10 +106,10 @@ class LearningFlow : public ::testing::Test {
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{desktop,
-                              {files, credentials, log, facebook, google, http,
-                               [this] { return global.WebApiServerURL; },
-                               [] { return std::string("gui-test-device"); }}};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
   platform::Platform& platform = wiring.platform();
   const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};

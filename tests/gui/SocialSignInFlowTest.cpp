@@ -95,7 +95,7 @@ class SocialSignInFlow : public ::testing::Test {
   ReferenceServer server;
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -115,10 +115,10 @@ class SocialSignInFlow : public ::testing::Test {
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
       }};
-  game::DesktopPlatform wiring{desktop,
-                              {files, credentials, log, facebook, google, http,
-                               [this] { return global.WebApiServerURL; },
-                               [] { return std::string("gui-test-device"); }}};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
   platform::Platform& platform = wiring.platform();
   const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
