@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "database/CredentialChanges.h"
+#include "database/RowReader.h"
 #include "database/WorkingCopy.h"
 #include "database/sqlite/SqliteConnection.h"
 #include "database/sqlite/SqliteStatement.h"
@@ -366,15 +367,7 @@ std::optional<wire::UserLoginInfo> DatabaseManager::readLoginInfo(SqliteConnecti
   std::optional<wire::UserLoginInfo> result;
   if (!statement.step()) return result;
   wire::UserLoginInfo& info = result.emplace();
-  info.Id = statement.integer("Id");
-  info.UserProfileId = statement.integer("UserProfileId");
-  info.Email = statement.text("Email");
-  info.ActivationCode = statement.text("ActivationCode");
-  info.IsVerified = statement.integer("IsVerified") != 0;
-  info.CatExamModuleId = statement.integer("CatExamModuleId");
-  info.AuthenticationType = statement.integerOrZero("AuthenticationType");
-  info.SocialType = statement.integerOrZero("SocialType");
-  info.SocialUserId = statement.textOrEmpty("SocialUserId");
+  readRow(statement, info, {"AuthenticationType", "SocialType", "SocialUserId"});
   if (connection.ok()) info.Password = platform_.credentials.get(passwordKey(info.Id)).value_or("");
   return result;
 }
@@ -387,10 +380,7 @@ std::optional<wire::UserPreference> DatabaseManager::getUserPreference(
         "SELECT Id, CatPreferenceId, Value FROM UserPreferences WHERE CatPreferenceId = ?1");
     statement.bindInt(1, CatPreferenceId);
     if (!statement.step()) return;
-    wire::UserPreference& preference = result.emplace();
-    preference.Id = statement.integer("Id");
-    preference.CatPreferenceId = statement.integer("CatPreferenceId");
-    preference.Value = statement.text("Value");
+    readRow(statement, result.emplace());
   });
   return result;
 }
@@ -414,17 +404,7 @@ std::optional<wire::UserProfile> DatabaseManager::getUserProfile(std::int64_t Us
         "LIMIT 1");
     statement.bindInt(1, UserProfileId);
     if (!statement.step()) return;
-    wire::UserProfile& profile = result.emplace();
-    profile.Id = statement.integerOrZero("Id");
-    profile.FullName = statement.textOrEmpty("FullName");
-    profile.ContactEmail = statement.textOrEmpty("ContactEmail");
-    profile.Picture = statement.textOrEmpty("Picture");
-    profile.CellNo = statement.textOrEmpty("CellNo");
-    profile.CurrentYearId = statement.integerOrZero("CurrentYearId");
-    profile.CurrentSemesterId = statement.integerOrZero("CurrentSemesterId");
-    profile.CurrentUserPreparationTypeId = statement.integerOrZero("CurrentUserPreparationTypeId");
-    profile.CurrInfoId = statement.integerOrZero("CurrInfoId");
-    profile.PhoneNo = statement.textOrEmpty("PhoneNo");
+    readRow(statement, result.emplace(), Nulls::Allowed);
   });
   return result;
 }
@@ -680,26 +660,19 @@ wire::RelationGameLevelandStage DatabaseManager::GetRelationGameLevelandStageByI
   run("GetRelationGameLevelandStageById", [&](SqliteConnection& connection, CredentialChanges&) {
     SqliteStatement catalogue = connection.prepare(
         "SELECT Id, CatGameStageId, CatGameLevelId, TotalNoofQuestion, NoofSection, "
-        "TimeforSection, TotalTime, IsCustomize, RelationCourseandsemesterId, HighestScorer, "
-        "HighestScore FROM RelationGameLevelandStage WHERE Id = ?1");
+        "TimeforSection, TotalTime, IsCustomize, RelationCourseandsemesterId, "
+        "HighestScorer AS HighestScorerId, HighestScore FROM RelationGameLevelandStage "
+        "WHERE Id = ?1");
     catalogue.bindInt(1, RelationGameLevelandStageId);
     if (!catalogue.step()) return;
-    level.Id = catalogue.integer("Id");
-    level.CatGameStageId = catalogue.integer("CatGameStageId");
-    level.CatGameLevelId = catalogue.integer("CatGameLevelId");
-    level.TotalNoofQuestion = catalogue.integer("TotalNoofQuestion");
-    level.NoofSection = catalogue.integer("NoofSection");
-    level.TimeforSection = catalogue.real("TimeforSection");
-    level.TotalTime = catalogue.real("TotalTime");
-    level.IsCustomize = catalogue.integer("IsCustomize") != 0;
-    level.RelationCourseandsemesterId = catalogue.integer("RelationCourseandsemesterId");
-    if (catalogue.isNull("HighestScorer")) {
+    readRow(catalogue, level, {"HighestScore"});
+    // The record carries the scorer as text; the file keeps its id.
+    if (catalogue.isNull("HighestScorerId")) {
       level.HighestScorer = "N/A";
     } else {
-      std::int32_t scorer = catalogue.integer("HighestScorer");
+      std::int32_t scorer = catalogue.integer("HighestScorerId");
       if (connection.ok()) level.HighestScorer = std::to_string(scorer);
     }
-    level.HighestScore = catalogue.realOrZero("HighestScore");
     if (!connection.ok()) return;
 
     level.LevelStatus = LevelStatusValues::LOCKED;
@@ -709,13 +682,8 @@ wire::RelationGameLevelandStage DatabaseManager::GetRelationGameLevelandStageByI
         "WHERE RelationGameLevelandStageId = ?1 AND UserProfileId = ?2 ORDER BY Id LIMIT 1");
     attempt.bindInt(1, RelationGameLevelandStageId).bindInt(2, UserProfileId);
     if (!attempt.step()) return;
-    level.LevelStatus = attempt.integer("LevelStatus");
-    level.ExamAttemptId = attempt.integerOrZero("ExamAttemptId");
-    level.ExamScopeMainId = attempt.integerOrZero("ExamScopeMainId");
-    level.MyScore = attempt.realOrZero("MyScore");
-    level.ConsumedTimeMinutePart = attempt.integerOrZero("ConsumedTimeMinutePart");
-    level.ConsumedTimeSecondPart = attempt.integerOrZero("ConsumedTimeSecondPart");
-    level.AttemptedSection = attempt.integerOrZero("AttemptedSection");
+    // Only the status must be there: the rest may still be empty.
+    readRow(attempt, level, Nulls::Allowed, {"LevelStatus"});
   });
   return level;
 }
@@ -1210,16 +1178,12 @@ std::optional<wire::QuestionOfTheDayAttemptResponse> DatabaseManager::getQuestio
   std::optional<wire::QuestionOfTheDayAttemptResponse> result;
   run("getQuestionOfTheDayAttempt", [&](SqliteConnection& connection, CredentialChanges&) {
     SqliteStatement statement = connection.prepare(
-        "SELECT Id, UserProfileId, QuestionOfTheDayId, nAssessmentItemId, ReplyId "
+        "SELECT Id, UserProfileId, QuestionOfTheDayId, nAssessmentItemId, "
+        "ReplyId AS ReplyOptionId "
         "FROM QuestionOfTheDayAttempt WHERE UserProfileId = ?1 ORDER BY Id DESC LIMIT 1");
     statement.bindInt(1, UserProfileId);
     if (!statement.step()) return;
-    auto& attempt = result.emplace();
-    attempt.Id = statement.integer("Id");
-    attempt.UserProfileId = statement.integer("UserProfileId");
-    attempt.QuestionOfTheDayId = statement.integer("QuestionOfTheDayId");
-    attempt.nAssessmentItemId = statement.integer("nAssessmentItemId");
-    attempt.ReplyOptionId = statement.integer("ReplyId");
+    readRow(statement, result.emplace());
   });
   return result;
 }
@@ -1246,16 +1210,11 @@ std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemFor
     if (!statement.step()) return;
     auto& item = result.emplace();
     item.Id = 0;
-    item.Question = PercentEncoding::decode(statement.text("Question"));
-    item.Stem = PercentEncoding::decode(statement.text("Stem"));
-    item.Option1Text = PercentEncoding::decode(statement.text("Option1Text"));
-    item.Option1Id = statement.integer("Option1Id");
-    item.Option2Text = PercentEncoding::decode(statement.text("Option2Text"));
-    item.Option2Id = statement.integer("Option2Id");
-    item.Option3Text = PercentEncoding::decode(statement.text("Option3Text"));
-    item.Option3Id = statement.integer("Option3Id");
-    item.Option4Text = PercentEncoding::decode(statement.text("Option4Text"));
-    item.Option4Id = statement.integer("Option4Id");
+    readRow(statement, item);
+    // The texts are stored percent-encoded.
+    for (std::string* text : {&item.Question, &item.Stem, &item.Option1Text, &item.Option2Text,
+                              &item.Option3Text, &item.Option4Text})
+      *text = PercentEncoding::decode(*text);
   });
   return result;
 }
