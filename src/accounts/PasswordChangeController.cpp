@@ -5,6 +5,7 @@
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "wire/AccountRecords.h"
 #include "wire/JsonMapper.h"
@@ -133,13 +134,11 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
       dialog->setVisible(true);
       break;
     }
-    case Reason::Error:
-      showAlert(GlobalData::PasswordNotChanged);
-      break;
-    case Reason::InvalidOldPassword:
-      showAlert(GlobalData::InvalidOldPassword);
-      break;
     default:
+      if (const std::string* message =
+              server::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
+                                              {{Reason::Error, &GlobalData::PasswordNotChanged}}))
+        showAlert(*message);
       break;
   }
 }

@@ -9,6 +9,7 @@
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "stages/LevelUnlockRecord.h"
 #include "stages/StageTexts.h"
@@ -261,13 +262,10 @@ core::Task<> Stages_Controller::UpdateSelectedModule(std::string url, std::int32
       global().ComingFromWorldSelectionScene = true;
       load(screens::QudratStages);
       co_return;
-    case Reason::Error:
-      showAlert(GlobalData::ErrorOccurMessage);
-      break;
-    case Reason::SQLException:
-      showAlert(GlobalData::SQLExceptionMessage);
-      break;
     default:
+      if (const std::string* message = server::ReasonCodes::messageFor(
+              answer->Reason, {Reason::Error, Reason::SQLException}))
+        showAlert(*message);
       break;
   }
   platform::setVisible(loader, false);
@@ -481,28 +479,16 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
         g.ExamResultBackScene = screens::QudratStages;
         load(screens::StartExam);
         co_return;  // the screen loader covers the screen until it changes
-      case Reason::EmptyParameters:
-        showAlert(GlobalData::EmptyParameters);
-        break;
-      case Reason::ExamAlreadyUnlocked:
-        showAlert(GlobalData::ExamAlreadyUnlockedMessage);
-        break;
-      case Reason::ExamAttemptInProgress:
-        showAlert(GlobalData::ExamAttemptInProgressMessage);
-        break;
-      case Reason::ExamCompleted:
-        showAlert(GlobalData::ExamCompletedMessage);
-        break;
-      case Reason::ExamAlreadyGenerated:
-        if (start) showAlert(GlobalData::ExamAlreadyGenereatedMessage);
-        break;
-      case Reason::Error:
-        showAlert(GlobalData::ErrorOccurMessage);
-        break;
-      case Reason::SQLException:
-        showAlert(GlobalData::SQLExceptionMessage);
-        break;
       default:
+        // An exam generated already is told only when the stage starts.
+        if (const std::string* message = server::ReasonCodes::messageFor(
+                answer->Reason,
+                {Reason::EmptyParameters, Reason::ExamAlreadyUnlocked,
+                 Reason::ExamAttemptInProgress, Reason::ExamCompleted, Reason::Error,
+                 Reason::SQLException},
+                {{Reason::ExamAlreadyGenerated,
+                  start ? &GlobalData::ExamAlreadyGenereatedMessage : nullptr}}))
+          showAlert(*message);
         break;
     }
   }
