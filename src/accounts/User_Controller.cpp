@@ -181,8 +181,8 @@ void User_Controller::AuthenticateUser() {
       return;
     }
     if (InternetAvailable()) {
-      spawn(ProcessLoginRequest(server::Endpoints(g.serverAddress()).signIn(email, password), "",
-                                Enumerations::WebAPIRequestTypes::GET));
+      spawn(ProcessLoginRequest(
+          server::WebRequests::get(server::Endpoints(g.serverAddress()).signIn(email, password))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("AuthenticateUser: ") + e.what());
@@ -190,12 +190,10 @@ void User_Controller::AuthenticateUser() {
   }
 }
 
-core::Task<> User_Controller::ProcessLoginRequest(std::string ServerURLToProcess,
-                                                  std::string JsonToProcess,
-                                                  std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::AuthenticationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::AuthenticationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // the request failed or was unreadable: already told
 
   GlobalData& g = global();
@@ -802,16 +800,14 @@ void User_Controller::SubmitUserDetail() {
 
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
-  spawn(ProcessUserSubmitRequest(server::Endpoints(global().serverAddress()).registration(),
-                                 wire::toJson(request), Enumerations::WebAPIRequestTypes::POST));
+  spawn(ProcessUserSubmitRequest(server::WebRequests::post(
+      server::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
 }
 
-core::Task<> User_Controller::ProcessUserSubmitRequest(std::string ServerURLToProcess,
-                                                       std::string JsonToProcess,
-                                                       std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::RegistrationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // already told
 
   const bool conversion =
@@ -967,9 +963,8 @@ void User_Controller::UpdateStudentEmail() {
     request.SocialType = Enumerations::SocialType::None;
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
-      spawn(ProcessValidEmailVerificationRequest(
-          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request),
-          Enumerations::WebAPIRequestTypes::POST));
+      spawn(ProcessValidEmailVerificationRequest(server::WebRequests::post(
+          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("UpdateStudentEmail: ") + e.what());
@@ -977,12 +972,11 @@ void User_Controller::UpdateStudentEmail() {
   }
 }
 
-core::Task<> User_Controller::ProcessValidEmailVerificationRequest(std::string ServerURLToProcess,
-                                                                   std::string JsonToProcess,
-                                                                   std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessValidEmailVerificationRequest(
+    platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::RegistrationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:

@@ -82,7 +82,7 @@ core::Task<> awaitedScreen(WebRequests web, std::string url, std::vector<Handled
 
 core::Task<> formScreen(WebRequests web, WebRequests::Screen screen, std::string url,
                         std::vector<Handled>& handled, const platform::Clock& clock) {
-  auto record = co_await web.form<wire::AuthenticationResponse>(url, "", RequestTypes::GET, screen);
+  auto record = co_await web.form<wire::AuthenticationResponse>(WebRequests::get(url), screen);
   if (record) handled.push_back({record->Reason, clock.now()});
 }
 
@@ -569,7 +569,7 @@ core::Task<> anyPattern(Pattern pattern, WebRequests web, WebRequests::Screen sc
       record = co_await web.awaited<wire::ServerResponse>(WebRequests::get(url));
       break;
     case Pattern::Form:
-      record = co_await web.form<wire::ServerResponse>(url, "", RequestTypes::GET, screen);
+      record = co_await web.form<wire::ServerResponse>(WebRequests::get(url), screen);
       break;
   }
   if (record) handled.push_back({record->Reason, clock.now()});
@@ -653,17 +653,17 @@ INSTANTIATE_TEST_SUITE_P(
                        std::nullopt, kAlert}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A form request is built from its kind only by GetRequestToProcess: another
+// kind builds nothing, and waiting on nothing sends nothing and shows no loader.
 TEST_F(WebRequestsTest, Form_UnknownRequestKind_SendsNothing) {
+  std::shared_ptr<FormRequest> data =
+      WebRequests::GetRequestToProcess(url("user/"), "{}", RequestTypes::PUT);
+  EXPECT_EQ(data, nullptr);
   core::TaskScope local(scheduler);
-  local.spawn([](WebRequests web, WebRequests::Screen screen, std::vector<Handled>& handled,
-                 const platform::Clock& clock, std::string url) -> core::Task<> {
-    auto record = co_await web.form<wire::ServerResponse>(url, "{}", RequestTypes::PUT, screen);
-    if (record) handled.push_back({record->Reason, clock.now()});
-  }(web, screen(), handled, clock, url("user/")));
+  local.spawn(web.WaitForRequest(data, &loader, &bar));
   driver.advance(0.5);
   EXPECT_EQ(local.liveTasks(), 0u);
   EXPECT_EQ(stub.requestCount(), 0u);
-  EXPECT_TRUE(handled.empty());
   EXPECT_FALSE(loader.wasSet(platform::prop::visible));
 }
 
