@@ -385,6 +385,9 @@ TEST_F(ExamPageKeys, ThePageTakesTheKeyboardAndEscapeClosesItsSummaryFirst) {
              screens().currentRoot()->window()->contentItem()->findChild<QQuickItem*>("webLayer")))
       << "the keyboard is on the page, not on " << focused->objectName().toStdString();
   EXPECT_TRUE(screens().pageShown());
+  QQuickItem* waiting = screens().currentRoot()->findChild<QQuickItem*>("txtExamLoading");
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_FALSE(waiting->isVisible()) << "the wait label stays in the tree over the shown page";
 
   // What a screen reader finds in the page: its document, with the page's
   // controls by their Arabic names (built whether or not a reader announced
@@ -442,6 +445,7 @@ TEST_F(ExamPageKeys, ThePageTakesTheKeyboardAndEscapeClosesItsSummaryFirst) {
 
   web.close();
   EXPECT_FALSE(screens().pageShown());
+  EXPECT_TRUE(waiting->isVisible()) << "without its page the screen says what it waits for";
 }
 
 // The window fits the screen, whatever the stage's size; at a larger text
