@@ -141,6 +141,31 @@ void QtScreenHost::logErrors(const std::string& name, const QList<QQmlError>& er
   for (const auto& e : errors) log_.warning("QML: " + e.toString().toStdString());
 }
 
+void QtScreenHost::prepareScreens() {
+  if (!prepared_.empty()) return;
+  // The components beside the screens too: list lines are made from them.
+  for (const auto& folder : {screensFolder_, screensFolder_.parent_path() / "components"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.path().extension() != ".qml" || !validScreenName(entry.path().stem().string()))
+        continue;
+      prepared_.push_back(std::make_unique<QQmlComponent>(
+          &engine_, QUrl::fromLocalFile(QString::fromStdString(entry.path().string())),
+          QQmlComponent::Asynchronous));
+    }
+  }
+}
+
+int QtScreenHost::screensReady() const {
+  return static_cast<int>(std::count_if(prepared_.begin(), prepared_.end(),
+                                        [](const auto& c) { return c->isReady(); }));
+}
+
+bool QtScreenHost::screensPrepared() const {
+  return std::none_of(prepared_.begin(), prepared_.end(),
+                      [](const auto& c) { return c->isLoading(); });
+}
+
 QQuickItem* QtScreenHost::build(const std::string& name) {
   if (!hasScreen(name)) {
     log_.warning("There is no screen named " + name);

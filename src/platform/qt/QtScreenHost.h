@@ -72,6 +72,14 @@ class QtScreenHost final : public QObject, public ScreenHost {
     changeObservers_.push_back(std::move(observer));
   }
   QQuickItem* currentRoot() const;
+  // Compiles every screen in the engine's loader thread, so that the first
+  // opening of each only makes its items (later openings reuse the same
+  // compiled screen).
+  void prepareScreens();
+  // Whether every screen prepareScreens began has finished compiling, and
+  // how many of them compiled without an error.
+  bool screensPrepared() const;
+  int screensReady() const;
   int revision() const { return revision_; }
   bool pageShown() const { return pageShown_; }
   // Every text of every screen grows by `scale` (1 to 2); where its box
@@ -132,6 +140,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
 
   std::optional<std::string> pendingOpen_;
   std::unique_ptr<Background> background_;
+  std::vector<std::unique_ptr<QQmlComponent>> prepared_;
 
   int revision_ = 0;
   bool pageShown_ = false;
