@@ -25,6 +25,7 @@ struct BankItem {
   std::string stem;
   std::string question;
   std::vector<BankOption> options;
+  std::string explanation;  // why the answer is right; empty when the item has none
 };
 
 struct BankVignette {
@@ -57,6 +58,7 @@ struct ItemDraft {
   std::string question;
   std::vector<std::string> options;  // options[0] is the answer
   int passage = -1;                  // index of the reading passage, -1 when none
+  std::string explanation;           // why options[0] is right (plain text, may be empty)
 };
 
 // A reading passage with its questions.
