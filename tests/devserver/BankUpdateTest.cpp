@@ -170,6 +170,7 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
   // held, gone from the files: kept for the exam, drawn no more
   ASSERT_NE(b.item(held[2]), nullptr);
   EXPECT_FALSE(drawn(b, held[2]));
+  EXPECT_FALSE(b.drawn(held[2]));  // nor by the question of the day
   // in no exam: it follows the files
   const auto texts = optionTexts(*b.item(unheld));
   EXPECT_NE(std::find(texts.begin(), texts.end(), changedOption), texts.end());
