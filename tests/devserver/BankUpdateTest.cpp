@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +248,27 @@ TEST(BankExplanations, TheReviewAloneCarriesThem) {
     ASSERT_TRUE(review.RtfExplanation) << q.nAssessmentItemId;
     EXPECT_EQ(*review.RtfExplanation, explanation[q.nAssessmentItemId - kAnalogy * 10000]);
   }
+}
+
+// A data folder from before the explanations: the column is added and the
+// files' explanations reach the stored items.
+TEST(BankUpdate, AnOlderDataFolderGetsTheExplanations) {
+  Folder data("bank-old-data");
+  fs::create_directories(data.path);
+  { TestServer first(TestServer::defaults(), data.path); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE AssessmentItem DROP COLUMN Explanation", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  TestServer again(TestServer::defaults(), data.path);
+  ContentBank files;
+  std::string error;
+  ASSERT_TRUE(ContentBank::make(ZAVIRO_SOURCE_BANK_DIR, files, error)) << error;
+  for (const auto& item : files.items())
+    ASSERT_EQ(again.server().bank().item(item.id)->explanation, item.explanation) << item.id;
 }
 
 // A second start with the same files changes nothing in the store.
