@@ -193,6 +193,25 @@ void checkMarkup(std::string_view s, const char* key) {
   if (!open.empty()) fail("bad markup" + where + ": <" + open.back() + "> is never closed");
 }
 
+// Sentences of a text: ends of sentence (".", "؟", "!") before a space or
+// the end, outside quotations «…» and not part of an ellipsis.
+int sentences(std::string_view markup) {
+  const std::string text = withoutMarkup(markup);
+  int n = 0;
+  int quoted = 0;
+  const auto points = codePoints(text);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const char32_t c = points[i];
+    if (c == U'«') ++quoted;
+    if (c == U'»' && quoted > 0) --quoted;
+    if (quoted > 0 || (c != '.' && c != U'؟' && c != '!')) continue;
+    if (c == '.' && i > 0 && points[i - 1] == '.') continue;
+    const bool last = i + 1 == points.size();
+    if (last || points[i + 1] == ' ' || points[i + 1] == '\n') ++n;
+  }
+  return n;
+}
+
 void checkPlain(std::string_view s, const char* key) {
   if (s.find_first_of("<>") != std::string_view::npos)
     fail(std::string("\"") + key + "\" must be plain text, without markup");
@@ -323,6 +342,11 @@ struct Reader {
     checkMarkup(i.question, "question");
     for (const auto& t : i.options) checkMarkup(t, "options");
     checkMarkup(i.explanation, "explanation");
+    if (!i.explanation.empty()) {
+      const int n = sentences(i.explanation);
+      if (n < 2 || n > 5)
+        fail("\"explanation\" must be two to five sentences, not " + std::to_string(n));
+    }
     Digits d;
     for (const std::string* t : {&i.stem, &i.question, &i.explanation}) d.add(*t);
     for (const auto& t : i.options) d.add(t);

@@ -42,7 +42,7 @@ std::map<std::string, Lines> smallBank() {
   }
   for (const char* f : {"analogy", "completion", "contextual-error", "odd-word"})
     files[std::string(f) + "/items.jsonl"] = {
-        R"({"kind":"item","id":1,"objective":1,"difficulty":1,"stem":"<b>قلم : كتابة</b>","question":"اختر:","options":[{"text":"مقص : قص","right":true},{"text":"كتاب : مكتبة"},{"text":"ورقة : شجرة"},{"text":"حبر : لون"}],"explanation":"القلم أداة الكتابة."})"};
+        R"({"kind":"item","id":1,"objective":1,"difficulty":1,"stem":"<b>قلم : كتابة</b>","question":"اختر:","options":[{"text":"مقص : قص","right":true},{"text":"كتاب : مكتبة"},{"text":"ورقة : شجرة"},{"text":"حبر : لون"}],"explanation":"القلم أداة الكتابة. والمقص أداة القص."})"};
   files["reading/passages.jsonl"] = {
       R"({"kind":"passage","id":1,"genre":"science","title":"النحل","text":"يعيش النحل في خلايا."})"};
   Lines reading;
@@ -113,6 +113,13 @@ const std::string kOptions =
 std::string item(int id, const std::string& stem, const std::string& options = kOptions) {
   return R"({"kind":"item","id":)" + std::to_string(id) +
          R"(,"objective":1,"difficulty":1,"stem":")" + stem + R"(","question":"اختر:",)" + options;
+}
+
+std::string explained(const std::string& explanation) {
+  return item(
+      1, "<b>قلم : كتابة</b>",
+      R"("options":[{"text":"مقص : قص","right":true},{"text":"كتاب : مكتبة"},{"text":"ورقة : شجرة"},{"text":"حبر : لون"}],"explanation":")" +
+          explanation + R"("})");
 }
 
 std::string readingItem(int id, int passage, const std::string& question) {

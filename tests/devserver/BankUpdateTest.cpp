@@ -152,9 +152,9 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
     json::object* o = file.item(local(id));
     ASSERT_NE(o, nullptr) << id;
     o->at("options").as_array()[1].as_object()["text"] = changedOption;
-    (*o)["explanation"] = "شرح بعد التعديل.";
+    (*o)["explanation"] = "شرح بعد التعديل. وجملة ثانية.";
   }
-  (*file.item(local(held[1])))["explanation"] = "شرح جديد للسؤال.";
+  (*file.item(local(held[1])))["explanation"] = "شرح جديد للسؤال. وجملة ثانية.";
   file.drop(local(held[2]));
   file.add(
       R"({"kind":"item","id":4999,"objective":1,"difficulty":1,"stem":"<b>تحديث البنك : تجربة</b>","question":"اختر الزوج:","options":[{"text":"إضافة سؤال : ظهوره","right":true},{"text":"قراءة كتاب : مكتبة"},{"text":"ورقة بيضاء : شجرة"},{"text":"حبر أزرق : لون"}]})");
@@ -167,7 +167,7 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
   EXPECT_EQ(optionTexts(*b.item(held[0])), before[held[0]]);
   EXPECT_EQ(b.item(held[0])->explanation, explainedBefore[held[0]]);
   // held, only the explanation changed: it arrives
-  EXPECT_EQ(b.item(held[1])->explanation, "<div dir=\"rtl\">شرح جديد للسؤال.</div>");
+  EXPECT_EQ(b.item(held[1])->explanation, "<div dir=\"rtl\">شرح جديد للسؤال. وجملة ثانية.</div>");
   // held, gone from the files: kept for the exam, drawn no more
   ASSERT_NE(b.item(held[2]), nullptr);
   EXPECT_FALSE(drawn(b, held[2]));
@@ -175,7 +175,7 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
   // in no exam: it follows the files
   const auto texts = optionTexts(*b.item(unheld));
   EXPECT_NE(std::find(texts.begin(), texts.end(), changedOption), texts.end());
-  EXPECT_EQ(b.item(unheld)->explanation, "<div dir=\"rtl\">شرح بعد التعديل.</div>");
+  EXPECT_EQ(b.item(unheld)->explanation, "<div dir=\"rtl\">شرح بعد التعديل. وجملة ثانية.</div>");
   // new: there and drawn
   ASSERT_NE(b.item(kAnalogy * 10000 + 4999), nullptr);
   EXPECT_TRUE(drawn(b, kAnalogy * 10000 + 4999));
@@ -205,7 +205,8 @@ TEST(BankExplanations, TheReviewAloneCarriesThem) {
   {
     SubjectFiles files(bank.path / "analogy");
     files.eachItem([](json::object& o) {
-      o["explanation"] = "الشرح رقم " + std::to_string(o.at("id").as_int64()) + " للسؤال.";
+      o["explanation"] =
+          "الشرح رقم " + std::to_string(o.at("id").as_int64()) + " للسؤال. وجملة ثانية.";
     });
     files.save();
   }
@@ -217,7 +218,8 @@ TEST(BankExplanations, TheReviewAloneCarriesThem) {
   {
     SubjectFiles files(bank.path / "analogy");
     files.eachItem([&](json::object& o) {
-      const std::string text = "شرح السؤال: " + std::string(o.at("stem").as_string()) + ".";
+      const std::string text =
+          "شرح السؤال: " + std::string(o.at("stem").as_string()) + ". والجواب واحد.";
       o["explanation"] = text;
       explanation[o.at("id").as_int64()] = "<div dir=\"rtl\">" + text + "</div>";
     });
