@@ -34,6 +34,15 @@ struct BankVignette {
   std::string text;
 };
 
+// What a lesson video is made from: the idea, a worked example step by step
+// and a common mistake.
+struct LessonScript {
+  std::string title;
+  std::string idea;
+  std::vector<std::string> example;
+  std::string mistake;
+};
+
 struct BankObjective {
   std::int64_t id = 0;
   std::int32_t stageId = 0;
@@ -41,6 +50,7 @@ struct BankObjective {
   std::int64_t pageNo = 0;
   std::string bookReference;
   std::string videoFile;  // objective video on the content server
+  LessonScript lesson;    // from the bank files; not stored
 };
 
 struct BankLesson {

@@ -1,0 +1,41 @@
+#include "core/requests/ReasonCodes.h"
+
+#include "core/MessageTexts.h"
+#include "wire/Enumerations.h"
+
+namespace zaviro::server {
+
+const std::string* ReasonCodes::messageFor(std::int32_t reason) {
+  namespace Reason = wire::Enumerations::WebRequestReasonList;
+  using Texts = core::MessageTexts;
+  switch (reason) {
+    case Reason::EmptyParameters:
+      return &Texts::EmptyParameters;
+    case Reason::Error:
+      return &Texts::ErrorOccurMessage;
+    case Reason::RecordAlreadyExist:
+      return &Texts::UserEmailExists;
+    case Reason::SQLException:
+      return &Texts::SQLExceptionMessage;
+    case Reason::InvalidEmailAddress:
+      return &Texts::Invalid_Email_Address;
+    case Reason::InvalidOldPassword:
+      return &Texts::InvalidOldPassword;
+    case Reason::InvalidAccessCode:
+      return &Texts::InvalidCode;
+    case Reason::ExamAlreadyUnlocked:
+      return &Texts::ExamAlreadyUnlockedMessage;
+    case Reason::ExamAttemptInProgress:
+      return &Texts::ExamAttemptInProgressMessage;
+    case Reason::ExamCompleted:
+      return &Texts::ExamCompletedMessage;
+    case Reason::ExamAlreadyGenerated:
+      return &Texts::ExamAlreadyGenereatedMessage;
+    case Reason::SocialUserCannotUseForgotPassword:
+      return &Texts::SocialUserCannotUseForgotPassword;
+    default:  // Success, InvalidGender, InvalidExamModuleId, unknown level, SameDevice, others
+      return nullptr;
+  }
+}
+
+}  // namespace zaviro::server

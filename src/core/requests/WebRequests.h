@@ -1,0 +1,222 @@
+#pragma once
+
+// The three ways a screen talks to the web API server, as tasks of the
+// screen's scope (they end where they stand when the screen ends, and the
+// request is cancelled with them):
+//
+//  - polled: loader shown, up to APIServerRequestWaitTime one-second polls
+//    (a poll ends early when the answer arrives, so the answer is acted on in
+//    the frame it arrives), the not-available message at the limit;
+//  - awaited: no loader, waits for the answer however long it takes;
+//  - form: GetRequestToProcess + WaitForRequest, which shows the loader,
+//    follows progress every frame and raises WWWWRequestCompleated, which
+//    the screen's task waits on.
+//
+// Plus what every request screen shares: judging an answer (one rule for
+// HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
+// messages of reason codes, and the internet check run before a request.
+// Answer bodies are never written to the log: account answers carry
+// passwords.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/HttpStatusRule.h"
+#include "core/Task.h"
+#include "core/requests/FormRequest.h"
+#include "platform/HttpClient.h"
+#include "wire/JsonMapper.h"
+
+namespace zaviro::core {
+class GlobalData;
+struct Context;
+}  // namespace zaviro::core
+
+namespace zaviro::platform {
+class Device;
+class Element;
+class Log;
+class TextShaper;
+}  // namespace zaviro::platform
+
+namespace zaviro::server {
+
+class WebRequests {
+ public:
+  // What a request touches on the calling screen.
+  struct Screen {
+    platform::Element* AsyncLoader = nullptr;      // may be null
+    platform::Element* SceneLoadingBar = nullptr;  // the slider; may be null
+    // Shows a message text under a heading in the screen's message dialog;
+    // both arrive shaped for display. Unset when the screen has no dialog
+    // (then nothing is shown).
+    std::function<void(const std::string& heading, const std::string& text)> showMessage;
+    // False for screens that hide the loader themselves at the very end.
+    bool hideLoaderWhenAnswered = true;
+  };
+
+  // How a shown text is shaped: the default form hides diacritics.
+  enum class Shaping { Default, WithTashkeel };
+
+  // What came back, for screens that read the body themselves.
+  struct Answer {
+    std::string text;
+    std::string error;  // transport error or "HTTP <status>"; empty otherwise
+    long statusCode = 0;
+    bool timedOut = false;  // polled only: the wait limit was reached first
+  };
+
+  WebRequests(core::GlobalData& global, platform::HttpClient& http, platform::Log& log,
+              platform::TextShaper& shaper, platform::Device& device)
+      : global_(&global), http_(&http), log_(&log), shaper_(&shaper), device_(&device) {}
+  explicit WebRequests(core::Context& context);
+
+  // A GET to `url`; a POST of the UTF-8 JSON text with "Content-Type" set to
+  // "application/json".
+  // The current screen's loader, loading bar and message dialog, the way
+  // every screen that sends requests has them.
+  static Screen screenOf(core::Context& ctx);
+
+  static platform::HttpRequestSpec get(std::string url);
+  static platform::HttpRequestSpec post(std::string url, std::string json);
+
+  // --- Polled request --------------------------------------------------------
+  // The record, or nullopt when the body was empty or unreadable (the
+  // not-available message has been shown). The caller judges Reason.
+  template <typename T>
+  core::Task<std::optional<T>> polled(platform::HttpRequestSpec spec, Screen screen) const {
+    return polledRecord<T>(*this, std::move(spec), std::move(screen));
+  }
+  core::Task<Answer> polledAnswer(platform::HttpRequestSpec spec, Screen screen) const {
+    return pollTask(*this, std::move(spec), std::move(screen));
+  }
+
+  // --- Awaited request -------------------------------------------------------
+  // The record, or nullopt when the body cannot be read as one (nothing is
+  // shown: the screen decides).
+  template <typename T>
+  core::Task<std::optional<T>> awaited(platform::HttpRequestSpec spec) const {
+    return awaitedRecord<T>(*this, std::move(spec));
+  }
+  core::Task<Answer> awaitedAnswer(platform::HttpRequestSpec spec) const {
+    return awaitTask(*this, std::move(spec));
+  }
+
+  // --- Form request ----------------------------------------------------------
+  // A GET of the URL alone or a POST of `JsonToProcess`; null for any other
+  // request kind (WebAPIRequestTypes).
+  static std::shared_ptr<FormRequest> GetRequestToProcess(const std::string& ServerURLToProcess,
+                                                          const std::string& JsonToProcess,
+                                                          std::int32_t RequestType);
+  // Sends `data`, shows the loader and the progress until it ends, then sets
+  // WWWWRequestCompleated and writes one log line. A null request does
+  // nothing.
+  core::Task<> WaitForRequest(std::shared_ptr<FormRequest> data, platform::Element* AsyncLoader,
+                              platform::Element* SceneLoadingBar) const {
+    return waitForRequestTask(*this, std::move(data), AsyncLoader, SceneLoadingBar);
+  }
+  // The whole pattern: nullopt when nothing was built, the request failed
+  // without a readable record (the not-available message under
+  // Error_Dialog_Heading) or the body was empty or unreadable (the same
+  // message under Alert_Dialog_Heading). A record in an error answer is
+  // handed on (HttpStatusRule.h).
+  template <typename T>
+  core::Task<std::optional<T>> form(std::string url, std::string json, std::int32_t requestType,
+                                    Screen screen) const {
+    return formRecord<T>(*this, std::move(url), std::move(json), requestType, std::move(screen));
+  }
+
+  // --- Shared by request screens ---------------------------------------------
+  // Reads an answer body as T. An empty (after trimming white space) or
+  // unreadable body shows the not-available message and gives nullopt.
+  template <typename T>
+  std::optional<T> readAnswer(std::string_view body, const Screen& screen) const {
+    return readAnswer<T>(Answer{std::string(body), "", 0, false}, screen);
+  }
+  // The same for a whole answer of the polled pattern: a transport error
+  // without a readable record shows the same message (HttpStatusRule.h).
+  template <typename T>
+  std::optional<T> readAnswer(const Answer& answer, const Screen& screen) const {
+    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != AnswerOutcome::Record) answerUnreadable(screen);
+    return std::move(judged.record);
+  }
+  // Shows the message of a reason code under Alert_Dialog_Heading; false when
+  // the code has none (Success, SameDevice, unknown codes such as 0).
+  bool showReasonMessage(std::int32_t reason, const Screen& screen) const;
+  // Shapes the heading and the text for display and shows them.
+  void showMessage(const Screen& screen, std::string_view heading, std::string_view text,
+                   Shaping shaping = Shaping::Default) const;
+  // The internet check before a request: shows `panel`; offline, hides it
+  // again and, when the screen has a message dialog, shows
+  // NO_INTERNET_CONNECTION_AVAILABLE_MESSAGE and answers false. A screen
+  // without a dialog is answered true.
+  bool InternetAvailable(const Screen& screen, platform::Element* panel = nullptr,
+                         Shaping shaping = Shaping::Default) const;
+
+ private:
+  void answerUnreadable(const Screen& screen) const;
+
+  // The coroutines take a copy of the service set, never `this`: a
+  // WebRequests made for one call may be gone before its task ends.
+  static core::Task<Answer> pollTask(WebRequests self, platform::HttpRequestSpec spec,
+                                     Screen screen);
+  static core::Task<Answer> awaitTask(WebRequests self, platform::HttpRequestSpec spec);
+  static core::Task<> waitForRequestTask(WebRequests self, std::shared_ptr<FormRequest> data,
+                                         platform::Element* AsyncLoader,
+                                         platform::Element* SceneLoadingBar);
+  // Sends and waits as the form pattern does, until WWWWRequestCompleated.
+  static core::Task<> formTask(WebRequests self, std::shared_ptr<FormRequest> data, Screen screen);
+  void transportError(const Screen& screen) const;
+
+  template <typename T>
+  static core::Task<std::optional<T>> polledRecord(WebRequests self, platform::HttpRequestSpec spec,
+                                                   Screen screen) {
+    Answer answer = co_await pollTask(self, std::move(spec), screen);
+    co_return self.readAnswer<T>(answer, screen);
+  }
+
+  template <typename T>
+  static core::Task<std::optional<T>> awaitedRecord(WebRequests self,
+                                                    platform::HttpRequestSpec spec) {
+    Answer answer = co_await awaitTask(self, std::move(spec));
+    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != AnswerOutcome::Record) self.answerUnreadableLog();
+    co_return std::move(judged.record);
+  }
+
+  template <typename T>
+  static core::Task<std::optional<T>> formRecord(WebRequests self, std::string url,
+                                                 std::string json, std::int32_t requestType,
+                                                 Screen screen) {
+    std::shared_ptr<FormRequest> data = GetRequestToProcess(url, json, requestType);
+    if (data == nullptr) co_return std::nullopt;
+    co_await formTask(self, data, screen);
+    JudgedAnswer<T> judged = judgeAnswer<T>(data->text(), data->error());
+    switch (judged.outcome) {
+      case AnswerOutcome::Record:
+        break;
+      case AnswerOutcome::TransportError:
+        self.transportError(screen);
+        break;
+      case AnswerOutcome::Unreadable:
+        self.answerUnreadable(screen);
+        break;
+    }
+    co_return std::move(judged.record);
+  }
+
+  void answerUnreadableLog() const;
+
+  core::GlobalData* global_;
+  platform::HttpClient* http_;
+  platform::Log* log_;
+  platform::TextShaper* shaper_;
+  platform::Device* device_;
+};
+
+}  // namespace zaviro::server

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Player.h"
+#include "TestServer.h"
+#include "content/ContentBank.h"
+
+namespace zaviro::devserver::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+constexpr std::int32_t kAnalogy = 10;
+constexpr std::int64_t kAnalogyLevel1 = 1121;
+
+struct Folder {
+  explicit Folder(const std::string& name)
+      : path(fs::temp_directory_path() / ("zaviro-" + name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// The analogy items file edited as an editor would: by the item's own id.
+class ItemsFile {
+ public:
+  explicit ItemsFile(fs::path file) : file_(std::move(file)) {
+    std::ifstream in(file_);
+    for (std::string line; std::getline(in, line);) lines_.push_back(line);
+  }
+  json::object* item(int id) {
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+      if (lines_[k].empty() || lines_[k][0] != '{') continue;
+      auto& o = parsed(k);
+      if (o.at("id").as_int64() == id) return &o;
+    }
+    return nullptr;
+  }
+  void drop(int id) {
+    item(id);
+    for (std::size_t k = 0; k < lines_.size(); ++k)
+      if (objects_.count(k) && objects_[k].at("id").as_int64() == id) dropped_.insert(k);
+  }
+  void add(const std::string& line) { extra_.push_back(line); }
+  void save() {
+    std::ofstream out(file_);
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+      if (dropped_.count(k)) continue;
+      out << (objects_.count(k) ? json::serialize(objects_[k]) : lines_[k]) << "\n";
+    }
+    for (const auto& l : extra_) out << l << "\n";
+  }
+
+ private:
+  json::object& parsed(std::size_t k) {
+    if (!objects_.count(k)) objects_[k] = json::parse(lines_[k]).as_object();
+    return objects_[k];
+  }
+  fs::path file_;
+  std::vector<std::string> lines_;
+  std::map<std::size_t, json::object> objects_;
+  std::set<std::size_t> dropped_;
+  std::vector<std::string> extra_;
+};
+
+std::vector<std::string> optionTexts(const BankItem& item) {
+  std::vector<std::string> out;
+  for (const auto& o : item.options) out.push_back(o.text);
+  return out;
+}
+
+bool drawn(const ContentBank& bank, std::int64_t id) {
+  for (const BankItem* i : bank.itemsOfStage(kAnalogy))
+    if (i->id == id) return true;
+  return false;
+}
+
+// Editors change the bank of a server that has run: what a stored exam has
+// shown stays as it showed it, the rest follows the files.
+TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
+  Folder bank("bank-update");
+  Folder data("bank-update-data");
+  fs::copy(ZAVIRO_SOURCE_BANK_DIR, bank.path, fs::copy_options::recursive);
+  fs::create_directories(data.path);
+  auto options = TestServer::defaults();
+  options.contentDir = bank.path;
+
+  std::vector<std::int64_t> held;
+  std::int64_t attempt = 0;
+  std::map<std::int64_t, std::vector<std::string>> before;
+  std::int64_t unheld = 0;
+  {
+    TestServer s(options, data.path);
+    Player p = Player::ready(s, "editor@example.com");
+    const auto opened = p.openLevel(kAnalogyLevel1);
+    const auto started = p.start(opened.ExamScopeMainId, 1);
+    attempt = started.ExamAttemptId;
+    ASSERT_TRUE(started.ExamQuestions);
+    for (const auto& q : *started.ExamQuestions) held.push_back(q.nAssessmentItemId);
+    ASSERT_GE(held.size(), 3u);
+    for (const BankItem* i : s.server().bank().itemsOfStage(kAnalogy)) {
+      before[i->id] = optionTexts(*i);
+      if (unheld == 0 && std::find(held.begin(), held.end(), i->id) == held.end()) unheld = i->id;
+    }
+  }
+  ASSERT_NE(unheld, 0);
+  const auto local = [](std::int64_t id) { return static_cast<int>(id - kAnalogy * 10000); };
+
+  ItemsFile file(bank.path / "analogy" / "items.jsonl");
+  const std::string changedOption = "ساعة : وقت مضبوط";
+  for (std::int64_t id : {held[0], unheld}) {
+    json::object* o = file.item(local(id));
+    ASSERT_NE(o, nullptr) << id;
+    o->at("options").as_array()[1].as_object()["text"] = changedOption;
+    (*o)["explanation"] = "شرح بعد التعديل.";
+  }
+  (*file.item(local(held[1])))["explanation"] = "شرح جديد للسؤال.";
+  file.drop(local(held[2]));
+  file.add(
+      R"({"kind":"item","id":4999,"objective":1,"difficulty":1,"stem":"<b>تحديث البنك : تجربة</b>","question":"اختر الزوج:","options":[{"text":"إضافة سؤال : ظهوره","right":true},{"text":"قراءة كتاب : مكتبة"},{"text":"ورقة بيضاء : شجرة"},{"text":"حبر أزرق : لون"}]})");
+  file.save();
+
+  TestServer s(options, data.path);
+  const ContentBank& b = s.server().bank();
+  // held by the exam: the changed options do not reach it, nor its explanation
+  ASSERT_NE(b.item(held[0]), nullptr);
+  EXPECT_EQ(optionTexts(*b.item(held[0])), before[held[0]]);
+  EXPECT_EQ(b.item(held[0])->explanation, "");
+  // held, only the explanation changed: it arrives
+  EXPECT_EQ(b.item(held[1])->explanation, "<div dir=\"rtl\">شرح جديد للسؤال.</div>");
+  // held, gone from the files: kept for the exam, drawn no more
+  ASSERT_NE(b.item(held[2]), nullptr);
+  EXPECT_FALSE(drawn(b, held[2]));
+  // in no exam: it follows the files
+  const auto texts = optionTexts(*b.item(unheld));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), changedOption), texts.end());
+  EXPECT_EQ(b.item(unheld)->explanation, "<div dir=\"rtl\">شرح بعد التعديل.</div>");
+  // new: there and drawn
+  ASSERT_NE(b.item(kAnalogy * 10000 + 4999), nullptr);
+  EXPECT_TRUE(drawn(b, kAnalogy * 10000 + 4999));
+
+  // The running exam still shows what it showed.
+  Player p(s);
+  p.signIn("editor@example.com", "Pa55word!");
+  const auto shown = p.fetch(attempt, held[0]);
+  ASSERT_TRUE(shown.nAssessmentItemOption);
+  std::vector<std::string> shownTexts;
+  for (const auto& o : *shown.nAssessmentItemOption) shownTexts.push_back(o.OptionRtfText);
+  EXPECT_EQ(shownTexts, before[held[0]]);
+
+  bool logged = false;
+  for (const auto& line : s.logLines())
+    logged = logged || line.find(
+                           "content bank: 1 items added, 2 replaced, 1 changed ones kept "
+                           "as stored exams showed them, 1 no longer drawn") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+// A second start with the same files changes nothing in the store.
+TEST(BankUpdate, AnUnchangedBankWritesNothing) {
+  Folder data("bank-same-data");
+  fs::create_directories(data.path);
+  { TestServer first(TestServer::defaults(), data.path); }
+  TestServer again(TestServer::defaults(), data.path);
+  const auto& c = again.server().bank().changes();
+  EXPECT_EQ(c.added + c.replaced + c.kept + c.retired, 0);
+  EXPECT_GT(again.server().bank().items().size(), 1200u);
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test
