@@ -130,8 +130,9 @@ bool DevServer::start(std::string& error) {
   bank_ = std::make_unique<ContentBank>();
   {
     ContentBank current;
-    if (!ContentBank::make(options_.content(), current, error) ||
-        !bank_->loadOrStore(*db_, current, error)) {
+    const auto folder = options_.content();
+    log_.line("content bank read from " + folder.string());
+    if (!ContentBank::make(folder, current, error) || !bank_->loadOrStore(*db_, current, error)) {
       error = "content bank: " + error;
       return false;
     }

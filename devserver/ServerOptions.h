@@ -37,7 +37,9 @@ struct ServerOptions {
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";
-  std::string font = "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf";
+  // Arabic and the signs of the worked examples (+ = / × — ²) in one font:
+  // ffmpeg's drawtext takes no second font for what the first lacks.
+  std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   std::string mailSender = "Zaviro <no-reply@zaviro.test>";
   // Serve the outbox as a page at /outbox: it shows every account's codes, so
   // only a developer's own server turns it on.

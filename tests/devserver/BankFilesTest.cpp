@@ -365,6 +365,20 @@ TEST(CheckContent, ABrokenBankFailsNamingTheLine) {
             "analogy/items.jsonl:1\n");
 }
 
+// An installed server reads the bank its package put beside it; one run from
+// its build, the source tree's.
+TEST(CheckContent, AnInstalledServerReadsTheBankBesideIt) {
+  TempFolder prefix("prefix");
+  const fs::path program = prefix.path() / "bin" / "zaviro-devserver";
+  EXPECT_EQ(ServerOptions::defaultContent(program), fs::path(ZAVIRO_SOURCE_BANK_DIR));
+  fs::create_directories(prefix.path() / "share" / "zaviro-server" / "bank");
+  EXPECT_EQ(ServerOptions::defaultContent(program),
+            prefix.path() / "share" / "zaviro-server" / "bank");
+  ServerOptions given;
+  given.contentDir = "/elsewhere/bank";
+  EXPECT_EQ(given.content(), fs::path("/elsewhere/bank"));
+}
+
 std::int64_t count(const fs::path& database, const char* sql) {
   sqlite3* db = nullptr;
   std::int64_t n = -1;

@@ -12,6 +12,7 @@
 
 #include "Player.h"
 #include "TestServer.h"
+#include "content/BankFiles.h"
 #include "content/ContentBank.h"
 
 namespace zaviro::devserver::test {
@@ -168,6 +169,57 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
                            "content bank: 1 items added, 2 replaced, 1 changed ones kept "
                            "as stored exams showed them, 1 no longer drawn") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// The explanation travels on the review of an answered question only: never
+// with a question of a running exam, which it would give away.
+TEST(BankExplanations, TheReviewAloneCarriesThem) {
+  Folder bank("bank-explained");
+  fs::copy(ZAVIRO_SOURCE_BANK_DIR, bank.path, fs::copy_options::recursive);
+  ItemsFile file(bank.path / "analogy" / "items.jsonl");
+  for (int id = 1; id <= 32; ++id)
+    if (json::object* o = file.item(id))
+      (*o)["explanation"] = "الشرح رقم " + std::to_string(id) + " للسؤال.";
+  file.save();
+  // Latin digits are refused in Arabic text: the check runs on these files too.
+  BankFiles::Problem problem;
+  ASSERT_FALSE(BankFiles::read(bank.path, problem));
+  EXPECT_NE(problem.rule.find("Latin digits"), std::string::npos) << problem.text();
+  ItemsFile again(bank.path / "analogy" / "items.jsonl");
+  std::map<int, std::string> explanation;
+  for (int id = 1; id <= 32; ++id)
+    if (json::object* o = again.item(id)) {
+      const std::string text = "شرح السؤال: " + std::string(o->at("stem").as_string()) + ".";
+      (*o)["explanation"] = text;
+      explanation[id] = "<div dir=\"rtl\">" + text + "</div>";
+    }
+  again.save();
+  ASSERT_TRUE(BankFiles::read(bank.path, problem)) << problem.text();
+
+  auto options = TestServer::defaults();
+  options.contentDir = bank.path;
+  TestServer s(options);
+  Player p = Player::ready(s, "explained@example.com");
+  const auto started = p.start(p.openLevel(kAnalogyLevel1).ExamScopeMainId, 1);
+  ASSERT_TRUE(started.ExamQuestions);
+  const std::int64_t attempt =
+      p.answerAll(started, [](std::size_t, const wire::ExamAssessmentItemResponse& item) {
+        return item.nAssessmentItemOption ? item.nAssessmentItemOption->front().Id : 0;
+      });
+  ASSERT_EQ(p.finish(attempt).Reason, 2);
+  int fetched = 0;
+  for (const auto& answer : s.answers())
+    if (answer.path.rfind("/Game/GEAI/", 0) == 0) {
+      ++fetched;
+      EXPECT_EQ(answer.body.find("RtfExplanation"), std::string::npos) << answer.body;
+    }
+  EXPECT_GT(fetched, 0);
+  for (const auto& q : *started.ExamQuestions) {
+    const auto review = p.detail(attempt, q.nAssessmentItemId);
+    ASSERT_TRUE(review.RtfExplanation) << q.nAssessmentItemId;
+    EXPECT_EQ(*review.RtfExplanation,
+              explanation[static_cast<int>(q.nAssessmentItemId - kAnalogy * 10000)]);
+  }
 }
 
 // A second start with the same files changes nothing in the store.
