@@ -245,13 +245,14 @@ bool showsTheSame(const BankItem& a, const BankItem& b, const ContentBank& store
   return x != nullptr && y != nullptr && x->text == y->text;
 }
 
+// The item's options go first: they refer to the item row being replaced.
 void writeItem(Transaction& tx, const BankItem& i) {
+  tx.exec("DELETE FROM AssessmentItemOption WHERE AssessmentItemId = ?", i.id);
   tx.exec(
       "INSERT OR REPLACE INTO AssessmentItem(Id, CatGameStageId, ObjectiveId, Difficulty, "
       "VignetteId, Stem, Question, Explanation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       i.id, i.stageId, i.objectiveId, i.difficulty, i.vignetteId, i.stem, i.question,
       i.explanation);
-  tx.exec("DELETE FROM AssessmentItemOption WHERE AssessmentItemId = ?", i.id);
   for (const auto& o : i.options)
     tx.exec(
         "INSERT INTO AssessmentItemOption(Id, AssessmentItemId, OptionOrder, Text, IsAnswer) "

@@ -64,6 +64,10 @@ class ContentBank {
   const std::vector<BankLesson>& lessons() const { return lessons_; }
   const std::vector<BankVignette>& vignettes() const { return vignettes_; }
 
+  // Whether new exams and questions of the day may draw the item (it is in
+  // the files); false for one kept only for the exams that hold it.
+  bool drawn(std::int64_t itemId) const { return currentItems_.count(itemId) != 0; }
+
   // The correct option of an item; 0 for an unknown item.
   std::int64_t correctOption(std::int64_t itemId) const;
   bool hasOption(std::int64_t itemId, std::int64_t optionId) const;

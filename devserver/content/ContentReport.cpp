@@ -1,5 +1,6 @@
 #include "content/ContentReport.h"
 
+#include <algorithm>
 #include <map>
 
 #include "Subjects.h"
@@ -93,13 +94,17 @@ std::string ContentReport::table(const BankFiles& files, const ContentBank& bank
   out += "\n## Reading passages\n\n";
   out += "| passage | genre | title | questions |\n|---|---|---|---|\n";
   std::map<std::string, int> genres;
-  for (const auto& subject : files.subjects)
-    for (const auto& p : subject.passages) {
-      ++genres[p.genre];
-      out += "| " + std::to_string(subject.stageId * 100 + p.id) + " | " + p.genre + " | " +
-             p.title + " | " +
-             std::to_string(bank.itemsOfVignette(subject.stageId * 100 + p.id).size()) + " |\n";
+  for (const auto& subject : files.subjects) {
+    std::vector<const BankFiles::Passage*> byId;
+    for (const auto& p : subject.passages) byId.push_back(&p);
+    std::sort(byId.begin(), byId.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    for (const auto* p : byId) {
+      ++genres[p->genre];
+      out += "| " + std::to_string(subject.stageId * 100 + p->id) + " | " + p->genre + " | " +
+             p->title + " | " +
+             std::to_string(bank.itemsOfVignette(subject.stageId * 100 + p->id).size()) + " |\n";
     }
+  }
   out += "\nGenres:";
   for (const auto& [genre, n] : genres) out += " " + genre + " " + std::to_string(n) + ";";
   out += "\n\n## Check\n\nEvery rule of the bank format holds: passed.\n";

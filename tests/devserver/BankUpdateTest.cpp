@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,46 +38,67 @@ struct Folder {
   fs::path path;
 };
 
-// The analogy items file edited as an editor would: by the item's own id.
-class ItemsFile {
+// A subject's files edited as an editor would: an item found by its own id
+// in whichever file holds it.
+class SubjectFiles {
  public:
-  explicit ItemsFile(fs::path file) : file_(std::move(file)) {
-    std::ifstream in(file_);
-    for (std::string line; std::getline(in, line);) lines_.push_back(line);
+  explicit SubjectFiles(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".jsonl") names.push_back(e.path());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+      File f;
+      f.path = name;
+      std::ifstream in(name);
+      for (std::string line; std::getline(in, line);) {
+        f.lines.push_back(line);
+        f.objects.emplace_back();
+        if (!line.empty() && line[0] == '{') f.objects.back() = json::parse(line).as_object();
+      }
+      files_.push_back(std::move(f));
+    }
   }
   json::object* item(int id) {
-    for (std::size_t k = 0; k < lines_.size(); ++k) {
-      if (lines_[k].empty() || lines_[k][0] != '{') continue;
-      auto& o = parsed(k);
-      if (o.at("id").as_int64() == id) return &o;
-    }
+    for (auto& f : files_)
+      for (auto& o : f.objects)
+        if (o && o->at("kind") == "item" && o->at("id").as_int64() == id) return &*o;
     return nullptr;
   }
-  void drop(int id) {
-    item(id);
-    for (std::size_t k = 0; k < lines_.size(); ++k)
-      if (objects_.count(k) && objects_[k].at("id").as_int64() == id) dropped_.insert(k);
+  template <typename F>
+  void eachItem(F fn) {
+    for (auto& f : files_)
+      for (auto& o : f.objects)
+        if (o && o->at("kind") == "item") fn(*o);
   }
-  void add(const std::string& line) { extra_.push_back(line); }
+  void drop(int id) {
+    for (auto& f : files_)
+      for (auto& o : f.objects)
+        if (o && o->at("kind") == "item" && o->at("id").as_int64() == id) o->clear();
+  }
+  void add(const std::string& line) { files_.front().extra.push_back(line); }
   void save() {
-    std::ofstream out(file_);
-    for (std::size_t k = 0; k < lines_.size(); ++k) {
-      if (dropped_.count(k)) continue;
-      out << (objects_.count(k) ? json::serialize(objects_[k]) : lines_[k]) << "\n";
+    for (const auto& f : files_) {
+      std::ofstream out(f.path);
+      for (std::size_t k = 0; k < f.lines.size(); ++k) {
+        if (!f.objects[k]) {
+          out << f.lines[k] << "\n";
+        } else if (!f.objects[k]->empty()) {
+          out << json::serialize(*f.objects[k]) << "\n";
+        }
+      }
+      for (const auto& l : f.extra) out << l << "\n";
     }
-    for (const auto& l : extra_) out << l << "\n";
   }
 
  private:
-  json::object& parsed(std::size_t k) {
-    if (!objects_.count(k)) objects_[k] = json::parse(lines_[k]).as_object();
-    return objects_[k];
-  }
-  fs::path file_;
-  std::vector<std::string> lines_;
-  std::map<std::size_t, json::object> objects_;
-  std::set<std::size_t> dropped_;
-  std::vector<std::string> extra_;
+  struct File {
+    fs::path path;
+    std::vector<std::string> lines;
+    std::vector<std::optional<json::object>> objects;
+    std::vector<std::string> extra;
+  };
+  std::vector<File> files_;
 };
 
 std::vector<std::string> optionTexts(const BankItem& item) {
@@ -103,6 +126,7 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
   std::vector<std::int64_t> held;
   std::int64_t attempt = 0;
   std::map<std::int64_t, std::vector<std::string>> before;
+  std::map<std::int64_t, std::string> explainedBefore;
   std::int64_t unheld = 0;
   {
     TestServer s(options, data.path);
@@ -115,13 +139,14 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
     ASSERT_GE(held.size(), 3u);
     for (const BankItem* i : s.server().bank().itemsOfStage(kAnalogy)) {
       before[i->id] = optionTexts(*i);
+      explainedBefore[i->id] = i->explanation;
       if (unheld == 0 && std::find(held.begin(), held.end(), i->id) == held.end()) unheld = i->id;
     }
   }
   ASSERT_NE(unheld, 0);
   const auto local = [](std::int64_t id) { return static_cast<int>(id - kAnalogy * 10000); };
 
-  ItemsFile file(bank.path / "analogy" / "items.jsonl");
+  SubjectFiles file(bank.path / "analogy");
   const std::string changedOption = "ساعة : وقت مضبوط";
   for (std::int64_t id : {held[0], unheld}) {
     json::object* o = file.item(local(id));
@@ -140,12 +165,13 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
   // held by the exam: the changed options do not reach it, nor its explanation
   ASSERT_NE(b.item(held[0]), nullptr);
   EXPECT_EQ(optionTexts(*b.item(held[0])), before[held[0]]);
-  EXPECT_EQ(b.item(held[0])->explanation, "");
+  EXPECT_EQ(b.item(held[0])->explanation, explainedBefore[held[0]]);
   // held, only the explanation changed: it arrives
   EXPECT_EQ(b.item(held[1])->explanation, "<div dir=\"rtl\">شرح جديد للسؤال.</div>");
   // held, gone from the files: kept for the exam, drawn no more
   ASSERT_NE(b.item(held[2]), nullptr);
   EXPECT_FALSE(drawn(b, held[2]));
+  EXPECT_FALSE(b.drawn(held[2]));  // nor by the question of the day
   // in no exam: it follows the files
   const auto texts = optionTexts(*b.item(unheld));
   EXPECT_NE(std::find(texts.begin(), texts.end(), changedOption), texts.end());
@@ -176,24 +202,27 @@ TEST(BankUpdate, AChangedBankReachesAnExistingDataFolder) {
 TEST(BankExplanations, TheReviewAloneCarriesThem) {
   Folder bank("bank-explained");
   fs::copy(ZAVIRO_SOURCE_BANK_DIR, bank.path, fs::copy_options::recursive);
-  ItemsFile file(bank.path / "analogy" / "items.jsonl");
-  for (int id = 1; id <= 32; ++id)
-    if (json::object* o = file.item(id))
-      (*o)["explanation"] = "الشرح رقم " + std::to_string(id) + " للسؤال.";
-  file.save();
+  {
+    SubjectFiles files(bank.path / "analogy");
+    files.eachItem([](json::object& o) {
+      o["explanation"] = "الشرح رقم " + std::to_string(o.at("id").as_int64()) + " للسؤال.";
+    });
+    files.save();
+  }
   // Latin digits are refused in Arabic text: the check runs on these files too.
   BankFiles::Problem problem;
   ASSERT_FALSE(BankFiles::read(bank.path, problem));
   EXPECT_NE(problem.rule.find("Latin digits"), std::string::npos) << problem.text();
-  ItemsFile again(bank.path / "analogy" / "items.jsonl");
-  std::map<int, std::string> explanation;
-  for (int id = 1; id <= 32; ++id)
-    if (json::object* o = again.item(id)) {
-      const std::string text = "شرح السؤال: " + std::string(o->at("stem").as_string()) + ".";
-      (*o)["explanation"] = text;
-      explanation[id] = "<div dir=\"rtl\">" + text + "</div>";
-    }
-  again.save();
+  std::map<std::int64_t, std::string> explanation;
+  {
+    SubjectFiles files(bank.path / "analogy");
+    files.eachItem([&](json::object& o) {
+      const std::string text = "شرح السؤال: " + std::string(o.at("stem").as_string()) + ".";
+      o["explanation"] = text;
+      explanation[o.at("id").as_int64()] = "<div dir=\"rtl\">" + text + "</div>";
+    });
+    files.save();
+  }
   ASSERT_TRUE(BankFiles::read(bank.path, problem)) << problem.text();
 
   auto options = TestServer::defaults();
@@ -217,9 +246,29 @@ TEST(BankExplanations, TheReviewAloneCarriesThem) {
   for (const auto& q : *started.ExamQuestions) {
     const auto review = p.detail(attempt, q.nAssessmentItemId);
     ASSERT_TRUE(review.RtfExplanation) << q.nAssessmentItemId;
-    EXPECT_EQ(*review.RtfExplanation,
-              explanation[static_cast<int>(q.nAssessmentItemId - kAnalogy * 10000)]);
+    EXPECT_EQ(*review.RtfExplanation, explanation[q.nAssessmentItemId - kAnalogy * 10000]);
   }
+}
+
+// A data folder from before the explanations: the column is added and the
+// files' explanations reach the stored items.
+TEST(BankUpdate, AnOlderDataFolderGetsTheExplanations) {
+  Folder data("bank-old-data");
+  fs::create_directories(data.path);
+  { TestServer first(TestServer::defaults(), data.path); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE AssessmentItem DROP COLUMN Explanation", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  TestServer again(TestServer::defaults(), data.path);
+  ContentBank files;
+  std::string error;
+  ASSERT_TRUE(ContentBank::make(ZAVIRO_SOURCE_BANK_DIR, files, error)) << error;
+  for (const auto& item : files.items())
+    ASSERT_EQ(again.server().bank().item(item.id)->explanation, item.explanation) << item.id;
 }
 
 // A second start with the same files changes nothing in the store.
