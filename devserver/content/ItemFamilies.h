@@ -32,6 +32,17 @@ class ItemFamilies {
   static ItemDraft numeric(int objective, int difficulty, const std::string& stem,
                            const std::string& question, const std::vector<std::int64_t>& values,
                            const std::string& unit = "");
+
+  // True when `value` is one of the wrong options of `values` (as numericOptions
+  // made them): a sentence about a slip is only worth saying when it is offered.
+  static bool offers(const std::vector<std::int64_t>& values, std::int64_t value);
+
+  // The worked explanation: the non-empty sentences joined, digits made
+  // Arabic-Indic. Plain text (fractions are written n/d).
+  static std::string explain(std::initializer_list<std::string> sentences);
+
+  // The reduced fraction n/d as plain text ("n" when it is whole), ASCII digits.
+  static std::string ratio(std::int64_t numerator, std::int64_t denominator);
 };
 
 }  // namespace zaviro::devserver
