@@ -230,7 +230,7 @@ ItemDraft quotientExponent(Random& r) {
            " نطرح أسّ المقسوم عليه من أسّ المقسوم.",
        "إذن ن = " + to_string(m) + " − " + to_string(n) + " = " + to_string(m - n) + ".",
        ItemFamilies::offers(values, m + n)
-           ? "أما " + to_string(m + n) + " فناتج جمع الأسّين، والجمع للضرب لا للقسمة."
+           ? "أما " + to_string(m + n) + " فناتج جمع الأسّين، والجمع قاعدة الضرب لا القسمة."
            : ""});
   return d;
 }

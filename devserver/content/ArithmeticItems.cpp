@@ -50,7 +50,7 @@ ItemDraft bracketsFirst(Random& r) {
     slipNote = "أما " + to_string(slip) + " فناتج قسمة " + to_string(b) + " وحده على " +
                to_string(c) + " ثم الجمع، وهذا يتجاهل القوسين.";
   } else if (ItemFamilies::offers(values, a + b)) {
-    slipNote = "أما " + to_string(a + b) + " فهو ما بين القوسين قبل القسمة.";
+    slipNote = "أما " + to_string(a + b) + " فهو ناتج ما بين القوسين قبل القسمة.";
   }
   d.explanation = ItemFamilies::explain(
       {"نبدأ بما بين القوسين: " + to_string(a) + " + " + to_string(b) + " = " + to_string(a + b) +

@@ -150,7 +150,7 @@ ItemDraft rectangleArea(Random& r) {
        "إذن المساحة = " + to_string(l) + " × " + to_string(w) + " = " + to_string(l * w) + " سم².",
        ItemFamilies::offers(values, 2 * (l + w))
            ? "أما " + to_string(2 * (l + w)) + " فهو المحيط 2 × (" + to_string(l) + " + " +
-                 to_string(w) + ")، والمحيط طول حول الشكل لا مساحة."
+                 to_string(w) + ")، والمحيط طول الحد الخارجي للشكل لا ما يغطيه من سطح."
            : ""});
   return d;
 }
