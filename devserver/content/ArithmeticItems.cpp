@@ -13,6 +13,9 @@ namespace {
 using std::to_string;
 using Fraction = std::pair<std::int64_t, std::int64_t>;
 
+const ItemFamilies::CountedNoun kRiyal{"ريال", "ريالات", "ريالًا"};
+const ItemFamilies::CountedNoun kStudent{"طالب", "طلاب", "طالبًا"};
+
 ItemDraft orderOfOperations(Random& r) {
   const int a = r.between(2, 40), b = r.between(2, 12), c = r.between(2, 12);
   const auto values =
@@ -225,8 +228,10 @@ ItemDraft discount(Random& r) {
   const int after = price - off;
   const auto values = ItemFamilies::numericOptions(after, {off, price - p, price + off}, r);
   ItemDraft d = ItemFamilies::numeric(
-      2, 2, "سعر جهاز " + to_string(price) + " ريالًا، وعليه خصم " + to_string(p) + "%.",
-      "كم ريالًا يدفع المشتري بعد الخصم؟", values, " ريالًا");
+      2, 2,
+      "سعر جهاز " + ItemFamilies::counted(price, kRiyal) + "، وعليه خصم " + to_string(p) + "%.",
+      "كم ريالًا يدفع المشتري بعد الخصم؟", values);
+  d.options = ItemFamilies::countedOptions(values, kRiyal);
   d.family = "discount";
   d.explanation = ItemFamilies::explain(
       {"مقدار الخصم = " + to_string(p) + "% من " + to_string(price) + " = " + to_string(price) +
@@ -246,9 +251,11 @@ ItemDraft percentIncrease(Random& r) {
   const int b = a + a * p / 100;
   const int ofNew = (b - a) * 100 / b;
   const auto values = ItemFamilies::numericOptions(p, {b - a, ofNew, p + 10}, r);
-  ItemDraft d = ItemFamilies::numeric(
-      2, 3, "ارتفع عدد طلاب نادٍ من " + to_string(a) + " طالبًا إلى " + to_string(b) + " طالبًا.",
-      "ما النسبة المئوية للزيادة؟", values, "%");
+  ItemDraft d =
+      ItemFamilies::numeric(2, 3,
+                            "ارتفع عدد طلاب نادٍ من " + ItemFamilies::counted(a, kStudent) +
+                                " إلى " + ItemFamilies::counted(b, kStudent) + ".",
+                            "ما النسبة المئوية للزيادة؟", values, "%");
   d.family = "percentIncrease";
   d.explanation = ItemFamilies::explain(
       {"مقدار الزيادة = " + to_string(b) + " − " + to_string(a) + " = " + to_string(b - a) + ".",
@@ -330,10 +337,12 @@ ItemDraft shareInRatio(Random& r) {
   const int unit = 10 * r.between(1, 20);
   const int total = (a + b) * unit;
   const auto values = ItemFamilies::numericOptions(b * unit, {a * unit, total / 2, total / b}, r);
-  ItemDraft d = ItemFamilies::numeric(3, 3,
-                                      "وُزّع مبلغ " + to_string(total) + " ريالًا بين أخوين بنسبة " +
-                                          to_string(a) + " : " + to_string(b) + ".",
-                                      "كم ريالًا نصيب الأكبر نصيبًا؟", values, " ريالًا");
+  ItemDraft d =
+      ItemFamilies::numeric(3, 3,
+                            "وُزّع مبلغ " + ItemFamilies::counted(total, kRiyal) +
+                                " بين أخوين بنسبة " + to_string(a) + " : " + to_string(b) + ".",
+                            "كم ريالًا نصيب الأكبر نصيبًا؟", values);
+  d.options = ItemFamilies::countedOptions(values, kRiyal);
   d.family = "shareInRatio";
   d.explanation = ItemFamilies::explain(
       {"مجموع أجزاء النسبة = " + to_string(a) + " + " + to_string(b) + " = " + to_string(a + b) +

@@ -76,6 +76,24 @@ std::string ItemFamilies::explain(std::initializer_list<std::string> sentences) 
   return ArabicText::indic(out);
 }
 
+std::string ItemFamilies::counted(std::int64_t n, const CountedNoun& noun) {
+  const std::int64_t last = n % 100;
+  const char* form = noun.genitive;
+  if (last >= 3 && last <= 10) {
+    form = noun.plural;
+  } else if (last >= 11) {
+    form = noun.accusative;
+  }
+  return std::to_string(n) + " " + form;
+}
+
+std::vector<std::string> ItemFamilies::countedOptions(const std::vector<std::int64_t>& values,
+                                                      const CountedNoun& noun) {
+  std::vector<std::string> out;
+  for (std::int64_t v : values) out.push_back(ArabicText::indic(counted(v, noun)));
+  return out;
+}
+
 std::string ItemFamilies::ratio(std::int64_t numerator, std::int64_t denominator) {
   const std::int64_t g = std::gcd(numerator, denominator);
   if (denominator / g == 1) return std::to_string(numerator / g);

@@ -106,6 +106,15 @@ std::string pi(long long k) {
   return k == 1 ? std::string("ط") : str(k) + "ط";
 }
 
+// The amount as Arabic counts it: the noun's form follows the last two digits
+// (٢٠٠ ريال, ٢٠٤ ريالات, ٢٤٠ ريالًا).
+std::string riyals(long long v) {
+  const long long last = v % 100;
+  if (last >= 3 && last <= 10) return str(v) + " ريالات";
+  if (last >= 11) return str(v) + " ريالًا";
+  return str(v) + " ريال";
+}
+
 __int128 power(long long base, long long exponent) {
   __int128 out = 1;
   for (long long i = 0; i < exponent; ++i) out *= base;
@@ -361,13 +370,14 @@ const std::map<std::string, Solver>& solvers() {
        }},
       {"discount",
        [](const Reading& r) {
-         const Numbers v = r.match(R"(سعر جهاز (\d+) ريالًا، وعليه خصم (\d+)%\.)");
-         return str(only(0, 100000, [&](long long x) { return 100 * x == v[0] * (100 - v[1]); })) +
-                " ريالًا";
+         const Numbers v = r.match(R"(سعر جهاز (\d+) (?:ريال|ريالات|ريالًا)، وعليه خصم (\d+)%\.)");
+         return riyals(
+             only(0, 100000, [&](long long x) { return 100 * x == v[0] * (100 - v[1]); }));
        }},
       {"percentIncrease",
        [](const Reading& r) {
-         const Numbers v = r.match(R"(من (\d+) طالبًا إلى (\d+) طالبًا\.)");
+         const Numbers v =
+             r.match(R"(من (\d+) (?:طالب|طلاب|طالبًا) إلى (\d+) (?:طالب|طلاب|طالبًا)\.)");
          return str(only(0, 1000, [&](long long p) { return v[0] * (100 + p) == 100 * v[1]; })) +
                 "%";
        }},
@@ -388,10 +398,11 @@ const std::map<std::string, Solver>& solvers() {
        }},
       {"shareInRatio",
        [](const Reading& r) {
-         const Numbers v = r.match(R"(مبلغ (\d+) ريالًا بين أخوين بنسبة (\d+) : (\d+)\.)");
+         const Numbers v =
+             r.match(R"(مبلغ (\d+) (?:ريال|ريالات|ريالًا) بين أخوين بنسبة (\d+) : (\d+)\.)");
          const long long part =
              only(1, 100000, [&](long long u) { return u * (v[1] + v[2]) == v[0]; });
-         return str(part * std::max(v[1], v[2])) + " ريالًا";
+         return riyals(part * std::max(v[1], v[2]));
        }},
   };
   return table;
