@@ -18,6 +18,7 @@
 #include "content/ArithmeticItems.h"
 #include "content/ContentBank.h"
 #include "content/GeometryItems.h"
+#include "content/ItemFamilies.h"
 #include "content/StatisticsItems.h"
 
 namespace zaviro::devserver {
@@ -505,6 +506,15 @@ TEST(GeneratedItems, EveryItemExplainsItsAnswerWithItsOwnNumbers) {
             << figure << " of the answer is missing from: " << e;
     }
   }
+}
+
+TEST(GeneratedItems, ACountedNounTakesTheFormItsNumberGivesIt) {
+  const ItemFamilies::CountedNoun riyal{"ريال", "ريالات", "ريالًا"};
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {3, "3 ريالات"},       {10, "10 ريالات"},   {11, "11 ريالًا"},    {99, "99 ريالًا"},
+      {100, "100 ريال"},     {200, "200 ريال"},   {204, "204 ريالات"}, {240, "240 ريالًا"},
+      {1110, "1110 ريالات"}, {1000, "1000 ريال"}, {315, "315 ريالًا"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(ItemFamilies::counted(n, riyal), text);
 }
 
 }  // namespace
