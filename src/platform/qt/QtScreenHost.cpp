@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/QtTextGrowth.h"
+
 namespace zaviro::platform {
 
 namespace {
@@ -242,6 +244,7 @@ void QtScreenHost::change(QQuickItem* next, const std::string& name) {
   next->forceActiveFocus(Qt::OtherFocusReason);
   root_ = next;
   current_ = name;
+  scheduleGrowth();
   ++revision_;
   Q_EMIT revisionChanged();
   if (listener_ != nullptr) listener_->screenOpened(name);
@@ -316,9 +319,26 @@ QString QtScreenHost::localized(const QString& key, int) const {
 void QtScreenHost::setTextScale(double scale) {
   textScale_ = std::clamp(scale, 1.0, 2.0);
   scaleTexts(root_.data());
+  if (textScale_ <= 1.0) QtTextGrowth::apply(root_.data(), 1.0);
+  scheduleGrowth();
 }
 
-void QtScreenHost::scaleTexts(QQuickItem* item) const {
+void QtScreenHost::scheduleGrowth() {
+  if (textScale_ <= 1.0 || growing_ || growthQueued_) return;
+  growthQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        growthQueued_ = false;
+        if (root_ == nullptr || textScale_ <= 1.0) return;
+        growing_ = true;
+        QtTextGrowth::apply(root_.data(), textScale_);
+        growing_ = false;
+      },
+      Qt::QueuedConnection);
+}
+
+void QtScreenHost::scaleTexts(QQuickItem* item) {
   if (item == nullptr) return;
   static const char* kBase = "zaviroBasePixelSize";
   static const char* kLeast = "zaviroLeastPixelSize";
@@ -337,6 +357,14 @@ void QtScreenHost::scaleTexts(QQuickItem* item) const {
                          text->height() > text->implicitHeight() + 0.5;
       if (font.pixelSize() <= 0 || !boxed) {
         text->setProperty(kBase, 0);
+        // Sized by its content: it grows where the screen has room.
+        if (font.pixelSize() > 0) {
+          text->setProperty(QtTextGrowth::kUsualSize, font.pixelSize());
+          for (auto changed : {&QQuickItem::implicitWidthChanged,
+                               &QQuickItem::implicitHeightChanged, &QQuickItem::visibleChanged}) {
+            connect(text, changed, this, &QtScreenHost::scheduleGrowth);
+          }
+        }
         continue;
       }
       base = font.pixelSize();

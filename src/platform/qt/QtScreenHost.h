@@ -75,10 +75,11 @@ class QtScreenHost final : public QObject, public ScreenHost {
   int revision() const { return revision_; }
   bool pageShown() const { return pageShown_; }
   // Every text of every screen grows by `scale` (1 to 2); where its box
-  // cannot hold it, it is fitted, never below its size at 1.
+  // cannot hold it, it is fitted, never below its size at 1. A text sized
+  // by its content grows as far as the screen has room for it.
   void setTextScale(double scale);
   double textScale() const { return textScale_; }
-  void scaleTexts(QQuickItem* item) const;
+  void scaleTexts(QQuickItem* item);
   void setPageShown(bool shown);
 
   // --- QML side ---
@@ -106,6 +107,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void dropBackground();
   void change(QQuickItem* next, const std::string& name);
   bool moveFocusWithin(QQuickItem* trap, bool forward);
+  // Sizes the current screen's free texts again once events are handled
+  // (after a text, its size or its visibility changed).
+  void scheduleGrowth();
   // Scrolls the list or map that holds the keyboard's control to show it.
   void revealFocus();
   void logErrors(const std::string& name, const QList<class QQmlError>& errors);
@@ -132,6 +136,8 @@ class QtScreenHost final : public QObject, public ScreenHost {
   int revision_ = 0;
   bool pageShown_ = false;
   double textScale_ = 1.0;
+  bool growing_ = false;
+  bool growthQueued_ = false;
   bool delivering_ = false;
   std::function<void()> wake_;
   std::function<std::string(const std::string&)> labelProvider_;
