@@ -120,8 +120,8 @@ ItemDraft evaluateSquare(Random& r) {
   d.family = "evaluateSquare";
   d.explanation = ItemFamilies::explain(
       {"نعوّض س = " + to_string(k) + ": مربع س = " + to_string(k) + " × " + to_string(k) + " = " +
-           to_string(k * k) + "، و" + coefficient(a) + " = " + to_string(a) + " × " + to_string(k) +
-           " = " + to_string(a * k) + ".",
+           to_string(k * k) + "، والحد " + coefficient(a) + " = " + to_string(a) + " × " +
+           to_string(k) + " = " + to_string(a * k) + ".",
        "فالقيمة = " + to_string(k * k) + " + " + to_string(a * k) + " = " +
            to_string(k * k + a * k) + ".",
        ItemFamilies::offers(values, 2 * k + a * k)
