@@ -69,6 +69,7 @@ struct ItemDraft {
   std::vector<std::string> options;  // options[0] is the answer
   int passage = -1;                  // index of the reading passage, -1 when none
   std::string explanation;           // why options[0] is right (plain text, may be empty)
+  std::string family;                // the generator that made it; empty for written items
 };
 
 // A reading passage with its questions.
