@@ -132,7 +132,11 @@ bool ContentBank::make(const std::filesystem::path& folder, ContentBank& out, st
     error = problem.text();
     return false;
   }
-  out = make(*files);
+  return make(*files, out, error);
+}
+
+bool ContentBank::make(const BankFiles& files, ContentBank& out, std::string& error) {
+  out = make(files);
   // The generated items name their objectives by number: each must be there.
   for (const auto& item : out.items_)
     if (out.objective(item.objectiveId) == nullptr) {

@@ -36,6 +36,9 @@ class ContentBank {
   // Reads and checks the bank folder and makes the bank; false with the first
   // problem ("file:line: rule").
   static bool make(const std::filesystem::path& folder, ContentBank& out, std::string& error);
+  // The same from files already read: false when the generated items name an
+  // objective the files lack.
+  static bool make(const BankFiles& files, ContentBank& out, std::string& error);
 
   // Brings the stored bank up to `current` (as above) and reads it back.
   bool loadOrStore(Database& db, const ContentBank& current, std::string& error);

@@ -118,7 +118,7 @@ int ContentReport::check(const std::filesystem::path& folder, std::string& out) 
   std::string error;
   if (!files) {
     error = problem.text();
-  } else if (!ContentBank::make(folder, bank, error)) {
+  } else if (!ContentBank::make(*files, bank, error)) {
     files.reset();
   }
   if (!files) {
