@@ -154,8 +154,8 @@ CREATE TABLE IF NOT EXISTS QuestionOfTheDayAnswer (
   PRIMARY KEY (QuestionOfTheDayId, UserProfileId)
 ) WITHOUT ROWID;
 
--- The content bank, written on first start and read back afterwards, so the
--- items of stored exams never change under them.
+-- The content bank, brought up to the bank files at each start and read back
+-- from here; an item a stored exam has shown keeps what it showed.
 CREATE TABLE IF NOT EXISTS Objective (
   Id INTEGER PRIMARY KEY,
   CatGameStageId INTEGER NOT NULL,
@@ -181,7 +181,8 @@ CREATE TABLE IF NOT EXISTS AssessmentItem (
   Difficulty INTEGER NOT NULL,
   VignetteId INTEGER NOT NULL DEFAULT 0,
   Stem TEXT NOT NULL,
-  Question TEXT NOT NULL
+  Question TEXT NOT NULL,
+  Explanation TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS AssessmentItemOption (
   Id INTEGER PRIMARY KEY,
@@ -219,6 +220,9 @@ bool Schema::prepare(Database& db, std::string& error) {
     tx.exec("INSERT INTO sqlite_sequence(name, seq) VALUES ('UserProfile', 5000)");
     tx.exec("INSERT INTO sqlite_sequence(name, seq) VALUES ('UserLogin', 100)");
   }
+  // A file from before the items' explanations gets the column.
+  if (!tx.scalar("SELECT 1 FROM pragma_table_info('AssessmentItem') WHERE name = 'Explanation'"))
+    tx.exec("ALTER TABLE AssessmentItem ADD COLUMN Explanation TEXT NOT NULL DEFAULT ''");
   // A file from before the kept top scores gets them once.
   if (!tx.scalar("SELECT 1 FROM Meta WHERE Key = 'LevelBest'")) {
     tx.exec(

@@ -27,15 +27,22 @@ ServerOptions TestServer::defaults() {
   return o;
 }
 
-TestServer::TestServer(ServerOptions options)
+TestServer::TestServer(ServerOptions options) : TestServer(std::move(options), {}) {}
+
+TestServer::TestServer(ServerOptions options, const std::filesystem::path& dataDir)
     : serverLog_([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         log_.emplace_back(line);
       }) {
-  char pattern[] = "/tmp/zaviro-devserver-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  dataDir_ = made;
+  if (dataDir.empty()) {
+    char pattern[] = "/tmp/zaviro-devserver-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    dataDir_ = made;
+    ownsData_ = true;
+  } else {
+    dataDir_ = dataDir;
+  }
   options.dataDir = dataDir_;
   server_ = std::make_unique<DevServer>(options, serverClock_, serverLog_);
   std::string error;
@@ -51,7 +58,7 @@ TestServer::~TestServer() {
   server_->stop();
   server_.reset();
   std::error_code ignored;
-  std::filesystem::remove_all(dataDir_, ignored);
+  if (ownsData_) std::filesystem::remove_all(dataDir_, ignored);
 }
 
 httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) {

@@ -37,6 +37,9 @@ class VirtualServerClock final : public Clock {
 class TestServer {
  public:
   explicit TestServer(ServerOptions options = defaults());
+  // In the given data folder, which stays when the server goes (a restart
+  // test starts a second server in it).
+  TestServer(ServerOptions options, const std::filesystem::path& dataDir);
   ~TestServer();
 
   static ServerOptions defaults();
@@ -112,6 +115,7 @@ class TestServer {
 
   std::vector<Answer> answers_;
   std::filesystem::path dataDir_;
+  bool ownsData_ = false;
   platform::VirtualClock clock_;
   VirtualServerClock serverClock_{clock_};
   mutable std::mutex logMutex_;

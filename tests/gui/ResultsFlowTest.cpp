@@ -242,6 +242,69 @@ TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {
   picture("Attempted_Queastion_Detail");
 }
 
+// A server that explains its answers: the review page shows the explanation
+// under the options, in the real page.
+TEST_F(ResultsFlow, TheReviewShowsTheExplanationUnderTheOptions) {
+  wire::ExamAssessmentItemResponse item;
+  item.nAssessmentItemId = 100012;
+  item.Status = 1;
+  item.Reason = 2;
+  item.nAssessmentItemStem =
+      wire::nAssessmentItemStem{100012, "<div dir=\"rtl\"><b>مفتاح : فتح</b></div>"};
+  item.nAssessmentQuestion = wire::nAssessmentQuestion{
+      100012,
+      "<div dir=\"rtl\">اختر الزوج الذي تماثل العلاقة بين طرفيه العلاقة بين طرفي الزوج "
+      "المعطى:</div>"};
+  item.nAssessmentItemOption =
+      std::vector<wire::nAssessmentItemOption>{{1000121, "باب : غرفة", 1, false},
+                                               {1000122, "مطرقة : طرق", 2, true},
+                                               {1000123, "قفل : حديد", 3, false},
+                                               {1000124, "نافذة : هواء", 4, false}};
+  item.QuestionSummary = wire::QuestionSummary{};
+  item.QuestionSummary->nAssessmentItemId = 100012;
+  item.QuestionSummary->ReplyOptionId = 1000121;
+  item.QuestionSummary->CourseTitleSLang = "التناظر اللفظي";
+  item.RtfExplanation =
+      "<div dir=\"rtl\">المفتاح أداة يُفتح بها، فالعلاقة علاقة أداة بعملها، وكذلك المطرقة أداة "
+      "يُطرق بها. أما «باب : غرفة» فعلاقة جزء بكل، وهي أقرب الخيارات إلى الخطأ لأن المفتاح "
+      "والباب يجتمعان في الذهن.</div>";
+  StubServer stub;
+  stub.on("POST", "/Game/GQSD/{QSDR}", {200, wire::toJson(item)});
+  global.WebApiServerURL = stub.baseUrl();
+  global.ExamAttemptId = 5001;
+  wire::ExamResultResponse summary;
+  summary.Status = 1;
+  summary.Reason = 2;
+  wire::ExamQuestion q;
+  q.nAssessmentItemId = 100012;
+  q.ReplyOptionId = 1000121;
+  summary.QuestionsSummary = std::vector<wire::ExamQuestion>{q};
+  global.ExamResultSummaryResponse = summary;
+  global.FromMainSummary = true;
+  global.AssessmentItemIdToDisplay = 100012;
+
+  client.start(screens::Attempted_Queastion_Detail);
+  ASSERT_TRUE(onScreen(screens::Attempted_Queastion_Detail));
+  ASSERT_TRUE(framesUntil([&] { return desktop.webView().isOpen(); }, 10));
+  const std::string probe =
+      "console.log('explanation shown:' + !document.getElementById('explanation').hidden + ':' + "
+      "document.getElementById('explanationText').textContent.length)";
+  ASSERT_TRUE(processUntil(
+      [&] {
+        frames.frame();
+        if (desktop.webView().isOpen()) desktop.webView().runScript(probe);
+        for (const auto& e : log.entries())
+          if (e.text.find("explanation shown:true:") != std::string::npos) return true;
+        return false;
+      },
+      20000));
+  // Scrolled as a reader would, to the end of the explanation.
+  desktop.webView().runScript(
+      "document.getElementById('explanation').scrollIntoView({block: 'end'})");
+  processUntil([] { return false; }, 1500);
+  picture("Attempted_Queastion_Detail-explanation");
+}
+
 TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   taker.takeLevel(1, someSkipped);
   taker.takeLevel(kAlgebraLevel, [](std::size_t, const auto&) { return std::int64_t{0}; });
