@@ -409,7 +409,7 @@ TEST(CheckContent, TheServerRefusesABrokenBankAndLoadsNothing) {
   auto options = test::TestServer::defaults();
   options.dataDir = data.path();
   options.contentDir = bank.path();
-  core::VirtualClock virtualClock;
+  platform::VirtualClock virtualClock;
   test::VirtualServerClock clock(virtualClock);
   ServerLog log([](std::string_view) {});
   {

@@ -9,10 +9,10 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kSecond = core::kMicrosPerSecond;
+constexpr platform::Micros kSecond = platform::kMicrosPerSecond;
 
 struct Store {
-  core::VirtualClock virtualClock;
+  platform::VirtualClock virtualClock;
   VirtualServerClock clock{virtualClock};
   SessionStore sessions{clock, 100};
   bool live(const std::string& token) {

@@ -11,7 +11,7 @@
 
 namespace zaviro::devserver::test {
 
-VirtualServerClock::VirtualServerClock(const core::VirtualClock& clock)
+VirtualServerClock::VirtualServerClock(const platform::VirtualClock& clock)
     : clock_(clock),
       base_(std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
