@@ -122,9 +122,17 @@ __int128 power(long long base, long long exponent) {
   return out;
 }
 
-// The exponent e with base^e == value.
+// The exponent e with base^e == value. The powers tried stop growing once
+// they pass the value, so a large exponent cannot overflow.
 long long exponentOf(long long base, __int128 value) {
-  return only(0, 60, [&](long long e) { return power(base, e) == value; });
+  return only(0, 60, [&](long long e) {
+    __int128 out = 1;
+    for (long long i = 0; i < e; ++i) {
+      if (out > value) return false;
+      out *= base;
+    }
+    return out == value;
+  });
 }
 
 long long polygonSides(const std::string& text) {
