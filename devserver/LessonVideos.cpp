@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "Secrets.h"
@@ -72,15 +73,54 @@ std::mutex& LessonVideos::lockFor(const std::string& name) {
   return *locks_[byName_.at(name)];
 }
 
+std::string LessonVideos::captions(const Video& video) {
+  const int third = kSeconds / 3;
+  auto stamp = [](int seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "00:%02d:%02d.000", seconds / 60, seconds % 60);
+    return std::string(text);
+  };
+  std::string out = "WEBVTT\n\n";
+  const std::string lines[] = {video.title, video.subtitle, "راجع هذا الدرس ثم حاول مرة أخرى"};
+  for (int i = 0; i < 3; ++i) {
+    out += std::to_string(i + 1) + "\n" + stamp(i * third) + " --> " + stamp((i + 1) * third) +
+           "\n" + lines[i] + "\n\n";
+  }
+  return out;
+}
+
+void LessonVideos::writeCaptions(const Video& video) {
+  const auto stem = video.file.substr(0, video.file.rfind('.'));
+  const auto target = folder_ / (stem + ".vtt");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(target, ec)) return;
+  // Written aside and renamed into place: a reader never sees half a file.
+  const auto aside = folder_ / (".captions-" + Secrets::randomToken());
+  {
+    std::ofstream out(aside, std::ios::binary);
+    out << captions(video);
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(aside, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(aside, target, ec);
+  if (ec) std::filesystem::remove(aside, ec);
+}
+
 std::optional<std::filesystem::path> LessonVideos::file(const std::string& name) {
   auto it = byName_.find(name);
   if (it == byName_.end()) return std::nullopt;
   const auto target = folder_ / name;
   std::lock_guard lock(lockFor(name));
   std::error_code ec;
-  if (std::filesystem::is_regular_file(target, ec) && std::filesystem::file_size(target, ec) > 0)
+  if (std::filesystem::is_regular_file(target, ec) && std::filesystem::file_size(target, ec) > 0) {
+    writeCaptions(videos_[it->second]);
     return target;
+  }
   if (!make(videos_[it->second], target)) return std::nullopt;
+  writeCaptions(videos_[it->second]);
   return target;
 }
 

@@ -42,11 +42,18 @@ class LessonVideos {
   std::optional<std::filesystem::path> file(const std::string& name);
   const std::vector<Video>& videos() const { return videos_; }
 
+  // The captions of a lesson video, as WebVTT: its title, its subject and a
+  // closing line, one after another over the lesson's length. Each made
+  // video has them beside it as "<name>.vtt", for a front that serves the
+  // folder itself.
+  static std::string captions(const Video& video);
+
   static constexpr int kSeconds = 30;
   static constexpr int kFramesPerSecond = 25;
 
  private:
   bool make(const Video& video, const std::filesystem::path& target);
+  void writeCaptions(const Video& video);
   std::mutex& lockFor(const std::string& name);
 
   std::filesystem::path folder_;

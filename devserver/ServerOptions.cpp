@@ -40,6 +40,8 @@ std::string ServerOptions::usage() {
          "                           connections held for one client address (default 128)\n"
          "  --registrations-per-address N\n"
          "                           new accounts from one client address per hour (default 10)\n"
+         "  --front ADDRESS          requests from this address (a front such as nginx)\n"
+         "                           name their client in X-Real-IP\n"
          "  --quiet                  no line per request\n"
          "  --no-video-pregeneration make lesson videos only when first asked for\n"
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
@@ -147,6 +149,10 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       auto v = value(arg);
       if (!v) return false;
       o.demoPassword = *v;
+    } else if (arg == "--front") {
+      auto v = value(arg);
+      if (!v) return false;
+      o.frontAddress = *v;
     } else if (arg == "--ffmpeg") {
       auto v = value(arg);
       if (!v) return false;
@@ -220,6 +226,7 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
                                                   "max-connections",
                                                   "max-connections-per-address",
                                                   "registrations-per-address",
+                                                  "front",
                                                   "ffmpeg",
                                                   "font",
                                                   "mail-from",

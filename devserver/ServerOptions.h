@@ -31,6 +31,10 @@ struct ServerOptions {
   // New accounts (and conversions) per client address per hour: each costs
   // a slow hash and may send a mail.
   int registrationsPerAddress = 10;
+  // The address of a front (nginx) that passes on requests: those arriving
+  // from it name their client in "X-Real-IP", so the limits per client
+  // address hold behind it. Empty: every peer is its own client.
+  std::string frontAddress;
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";
