@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::tools {
 namespace {
