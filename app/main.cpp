@@ -12,14 +12,15 @@
 #include "ConsoleLog.h"
 #include "ProcessAge.h"
 #include "TerminationSignals.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
-#include "core/Clock.h"
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
@@ -32,7 +33,6 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
-#include "server/SignedHttpClient.h"
 
 namespace {
 

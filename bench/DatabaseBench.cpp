@@ -17,8 +17,8 @@
 
 #include "core/GlobalData.h"
 #include "database/DatabaseManager.h"
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "support/TestPlatform.h"

@@ -27,9 +27,9 @@
 #include "ServerLog.h"
 #include "SystemClock.h"
 #include "content/ContentBank.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 using namespace zaviro;
 using Clock = std::chrono::steady_clock;

@@ -25,9 +25,9 @@
 #include "IdentityProvider.h"
 #include "ServerLog.h"
 #include "SystemClock.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 using namespace zaviro;
 using Clock = std::chrono::steady_clock;

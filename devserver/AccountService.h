@@ -15,7 +15,7 @@
 #include "PasswordHasher.h"
 #include "ServerLog.h"
 #include "Transaction.h"
-#include "server/wire/AccountRecords.h"
+#include "wire/AccountRecords.h"
 
 namespace zaviro::devserver {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/wire/Enumerations.h"
+#include "wire/Enumerations.h"
 
 namespace zaviro::devserver {
 

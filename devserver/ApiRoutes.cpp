@@ -8,7 +8,7 @@
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
 #include "PasswordHasher.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 

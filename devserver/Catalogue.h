@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Database.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

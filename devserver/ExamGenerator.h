@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/ContentBank.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

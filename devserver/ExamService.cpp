@@ -3,7 +3,7 @@
 #include "Answers.h"
 #include "Secrets.h"
 #include "Subjects.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 

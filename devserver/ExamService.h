@@ -9,7 +9,7 @@
 #include "ExamGenerator.h"
 #include "ExamStore.h"
 #include "ServerLog.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

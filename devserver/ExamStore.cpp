@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "server/wire/Enumerations.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/Enumerations.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 

@@ -14,7 +14,7 @@
 #include "ExamPlan.h"
 #include "Transaction.h"
 #include "content/ContentBank.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

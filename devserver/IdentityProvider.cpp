@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "Secrets.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 

@@ -4,7 +4,7 @@
 
 #include "AccountService.h"
 #include "ExamStore.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

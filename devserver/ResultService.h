@@ -6,7 +6,7 @@
 #include "AccountService.h"
 #include "ExamStore.h"
 #include "HandBuiltBodies.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver {
 

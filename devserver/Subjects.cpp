@@ -1,6 +1,6 @@
 #include "Subjects.h"
 
-#include "server/wire/Enumerations.h"
+#include "wire/Enumerations.h"
 
 namespace zaviro::devserver {
 

@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "Answers.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
 

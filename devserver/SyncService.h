@@ -3,7 +3,7 @@
 #include "AccountService.h"
 #include "ExamStore.h"
 #include "HandBuiltBodies.h"
-#include "server/wire/AccountRecords.h"
+#include "wire/AccountRecords.h"
 
 namespace zaviro::devserver {
 

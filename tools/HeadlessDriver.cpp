@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 #include <charconv>
 
+#include "api/SecretMask.h"
+#include "api/SignedHttpClient.h"
 #include "core/ScreenNames.h"
 #include "core/SessionEnd.h"
 #include "core/Settings.h"
@@ -10,8 +12,6 @@
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "server/SecretMask.h"
-#include "server/SignedHttpClient.h"
 
 namespace zaviro::tools {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/Application.h"
-#include "core/Clock.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
+#include "platform/Clock.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 namespace zaviro::tools {

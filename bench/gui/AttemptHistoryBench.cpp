@@ -30,13 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
-#include "core/Clock.h"
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
 #include "gui/PrivateXvfb.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
@@ -45,10 +46,9 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtElement.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace {
 

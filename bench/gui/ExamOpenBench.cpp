@@ -31,14 +31,15 @@
 #include <sstream>
 #include <string>
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
-#include "core/Clock.h"
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
 #include "gui/PrivateXvfb.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
@@ -46,12 +47,11 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Clock.h"
 #include "gui/PrivateXvfb.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/qt/QtDesktop.h"
 

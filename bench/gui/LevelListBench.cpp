@@ -16,13 +16,14 @@
 #include <functional>
 #include <string>
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
-#include "core/Clock.h"
 #include "core/GlobalData.h"
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
 #include "gui/PrivateXvfb.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
@@ -30,7 +31,6 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
 #include "stages/ServerSide.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"

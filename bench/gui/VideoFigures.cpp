@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/Clock.h"
 #include "core/GlobalData.h"
 #include "gui/PrivateXvfb.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/qt/QtDesktop.h"
 #include "recommendations/RecommendationVideo_Controller.h"

@@ -1,13 +1,13 @@
 #include "accounts/PasswordChangeController.h"
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 

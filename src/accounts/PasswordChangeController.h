@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Controller.h"
-#include "server/WebRequests.h"
+#include "core/requests/WebRequests.h"
 
 namespace zaviro::db {
 class DatabaseManager;

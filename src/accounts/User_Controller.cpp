@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/FormRequest.h"
+#include "core/requests/SyncDataVerification.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/FormRequest.h"
-#include "server/SyncDataVerification.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/Controller.h"
-#include "server/WebRequests.h"
-#include "server/wire/AccountRecords.h"
+#include "core/requests/WebRequests.h"
+#include "wire/AccountRecords.h"
 
 namespace zaviro::accounts {
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "core/Clock.h"
 #include "core/Scheduler.h"
+#include "platform/Clock.h"
 #include "platform/HttpClient.h"
 
 namespace zaviro::core {

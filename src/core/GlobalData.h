@@ -16,9 +16,9 @@
 #include "platform/Element.h"
 #include "platform/SocialSignIn.h"
 #include "platform/VideoPlayer.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/Enumerations.h"
-#include "server/wire/GameRecords.h"
+#include "wire/AccountRecords.h"
+#include "wire/Enumerations.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::core {
 

@@ -1,6 +1,6 @@
 #include "core/ResourceFile.h"
 
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::core {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 
 namespace zaviro::core {
 

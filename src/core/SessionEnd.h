@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
-#include "server/SignedHttpClient.h"
 
 namespace zaviro::core {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/posix/AtomicFile.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::core {
 

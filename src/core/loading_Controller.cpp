@@ -5,9 +5,9 @@
 
 #include "core/ResourceFile.h"
 #include "core/ScreenNames.h"
+#include "core/requests/SyncDataVerification.h"
 #include "database/DatabaseManager.h"
 #include "platform/TextShaper.h"
-#include "server/SyncDataVerification.h"
 
 namespace zaviro::core {
 

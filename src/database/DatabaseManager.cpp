@@ -12,11 +12,11 @@
 #include <unordered_map>
 
 #include "database/CredentialChanges.h"
-#include "database/PercentEncoding.h"
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
-#include "database/SqliteTransaction.h"
 #include "database/WorkingCopy.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
+#include "database/sqlite/SqliteTransaction.h"
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::db {
 

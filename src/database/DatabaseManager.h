@@ -16,8 +16,8 @@
 
 #include "core/GlobalData.h"
 #include "platform/Platform.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::db {
 

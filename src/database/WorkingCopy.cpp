@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
-#include "database/SqliteTransaction.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
+#include "database/sqlite/SqliteTransaction.h"
 
 namespace zaviro::db {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <memory>
 
+#include "api/Endpoints.h"
+#include "core/requests/WebRequests.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/WebRequests.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::exam {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Controller.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::db {
 class DatabaseManager;

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
+#include "core/requests/WebRequests.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/WebRequests.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::qotd {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Controller.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::qotd {
 

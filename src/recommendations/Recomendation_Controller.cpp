@@ -1,8 +1,8 @@
 #include "recommendations/Recomendation_Controller.h"
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "recommendations/RecommendationScreen.h"
-#include "server/Endpoints.h"
 
 namespace zaviro::recommendations {
 

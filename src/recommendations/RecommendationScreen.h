@@ -4,8 +4,8 @@
 
 #include "core/Context.h"
 #include "core/Task.h"
+#include "core/requests/WebRequests.h"
 #include "platform/Element.h"
-#include "server/WebRequests.h"
 
 namespace zaviro::recommendations {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
+#include "core/requests/WebRequests.h"
 #include "recommendations/RecommendationScreen.h"
 #include "recommendations/VideoLoadingAnimation.h"
-#include "server/Endpoints.h"
-#include "server/WebRequests.h"
 
 namespace zaviro::recommendations {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "api/Endpoints.h"
+#include "api/HttpStatusRule.h"
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
-#include "server/Endpoints.h"
-#include "server/HttpStatusRule.h"
 
 namespace zaviro::results {
 

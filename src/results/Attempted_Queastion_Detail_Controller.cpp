@@ -2,9 +2,9 @@
 
 #include <boost/json.hpp>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
-#include "server/Endpoints.h"
 
 namespace zaviro::results {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
-#include "server/Endpoints.h"
 #include "stages/Level_Controller.h"
 
 namespace zaviro::results {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Controller.h"
+#include "core/requests/WebRequests.h"
 #include "platform/Element.h"
-#include "server/WebRequests.h"
 
 namespace zaviro::results {
 

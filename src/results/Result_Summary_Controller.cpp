@@ -1,9 +1,9 @@
 #include "results/Result_Summary_Controller.h"
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/ScreenNames.h"
 #include "platform/TextShaper.h"
-#include "server/Endpoints.h"
 
 namespace zaviro::results {
 

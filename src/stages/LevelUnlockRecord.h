@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Context.h"
-#include "server/wire/GameRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::stages {
 

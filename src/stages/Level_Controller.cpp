@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
 #include "stages/LevelUnlockRecord.h"
 #include "stages/StageTexts.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Controller.h"
-#include "server/WebRequests.h"
-#include "server/wire/GameRecords.h"
+#include "core/requests/WebRequests.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::stages {
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <cctype>
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
 #include "stages/LevelUnlockRecord.h"
 #include "stages/StageTexts.h"
 

@@ -1,10 +1,10 @@
 #include "stages/StartExam_Controller.h"
 
+#include "api/Endpoints.h"
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
 #include "stages/StageTexts.h"
 
 namespace zaviro::stages {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Controller.h"
-#include "server/WebRequests.h"
+#include "core/requests/WebRequests.h"
 
 namespace zaviro::stages {
 

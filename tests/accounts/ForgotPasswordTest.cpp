@@ -7,9 +7,9 @@
 
 #include "AccountScreens.h"
 #include "core/ScreenNames.h"
-#include "server/wire/JsonMapper.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts::test {
 namespace {

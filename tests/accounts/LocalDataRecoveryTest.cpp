@@ -9,14 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
 #include "support/TestApp.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "AccountScreens.h"
 #include "core/ScreenNames.h"
-#include "server/wire/JsonMapper.h"
 #include "support/StubServer.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "AccountScreens.h"
 #include "IdentityProvider.h"
 #include "core/ScreenNames.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts::test {
 namespace {

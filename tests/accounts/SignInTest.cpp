@@ -2,14 +2,14 @@
 
 #include <set>
 
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ClosedPort.h"
 #include "support/SqliteFile.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "api/SignedHttpClient.h"
 #include "core/ScreenNames.h"
-#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 #include "support/TestApp.h"
 

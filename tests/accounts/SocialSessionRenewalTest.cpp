@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "IdentityProvider.h"
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
-#include "server/Endpoints.h"
 #include "support/ReferenceServer.h"
 #include "support/TestApp.h"
 

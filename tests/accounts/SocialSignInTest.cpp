@@ -11,9 +11,9 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::accounts {
 namespace {

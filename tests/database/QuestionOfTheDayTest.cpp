@@ -1,5 +1,5 @@
 #include "DatabaseTestFixture.h"
-#include "database/PercentEncoding.h"
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::db::testing {
 namespace {

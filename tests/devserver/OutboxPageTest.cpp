@@ -4,7 +4,7 @@
 
 #include "OutboxPage.h"
 #include "TestServer.h"
-#include "server/wire/AccountRecords.h"
+#include "wire/AccountRecords.h"
 
 namespace zaviro::devserver::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestServer.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::devserver::test {
 

@@ -13,8 +13,8 @@
 #include "Clock.h"
 #include "DevServer.h"
 #include "ServerLog.h"
-#include "core/Clock.h"
-#include "server/wire/JsonMapper.h"
+#include "platform/Clock.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::devserver::test {
 

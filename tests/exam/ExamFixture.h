@@ -13,10 +13,10 @@
 
 #include "database/DatabaseManager.h"
 #include "exam/ExamConduction.h"
-#include "server/wire/JsonMapper.h"
 #include "support/SqliteFile.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::exam {
 

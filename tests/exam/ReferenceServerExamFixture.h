@@ -8,7 +8,7 @@
 #include <map>
 
 #include "ExamFixture.h"
-#include "server/SignedHttpClient.h"
+#include "api/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 
 namespace zaviro::exam {

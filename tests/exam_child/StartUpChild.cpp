@@ -20,6 +20,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "database/DatabaseManager.h"
@@ -28,8 +29,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 using namespace zaviro;
 

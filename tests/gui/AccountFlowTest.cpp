@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -18,7 +19,6 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 

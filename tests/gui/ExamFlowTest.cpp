@@ -8,6 +8,7 @@
 
 #include "ExamPageSteps.h"
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -21,12 +22,11 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::testsupport {
 namespace {

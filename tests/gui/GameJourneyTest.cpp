@@ -9,6 +9,7 @@
 
 #include "ExamPageSteps.h"
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -22,7 +23,6 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 

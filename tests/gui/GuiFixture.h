@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtElement.h"

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -22,7 +23,6 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
-#include "server/SignedHttpClient.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"

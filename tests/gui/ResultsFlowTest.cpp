@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -22,12 +23,11 @@
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtListItemPool.h"
 #include "results/ResultFigures.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::testsupport {
 namespace {

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 
 #include "GuiFixture.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -22,11 +23,10 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::testsupport {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "GuiFixture.h"
 #include "IdentityProvider.h"
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
@@ -26,7 +27,6 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDevice.h"
-#include "server/SignedHttpClient.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 

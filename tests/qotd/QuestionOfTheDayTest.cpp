@@ -7,11 +7,11 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "qotd/QuestionOfTheDay.h"
-#include "server/wire/JsonMapper.h"
 #include "support/HostileAnswers.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::qotd {
 namespace {

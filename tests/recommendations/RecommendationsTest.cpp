@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
 #include "recommendations/Recomendation_Controller.h"
 #include "recommendations/RecommendationScreen.h"
 #include "recommendations/RecommendationVideo_Controller.h"
 #include "recommendations/WebVttCaptions.h"
-#include "server/Endpoints.h"
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::recommendations {
 namespace {

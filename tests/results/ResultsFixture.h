@@ -7,9 +7,9 @@
 
 #include "core/ScreenNames.h"
 #include "platform/headless/HeadlessElement.h"
-#include "server/wire/JsonMapper.h"
 #include "support/StubServer.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::results::test {
 

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "api/Endpoints.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::stages::testing {
 

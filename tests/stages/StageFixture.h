@@ -10,9 +10,9 @@
 #include "ServerSide.h"
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
-#include "server/wire/JsonMapper.h"
 #include "support/SqliteFile.h"
 #include "support/TestApp.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::stages::testing {
 

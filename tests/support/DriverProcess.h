@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::testsupport {
 

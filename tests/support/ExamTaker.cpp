@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "server/Endpoints.h"
-#include "server/wire/JsonMapper.h"
+#include "api/Endpoints.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::testsupport {
 

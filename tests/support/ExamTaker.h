@@ -7,8 +7,8 @@
 
 #include <httplib.h>
 
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
 
 namespace zaviro::testsupport {
 

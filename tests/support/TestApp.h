@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "api/SignedHttpClient.h"
 #include "core/Application.h"
 #include "core/FrameDriver.h"
 #include "game/GameScreens.h"
@@ -11,7 +12,6 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "server/SignedHttpClient.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::testsupport {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "server/wire/JsonMapper.h"
 #include "support/DriverProcess.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::tools {
 namespace {

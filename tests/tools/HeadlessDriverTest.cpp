@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "server/wire/JsonMapper.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::tools {
 namespace {

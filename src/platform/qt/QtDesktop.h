@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/qt/QtAudioPlayer.h"
 #include "platform/qt/QtFrameLoop.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/Clock.h"
+#include "platform/Clock.h"
 
 namespace zaviro::platform {
 

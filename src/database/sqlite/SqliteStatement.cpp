@@ -1,10 +1,10 @@
-#include "database/SqliteStatement.h"
+#include "database/sqlite/SqliteStatement.h"
 
 #include <sqlite3.h>
 
 #include <limits>
 
-#include "database/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 namespace zaviro::db {
 

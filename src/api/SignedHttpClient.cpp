@@ -1,14 +1,14 @@
-#include "server/SignedHttpClient.h"
+#include "api/SignedHttpClient.h"
 
 #include <random>
 
+#include "api/Endpoints.h"
 #include "core/GlobalData.h"
 #include "database/DatabaseManager.h"
-#include "database/PercentEncoding.h"
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/Enumerations.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/Enumerations.h"
+#include "wire/JsonMapper.h"
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::server {
 

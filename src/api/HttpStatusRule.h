@@ -27,7 +27,7 @@
 #include <optional>
 #include <string_view>
 
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::server {
 

@@ -1,11 +1,11 @@
-#include "server/SecretMask.h"
+#include "api/SecretMask.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "server/wire/AccountRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::server {
 namespace {

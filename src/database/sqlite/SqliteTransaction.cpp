@@ -1,8 +1,8 @@
-#include "database/SqliteTransaction.h"
+#include "database/sqlite/SqliteTransaction.h"
 
 #include <sqlite3.h>
 
-#include "database/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 namespace zaviro::db {
 

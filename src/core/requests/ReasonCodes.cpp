@@ -1,7 +1,7 @@
-#include "server/ReasonCodes.h"
+#include "core/requests/ReasonCodes.h"
 
 #include "core/MessageTexts.h"
-#include "server/wire/Enumerations.h"
+#include "wire/Enumerations.h"
 
 namespace zaviro::server {
 

@@ -1,14 +1,14 @@
-#include "server/WebRequests.h"
+#include "core/requests/WebRequests.h"
 
 #include "core/Context.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/GlobalData.h"
+#include "core/requests/ReasonCodes.h"
 #include "platform/Device.h"
 #include "platform/Element.h"
 #include "platform/Log.h"
 #include "platform/TextShaper.h"
-#include "server/ReasonCodes.h"
-#include "server/wire/Enumerations.h"
+#include "wire/Enumerations.h"
 
 namespace zaviro::server {
 

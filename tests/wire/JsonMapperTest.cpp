@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::wire {
 namespace {

@@ -1,4 +1,4 @@
-#include "database/PercentEncoding.h"
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::db {
 

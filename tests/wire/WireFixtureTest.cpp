@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/GameRecords.h"
-#include "server/wire/JsonMapper.h"
+#include "api/Endpoints.h"
 #include "support/TempFolder.h"
 #include "support/WireFixture.h"
+#include "wire/AccountRecords.h"
+#include "wire/GameRecords.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::wire {
 namespace {

@@ -25,11 +25,11 @@
 #include <string>
 #include <string_view>
 
+#include "api/HttpStatusRule.h"
 #include "core/Task.h"
+#include "core/requests/FormRequest.h"
 #include "platform/HttpClient.h"
-#include "server/FormRequest.h"
-#include "server/HttpStatusRule.h"
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 namespace zaviro::core {
 class GlobalData;

@@ -1,9 +1,9 @@
-#include "server/SyncDataVerification.h"
+#include "core/requests/SyncDataVerification.h"
 
 #include <gtest/gtest.h>
 
+#include "api/Endpoints.h"
 #include "core/ScreenNames.h"
-#include "server/Endpoints.h"
 #include "support/PumpUntil.h"
 #include "support/SqliteFile.h"
 #include "support/StubServer.h"

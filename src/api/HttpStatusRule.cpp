@@ -1,4 +1,4 @@
-#include "server/HttpStatusRule.h"
+#include "api/HttpStatusRule.h"
 
 namespace zaviro::server {
 

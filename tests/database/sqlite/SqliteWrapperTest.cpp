@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
-#include "database/SqliteTransaction.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
+#include "database/sqlite/SqliteTransaction.h"
 #include "support/TestPlatform.h"
 
 namespace zaviro::db {

@@ -1,4 +1,4 @@
-#include "server/FormRequest.h"
+#include "core/requests/FormRequest.h"
 
 namespace zaviro::server {
 

@@ -1,4 +1,4 @@
-#include "server/ReasonCodes.h"
+#include "core/requests/ReasonCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/WebRequests.h"
+#include "core/requests/WebRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "api/Endpoints.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalData.h"
 #include "platform/Log.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "server/Endpoints.h"
-#include "server/wire/AccountRecords.h"
-#include "server/wire/Enumerations.h"
 #include "support/ClosedPort.h"
 #include "support/PumpUntil.h"
 #include "support/RecordingElement.h"
 #include "support/StubServer.h"
 #include "support/TaggingShaper.h"
+#include "wire/AccountRecords.h"
+#include "wire/Enumerations.h"
 
 namespace zaviro::server {
 namespace {

@@ -1,8 +1,8 @@
-#include "database/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>
 
-#include "database/SqliteStatement.h"
+#include "database/sqlite/SqliteStatement.h"
 
 namespace zaviro::db {
 

@@ -1,4 +1,4 @@
-#include "server/wire/JsonMapper.h"
+#include "wire/JsonMapper.h"
 
 #include <charconv>
 #include <cmath>

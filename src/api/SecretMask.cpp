@@ -1,4 +1,4 @@
-#include "server/SecretMask.h"
+#include "api/SecretMask.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "server/SyncDataVerification.h"
+#include "core/requests/SyncDataVerification.h"
 
+#include "api/Endpoints.h"
 #include "core/DisplayUserMessage_Controller.h"
+#include "core/requests/WebRequests.h"
 #include "database/DatabaseManager.h"
-#include "server/Endpoints.h"
-#include "server/WebRequests.h"
 
 namespace zaviro::server {
 

@@ -1,4 +1,4 @@
-#include "server/Endpoints.h"
+#include "api/Endpoints.h"
 
 #include <boost/json.hpp>
 #include <boost/url/encode.hpp>
