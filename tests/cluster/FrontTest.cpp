@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Cluster.h"
+#include "Journey.h"
 #include "support/ClosedPort.h"
 #include "support/TempFolder.h"
 
@@ -222,6 +223,38 @@ TEST_F(FrontTest, HoldsTheServersBodyLimit) {
   EXPECT_NE(within->status, 413);
   EXPECT_EQ(server.count("POST /Game/GEAI/%7BEAIR%7D"), 1u)
       << ::testing::PrintToString(server.lines());
+}
+
+// The same client, pointed at the front instead of a server, plays the start
+// stage to its result and reaches the lesson video at the front's address.
+TEST_F(FrontTest, TheClientPlaysThroughTheFrontAsAgainstOneServer) {
+  ServerProcess server(serverArgs("data"));
+  ASSERT_TRUE(server.start());
+  Front front(folder.path() / "nginx", videos, {server.port()});
+  ASSERT_TRUE(front.ok()) << front.error();
+  DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(folder.path() / "client", front.url()));
+  ASSERT_TRUE(driver.running());
+  signIn(driver);
+  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  const auto chosen = testsupport::playExam(driver, openStartStage(driver));
+  ASSERT_EQ(driver.screen(), "ExamResult");
+  const auto attempt = testsupport::attemptOf(driver.all());
+  ASSERT_NE(attempt, 0);
+  driver.tap("btnRecommendations", 5);
+  ASSERT_EQ(driver.screen(), "ExamRecommendations");
+  driver.tap("Recomendation_PreFeb_Controller#1", 5);
+  driver.tap("btnObjectiveVideo", 1);
+  ASSERT_EQ(driver.screen(), "PlayRecommendationVideo");
+  const std::string url(driver.dump().at("video").at("url").as_string());
+  EXPECT_EQ(url.rfind(front.url() + "ContentAuthorization/UpLoadFile/", 0), 0u) << url;
+  driver.quit();
+
+  ASSERT_FALSE(chosen.empty());
+  std::int32_t total = 0;
+  EXPECT_EQ(heldByServer(front.url(), attempt, total), chosen);
+  EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
+  EXPECT_GE(server.count("POST /Game/GEAI/"), chosen.size())
+      << "the answers went through the front";
 }
 
 }  // namespace
