@@ -151,7 +151,7 @@ bool ServerProcess::waitFor(const std::function<bool(const std::vector<std::stri
 }
 
 Front::Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
-             const std::vector<int>& ports) {
+             const std::vector<int>& ports, Options options) {
   std::filesystem::create_directories(folder);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -171,7 +171,9 @@ Front::Front(const std::filesystem::path& folder, const std::filesystem::path& v
   // The configuration people run, from the script that writes it.
   std::string command = "'" + (sourceDir() / "scripts/nginx-front").string() + "' --folder '" +
                         folder.string() + "' --listen 127.0.0.1:" + std::to_string(port_) +
-                        " --videos '" + videos.string() + "'";
+                        " --videos '" + videos.string() + "' --workers " +
+                        std::to_string(options.workers) + " --connections-per-address " +
+                        std::to_string(options.connectionsPerAddress);
   for (int p : ports) command += " --server " + std::to_string(p);
   command += " > '" + (folder / "nginx.conf").string() + "'";
   if (std::system(command.c_str()) != 0) {

@@ -59,8 +59,15 @@ class ServerProcess {
 // so it takes connections from the first moment.
 class Front {
  public:
+  struct Options {
+    int workers = 1;
+    int connectionsPerAddress = 128;  // a load run from one address raises it
+  };
   Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
-        const std::vector<int>& ports);
+        const std::vector<int>& ports, Options options);
+  Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
+        const std::vector<int>& ports)
+      : Front(folder, videos, ports, Options{}) {}
   ~Front();
   Front(const Front&) = delete;
   Front& operator=(const Front&) = delete;
