@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+
+#include <httplib.h>
 #include <fstream>
 #include <regex>
 
@@ -142,6 +144,20 @@ std::size_t ServerProcess::count(const std::string& text) const {
   std::size_t n = 0;
   for (const auto& l : lines_) n += l.find(text) != std::string::npos;
   return n;
+}
+
+bool ServerProcess::settle() const {
+  if (!running()) return true;
+  // Each request's line is written before its answer is sent.
+  const std::string mark = " GET / 200";
+  const std::size_t before = count(mark);
+  httplib::Client c("127.0.0.1", port_);
+  if (!c.Get("/")) return false;
+  return waitFor([&](const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.find(mark) != std::string::npos;
+    return n > before;
+  });
 }
 
 bool ServerProcess::waitFor(const std::function<bool(const std::vector<std::string>&)>& done,

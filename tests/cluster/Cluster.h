@@ -37,6 +37,9 @@ class ServerProcess {
   std::vector<std::string> lines() const;
   // Lines that contain `text`.
   std::size_t count(const std::string& text) const;
+  // Returns once every line of the requests answered so far has been read:
+  // the server's own answer to a request sent after them has been logged.
+  bool settle() const;
   // Waits until `done` holds for the lines (bounded: a safety net only).
   bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done,
                std::chrono::seconds limit = std::chrono::seconds(60)) const;

@@ -105,6 +105,7 @@ TEST_F(FrontTest, ServesTheVideosFromTheFolderOnlyWithTheAccessCode) {
   ASSERT_EQ(first->status, 200);
   EXPECT_EQ(first->get_header_value("Content-Type"), "video/mp4");
   ASSERT_GT(first->body.size(), 10'000u);
+  ASSERT_TRUE(server.settle());
   ASSERT_EQ(server.count(served), 1u);
 
   // Then the front serves it from the folder, after the server's check.
@@ -134,6 +135,7 @@ TEST_F(FrontTest, ServesTheVideosFromTheFolderOnlyWithTheAccessCode) {
   EXPECT_EQ(captions->status, 200);
   EXPECT_EQ(captions->get_header_value("Content-Type"), "text/vtt; charset=utf-8");
   EXPECT_EQ(captions->body.rfind("WEBVTT\n\n", 0), 0u);
+  ASSERT_TRUE(server.settle());
   EXPECT_EQ(server.count(served), 1u) << "the folder's copy was served";
   EXPECT_EQ(server.count("GET /ContentAuthorization/Access 204"), checks + 6);
 
@@ -183,6 +185,7 @@ TEST_F(FrontTest, TriesAnotherServerOnlyForARequestThatReachedNone) {
     else
       ++answered;
   }
+  ASSERT_TRUE(server.settle());
   EXPECT_EQ(dropper.taken(), failed);
   EXPECT_GE(failed, 1);
   EXPECT_GE(answered, 1);
@@ -216,13 +219,14 @@ TEST_F(FrontTest, HoldsTheServersBodyLimit) {
       "application/json");
   ASSERT_TRUE(chunked);
   EXPECT_EQ(chunked->status, 413);
+  ASSERT_TRUE(server.settle());
   EXPECT_EQ(server.count("/Game/GEAI/"), 0u) << "nothing of it reached a server";
   // A body within the limit goes through (and is the server's to read).
   auto within = c.Post("/Game/GEAI/%7BEAIR%7D", std::string(1000, ' '), "application/json");
   ASSERT_TRUE(within);
   EXPECT_NE(within->status, 413);
-  EXPECT_EQ(server.count("POST /Game/GEAI/%7BEAIR%7D"), 1u)
-      << ::testing::PrintToString(server.lines());
+  ASSERT_TRUE(server.settle());
+  EXPECT_EQ(server.count("POST /Game/GEAI/%7BEAIR%7D"), 1u);
 }
 
 // The same client, pointed at the front instead of a server, plays the start
@@ -253,6 +257,7 @@ TEST_F(FrontTest, TheClientPlaysThroughTheFrontAsAgainstOneServer) {
   std::int32_t total = 0;
   EXPECT_EQ(heldByServer(front.url(), attempt, total), chosen);
   EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
+  ASSERT_TRUE(server.settle());
   EXPECT_GE(server.count("POST /Game/GEAI/"), chosen.size())
       << "the answers went through the front";
 }
