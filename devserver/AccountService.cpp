@@ -640,8 +640,10 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
   if (!found) return Answers::with<Answer>(reasons::InvalidAccessCode);
   const std::int64_t loginId = found->first;
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, kResetPassword);
-  tx.exec("INSERT OR REPLACE INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?)",
-          loginId, clock_.nowSeconds() + policy_.resetGrantSeconds);
+  tx.exec(
+      "INSERT INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?) ON "
+      "CONFLICT(UserLoginId) DO UPDATE SET ExpiresAt = excluded.ExpiresAt",
+      loginId, clock_.nowSeconds() + policy_.resetGrantSeconds);
   auto row = byLogin(tx, loginId);
   if (!row) return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
   std::optional<Mail> mail;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Answers.h"
+#include "Database.h"
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
 #include "PasswordHasher.h"
@@ -445,6 +446,7 @@ void ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationRe
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
   const auto started = std::chrono::steady_clock::now();
   tlReason = 0;
+  Database::takeUnavailable();
   Router::Request r;
   r.method = request.method;
   r.target = RequestTarget::parse(request.target);
@@ -478,6 +480,15 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
       reply(response, Answers::with<wire::ServerResponse>(reasons::Error));
       response.status = 500;
     }
+  }
+  if (Database::takeUnavailable()) {
+    // The store could not be reached (no connection in time, the database
+    // server gone): whatever the handler made of that is not an answer.
+    response = httplib::Response();
+    tlReason = reasons::Error;
+    reply(response, Answers::with<wire::ServerResponse>(reasons::Error));
+    response.status = 503;
+    response.set_header("Retry-After", "1");
   }
   if (!log_.requestLines()) return;
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(

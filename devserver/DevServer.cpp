@@ -90,31 +90,45 @@ bool DevServer::start(std::string& error) {
     error = "cannot restrict the data folder " + options_.dataDir.string() + ": " + ec.message();
     return false;
   }
-  // One server per data folder: its caches assume nobody else writes.
-  const auto lockPath = options_.dataDir / "devserver.lock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    error = "the data folder " + options_.dataDir.string() + " is in use by another server";
-    if (lockFd_ >= 0) ::close(lockFd_);
-    lockFd_ = -1;
-    return false;
-  }
-
-  const std::string dbPath = (options_.dataDir / "devserver.sqlite").string();
-  // SQLite gives its -wal and -shm files the mode of the database file.
-  if (!ownerOnly(dbPath, error)) return false;
-  for (const char* suffix : {"-wal", "-shm"})
-    if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+  const bool sqlite = options_.sqliteStore();
+  if (sqlite) {
+    // One server per SQLite file: one process holds its connection.
+    const auto lockPath = options_.dataDir / "devserver.lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      error = "the data folder " + options_.dataDir.string() + " is in use by another server";
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = -1;
       return false;
+    }
+  }
   auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
   if (!codeKey) return false;
-  db_ = Database::open(dbPath, error);
+  const std::string address = options_.databaseAddress();
+  if (sqlite) {
+    const std::string dbPath = address.substr(7);
+    // SQLite gives its -wal and -shm files the mode of the database file.
+    if (!ownerOnly(dbPath, error)) return false;
+    for (const char* suffix : {"-wal", "-shm"})
+      if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+        return false;
+  }
+  db_ = Database::open(address, {options_.databasePool, options_.databaseWaitMs}, error);
   if (!db_) {
     error = "database: " + error;
     return false;
   }
-  checkpointer_ = std::make_unique<WalCheckpointer>(dbPath, log_);
-  if (!checkpointer_->start(error)) {
+  if (sqlite) {
+    checkpointer_ = std::make_unique<WalCheckpointer>(address.substr(7), log_);
+    if (!checkpointer_->start(error)) {
+      error = "database: " + error;
+      return false;
+    }
+  }
+  // Servers starting together on one database take turns until the shared
+  // tables (schema, catalogue, content bank, demo account) are in place.
+  auto startupLock = db_->lockForStartup(error);
+  if (!startupLock) {
     error = "database: " + error;
     return false;
   }
@@ -155,6 +169,7 @@ bool DevServer::start(std::string& error) {
   accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
+  startupLock.reset();
   store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
   writer_ = std::make_unique<AnswerWriter>(*db_, clock_, log_, ExamService::kLateAnswerSeconds);
   exams_ = std::make_unique<ExamService>(*db_, *store_, *accounts_, *writer_, log_);

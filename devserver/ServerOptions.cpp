@@ -28,6 +28,11 @@ std::string ServerOptions::usage() {
          "  --data DIR               data folder: database, outbox/, videos/ (default "
          "./zaviro-data)\n"
          "  --videos DIR             folder of the lesson videos (default DIR/videos)\n"
+         "  --database ADDRESS       sqlite:PATH (default DIR/devserver.sqlite) or\n"
+         "                           postgresql://USER@HOST:PORT/NAME\n"
+         "  --database-pool N        PostgreSQL connections per process (default 8)\n"
+         "  --database-wait MS       longest wait for a free connection, then 503 (default "
+         "2000)\n"
          "  --access-code CODE       access code of the lesson videos (default 80716)\n"
          "  --demo-email EMAIL       e-mail of the demo account (default demo@zaviro.test)\n"
          "  --demo-password TEXT     password of the demo account (default zaviro-demo)\n"
@@ -129,6 +134,26 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       if (arg == "--max-connections") o.maxConnections = *n;
       if (arg == "--max-connections-per-address") o.maxConnectionsPerAddress = *n;
       if (arg == "--registrations-per-address") o.registrationsPerAddress = *n;
+    } else if (arg == "--database") {
+      auto v = value(arg);
+      if (!v) return false;
+      if (v->rfind("sqlite:", 0) != 0 && v->rfind("postgresql://", 0) != 0 &&
+          v->rfind("postgres://", 0) != 0) {
+        error = "--database takes sqlite:PATH or postgresql://…";
+        return false;
+      }
+      o.database = *v;
+    } else if (arg == "--database-pool" || arg == "--database-wait") {
+      auto v = value(arg);
+      if (!v) return false;
+      const bool pool = arg == "--database-pool";
+      auto n = pool ? number(*v, 1, 256) : number(*v, 1, 60000);
+      if (!n) {
+        error = std::string(arg) +
+                (pool ? " takes a number from 1 to 256" : " takes milliseconds from 1 to 60000");
+        return false;
+      }
+      (pool ? o.databasePool : o.databaseWaitMs) = *n;
     } else if (arg == "--data") {
       auto v = value(arg);
       if (!v) return false;
@@ -217,6 +242,9 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
   static const std::vector<std::string> valued = {"port",
                                                   "data",
                                                   "videos",
+                                                  "database",
+                                                  "database-pool",
+                                                  "database-wait",
                                                   "access-code",
                                                   "demo-email",
                                                   "demo-password",
@@ -246,7 +274,12 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
     }
     const std::string key = trim(std::string_view(text).substr(0, equals));
     const std::string value = trim(std::string_view(text).substr(equals + 1));
-    if ((key == "smtp-password" || key == "demo-password") && othersMayRead) {
+    // A database address with its password in it ("postgresql://user:secret@…").
+    const auto at = value.find('@');
+    const bool secretAddress =
+        key == "database" && at != std::string::npos &&
+        value.substr(0, at).find(':', value.find("//") + 2) != std::string::npos;
+    if ((key == "smtp-password" || key == "demo-password" || secretAddress) && othersMayRead) {
       error = file.string() + " holds a password (" + key +
               ") but others may read it: make it readable by its owner only (chmod 600)";
       return false;

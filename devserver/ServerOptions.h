@@ -57,6 +57,19 @@ struct ServerOptions {
   // on their clock).
   bool smtpBackground = true;
   std::filesystem::path configFile;  // the file these were read from, if any
+  // The store: empty for the SQLite file in the data folder, "sqlite:PATH",
+  // or "postgresql://…" (a password may come from PGPASSWORD or ~/.pgpass
+  // instead of the address). Several servers may share one PostgreSQL
+  // database and one data folder.
+  std::string database;
+  int databasePool = 8;       // PostgreSQL connections per process
+  int databaseWaitMs = 2000;  // longest wait for one; then 503
+
+  // The store's address as Database::open takes it.
+  std::string databaseAddress() const {
+    return database.empty() ? "sqlite:" + (dataDir / "devserver.sqlite").string() : database;
+  }
+  bool sqliteStore() const { return databaseAddress().rfind("sqlite:", 0) == 0; }
 
   std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
 

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "IdentityProvider.h"
+#include "support/PrivatePostgres.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -37,6 +38,7 @@ TestServer::TestServer(ServerOptions options)
   if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
   dataDir_ = made;
   options.dataDir = dataDir_;
+  if (options.database.empty()) options.database = testsupport::PrivatePostgres::suiteDatabase();
   server_ = std::make_unique<DevServer>(options, serverClock_, serverLog_);
   std::string error;
   if (!server_->start(error)) throw std::runtime_error("the dev server did not start: " + error);

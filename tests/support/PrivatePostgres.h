@@ -2,7 +2,13 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -77,6 +83,27 @@ class PrivatePostgres {
   bool resume() {
     std::string ignored;
     return run(quote(script_) + " resume " + quote(dir_), ignored) == 0;
+  }
+
+  // The store a suite's servers use: "" (their SQLite file) unless the run
+  // gives a private PostgreSQL server in ZAVIRO_TEST_POSTGRES_ENV (the file
+  // its `start` printed; the postgresql CTest variants set it up), then a new
+  // empty database on it. Throws when that server cannot give one.
+  static std::string suiteDatabase() {
+    const char* env = std::getenv("ZAVIRO_TEST_POSTGRES_ENV");
+    if (env == nullptr || *env == '\0') return "";
+    std::ifstream in(env);
+    std::string line, dir;
+    while (std::getline(in, line))
+      if (line.rfind("PGDIR=", 0) == 0) dir = line.substr(6);
+    if (dir.empty()) throw std::runtime_error(std::string("no private PostgreSQL in ") + env);
+    static std::atomic<int> made{0};
+    const std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    std::string out;
+    if (run(quote(defaultScript()) + " createdb " + quote(dir) + " " + name, out) != 0)
+      throw std::runtime_error("cannot make a database on the private PostgreSQL in " + dir);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
   }
 
   static std::string defaultScript() {

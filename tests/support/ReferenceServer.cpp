@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "OutboxPage.h"
+#include "support/PrivatePostgres.h"
 
 namespace zaviro::testsupport {
 
@@ -17,6 +18,7 @@ ReferenceServer::ReferenceServer()
   options.reducedPasswordCost = true;
   options.pregenerateVideos = false;
   options.threads = 16;
+  options.database = testsupport::PrivatePostgres::suiteDatabase();
   server_ = std::make_unique<devserver::DevServer>(options, clock_, log_);
   std::string error;
   if (!server_->start(error))
