@@ -384,7 +384,7 @@ bool measure(const std::string& setup, const std::string& database, int processe
     // As many nginx workers as server processes: the front is not what
     // limits the figures.
     front = std::make_unique<cluster::Front>(folder.path() / "nginx", videos, ports,
-                                             cluster::Front::Options{processes, 100000});
+                                             cluster::Front::Options{processes, 60000});
     if (!front->ok()) {
       std::fprintf(stderr, "%s: %s\n", setup.c_str(), front->error().c_str());
       return false;
