@@ -236,14 +236,19 @@ TEST_F(PostgresCluster, SignedInClientsKeepWorkingAcrossARestartOfEveryProcess) 
   ASSERT_TRUE(driver.running());
   signIn(driver);
   ASSERT_EQ(driver.screen(), "ZaviroExams");
+  std::vector<std::size_t> signIns;
+  for (auto& s : servers) {
+    ASSERT_TRUE(s->settle());
+    signIns.push_back(s->count("GET /user?"));
+  }
   for (auto& s : servers) s->stop();
   for (auto& s : servers) ASSERT_TRUE(s->start());
   const auto shown = openStartStage(driver);
   finishAndCheck(driver, shown, {});
-  for (auto& s : servers) {
-    ASSERT_TRUE(s->settle());
-    EXPECT_EQ(s->count("GET /user?"), 0u) << "no second sign-in";
-    EXPECT_EQ(s->count(" 401 "), 0u);
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    ASSERT_TRUE(servers[i]->settle());
+    EXPECT_EQ(servers[i]->count("GET /user?"), signIns[i]) << "no second sign-in";
+    EXPECT_EQ(servers[i]->count(" 401 "), 0u);
   }
   driver.quit();
 }
