@@ -174,7 +174,11 @@ PGconn* connect(const std::string& address) {
   // The address may set its own connect_timeout: it comes later and wins.
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"2", "zaviro-devserver", address.c_str(), nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  // Notices ("already exists, skipping") are not the server's log lines.
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  return conn;
 }
 
 class PgConnection final : public Connection {
