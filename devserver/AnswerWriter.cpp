@@ -87,7 +87,7 @@ void AnswerWriter::run() {
               "INSERT INTO ExamAnswer(AttemptSeq, AssessmentItemId, ReplyOptionId, IsCorrect) "
               "VALUES (?, ?, ?, ?) ON CONFLICT(AttemptSeq, AssessmentItemId) DO UPDATE SET "
               "ReplyOptionId = excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect WHERE "
-              "ReplyOptionId = 0",
+              "ExamAnswer.ReplyOptionId = 0",
               seq, w.itemId, w.reply, w.correct ? 1 : 0);
           tx.exec(
               "UPDATE ExamAttempt SET CorrectQuestions = (SELECT COUNT(*) FROM ExamAnswer WHERE "

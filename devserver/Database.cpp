@@ -31,7 +31,7 @@ std::unique_ptr<Database> Database::open(const std::string& address, const PoolO
   }
   if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
     return openPostgresStore(address, pool, error);
-  error = "--database takes sqlite:PATH or postgresql://…, not " + address;
+  error = "--database takes sqlite:PATH or postgresql://…";
   return nullptr;
 }
 

@@ -180,7 +180,7 @@ bool DevServer::start(std::string& error) {
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode, clock_);
-  sessions_ = std::make_unique<SessionStore>(clock_, kSessionSeconds);
+  sessions_ = std::make_unique<SessionStore>(*db_, clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
   if (!provider_->prepare(error)) return false;

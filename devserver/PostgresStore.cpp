@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -23,9 +24,6 @@ using Clock = std::chrono::steady_clock;
 // How long one round trip may take before the connection counts as lost: a
 // database server that stopped answering must not hold requests up.
 constexpr int kAnswerMilliseconds = 3000;
-// After the server could not be reached, requests are answered 503 at once
-// for this long before a connection is tried again.
-constexpr auto kRetryAfter = std::chrono::milliseconds(500);
 
 // The statements are written with SQLite's parameters (? in order, or ?N);
 // PostgreSQL numbers them $N. Quoted text is left alone.
@@ -174,7 +172,11 @@ PGconn* connect(const std::string& address) {
   // The address may set its own connect_timeout: it comes later and wins.
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"2", "zaviro-devserver", address.c_str(), nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  // Notices ("already exists, skipping") are not the server's log lines.
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  return conn;
 }
 
 class PgConnection final : public Connection {
@@ -348,21 +350,23 @@ class PgDatabase final : public Database {
     PgConnection* c = nullptr;
     {
       std::unique_lock lock(mutex_);
-      if (Clock::now() < downUntil_) return nullptr;
       if (!available_.wait_for(lock, std::chrono::milliseconds(pool_.waitMilliseconds),
                                [&] { return !free_.empty(); }))
         return nullptr;
       c = free_.back();
       free_.pop_back();
     }
-    if (c->lost() && !c->reconnect()) {
-      std::lock_guard lock(mutex_);
-      downUntil_ = Clock::now() + kRetryAfter;
-      free_.push_back(c);
-      available_.notify_one();
-      return nullptr;
+    if (!c->lost()) return c;
+    // One request at a time tries to reach the server again; the others are
+    // answered at once instead of queueing behind a connect that may hang.
+    bool reconnected = false;
+    if (!reconnecting_.exchange(true)) {
+      reconnected = c->reconnect();
+      reconnecting_.store(false);
     }
-    return c;
+    if (reconnected) return c;
+    release(c);
+    return nullptr;
   }
 
   void release(Connection* connection) override {
@@ -402,7 +406,7 @@ class PgDatabase final : public Database {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PgConnection*> free_;
-  Clock::time_point downUntil_{};
+  std::atomic<bool> reconnecting_{false};
 };
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildServer.h"
+#include "Schema.h"
+#include "support/ClosedPort.h"
+#include "support/PrivatePostgres.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::devserver::test {
+namespace {
+
+// One row, one column of `sql` on `url` as text ("" when there is none).
+std::string queryOne(const std::string& url, const std::string& sql) {
+  PGconn* c = PQconnectdb(url.c_str());
+  std::string value;
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) value = PQgetvalue(r, 0, 0);
+    if (PQresultStatus(r) == PGRES_COMMAND_OK) value = "done";
+    PQclear(r);
+  }
+  PQfinish(c);
+  return value;
+}
+
+// zaviro-devserver processes on one PostgreSQL database and one data folder,
+// as several servers behind a front share them.
+struct Cluster {
+  testsupport::PrivatePostgres pg;
+  testsupport::TempFolder data;
+  std::string url;
+
+  std::vector<std::string> arguments(const std::string& database) const {
+    return {"--port",
+            "0",
+            "--data",
+            data.path().string(),
+            "--database",
+            database,
+            "--quiet",
+            "--reduced-password-cost",
+            "--no-video-pregeneration"};
+  }
+  std::unique_ptr<ChildServer> start(const std::string& database) const {
+    return std::make_unique<ChildServer>(arguments(database));
+  }
+  // The port the child prints on its first line; 0 when it printed none.
+  static int portOf(ChildServer& child) {
+    const std::string first = child.line();
+    std::smatch m;
+    if (!std::regex_match(first, m, std::regex(R"(listening http://127\.0\.0\.1:(\d+)/)")))
+      return 0;
+    return std::stoi(m[1].str());
+  }
+};
+
+struct SignedIn {
+  std::string token;
+  std::string profileId;
+};
+
+SignedIn signInDemo(int port) {
+  httplib::Client client("127.0.0.1", port);
+  auto answer = client.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  SignedIn who;
+  if (!answer) return who;
+  who.token = answer->get_header_value("X-Session-Token");
+  std::smatch m;
+  if (std::regex_search(answer->body, m, std::regex(R"("UserProfileId":(\d+))")))
+    who.profileId = m[1].str();
+  return who;
+}
+
+// The signed start-up synchronisation of the signed-in user.
+httplib::Result syncOn(int port, const SignedIn& who) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(20, 0);
+  const std::string query =
+      "%7B%22UserProfileId%22%3A" + who.profileId + "%2C%22DeviceId%22%3A%22d-1%22%7D";
+  return client.Get("/user/?sud=" + query, {{"Authorization", "Bearer " + who.token}});
+}
+
+#define START_POSTGRES(cluster)                                        \
+  if (!(cluster).pg.installed()) GTEST_SKIP() << (cluster).pg.error(); \
+  ASSERT_TRUE((cluster).pg.running()) << (cluster).pg.error();         \
+  (cluster).url = (cluster).pg.url()
+
+// Three servers started at once on one empty database: each migration is
+// applied once, the content once, and all three serve. A token one of them
+// issued is honoured by the others and by every server after all of them
+// were stopped and started again.
+TEST(SharedStore, ServersShareOneDatabaseAndItsSessionsOutliveThemAll) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  std::vector<int> ports;
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  const auto& migrations = Schema::migrations();
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM SchemaMigration"),
+            std::to_string(migrations.size()));
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(DISTINCT Version) FROM SchemaMigration"),
+            std::to_string(migrations.size()));
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM UserLogin"), "1");  // one demo account
+  const std::string items = queryOne(cluster.url, "SELECT COUNT(*) FROM AssessmentItem");
+  EXPECT_NE(items, "0");
+
+  const SignedIn who = signInDemo(ports[0]);
+  ASSERT_EQ(who.token.size(), 64u);
+  for (int port : ports) {
+    auto answer = syncOn(port, who);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << answer->body;
+    EXPECT_NE(answer->body.find("\"Status\":1"), std::string::npos) << answer->body;
+  }
+  EXPECT_EQ(
+      queryOne(cluster.url, "SELECT COUNT(*) FROM Session WHERE Digest = '" + who.token + "'"), "0")
+      << "the token itself is never stored";
+
+  for (auto& s : servers) s->signal(SIGTERM);
+  for (auto& s : servers) EXPECT_EQ(s->wait(), 0);
+  servers.clear();
+  for (int i = 0; i < 2; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    const int port = Cluster::portOf(*s);
+    ASSERT_GT(port, 0) << s->errors();
+    auto answer = syncOn(port, who);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << answer->body;
+  }
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM AssessmentItem"), items);
+}
+
+// What an operator can get wrong in --database: each stops the start with a
+// message saying what, and a failing exit, before anything listens.
+TEST(SharedStore, ABadDatabaseStopsTheStartBeforeListening) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  const std::string newer = cluster.pg.createDatabase("newer");
+  ASSERT_EQ(queryOne(newer,
+                     "CREATE TABLE SchemaMigration (Version BIGINT PRIMARY KEY, AppliedAt BIGINT "
+                     "NOT NULL); INSERT INTO SchemaMigration VALUES (999, 0)"),
+            "done");
+  const int closed = testsupport::closedPort();
+  struct Case {
+    const char* name;
+    std::string database;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"unreachable", "postgresql://zaviro@127.0.0.1:" + std::to_string(closed) + "/zaviro",
+       "cannot connect to PostgreSQL"},
+      {"wrong password", cluster.pg.urlWithPassword("not-the-password"), "password"},
+      {"no such database", cluster.pg.createDatabase("other") + "_missing", "does not exist"},
+      {"newer schema", newer, "newer than this server knows"},
+      {"unknown kind", "mysql://127.0.0.1/zaviro", "--database takes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto child = cluster.start(c.database);
+    EXPECT_EQ(child->line(), "");  // no listening line, nothing at all
+    const int status = child->wait();
+    EXPECT_NE(status, 0);
+    const std::string said = child->errors();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("not-the-password"), std::string::npos) << said;
+  }
+  EXPECT_EQ(queryOne(newer, "SELECT MAX(Version) FROM SchemaMigration"), "999");
+}
+
+// The database server stopping under a running server: requests are answered
+// 503 with the refusal the app reads as a failed transport, at once, never a
+// 200 made of nothing; once it is back, the same session works again.
+TEST(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  auto server = cluster.start(cluster.url);
+  const int port = Cluster::portOf(*server);
+  ASSERT_GT(port, 0) << server->errors();
+  const SignedIn who = signInDemo(port);
+  ASSERT_FALSE(who.token.empty());
+
+  ASSERT_TRUE(cluster.pg.halt());
+  for (int i = 0; i < 3; ++i) {
+    auto answer = syncOn(port, who);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_EQ(answer->body, "{\"Status\":0,\"Reason\":3}");
+    EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
+  }
+  httplib::Client client("127.0.0.1", port);
+  auto signIn = client.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  ASSERT_TRUE(signIn);
+  EXPECT_EQ(signIn->status, 503);
+  EXPECT_FALSE(signIn->has_header("X-Session-Token"));
+
+  ASSERT_TRUE(cluster.pg.resume());
+  // The pool opens its connections again on their next use.
+  auto back = syncOn(port, who);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 200) << back->body;
+  EXPECT_NE(back->body.find("\"Status\":1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test
