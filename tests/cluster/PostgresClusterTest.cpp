@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -73,15 +74,18 @@ class PostgresCluster : public ::testing::Test {
     return driver.page("next");
   }
   // Plays on from `shown` to the result, and checks that the database holds
-  // every option chosen, asked through the front.
+  // every option chosen, asked through the front (by a sign-in of its own:
+  // `played` runs before it, while the client's requests are all there is).
   void finishAndCheck(DriverProcess& driver, const std::vector<json::object>& shown,
-                      std::map<std::int64_t, std::int64_t> chosen) {
+                      std::map<std::int64_t, std::int64_t> chosen,
+                      const std::function<void()>& played = {}) {
     // A question shown again (after a lost connection) may be answered
     // anew: the later choice is the one that counts.
     for (const auto& [item, option] : testsupport::playExam(driver, shown)) chosen[item] = option;
     EXPECT_EQ(driver.screen(), "ExamResult");
     const auto attempt = testsupport::attemptOf(driver.all());
     ASSERT_NE(attempt, 0);
+    if (played) played();
     std::int32_t total = 0;
     EXPECT_EQ(heldByServer(front->url(), attempt, total), chosen);
     EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
@@ -142,16 +146,17 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
   servers[0]->stop();
   const auto signInsBefore = servers[1]->count("GET /user?") + servers[2]->count("GET /user?");
   const auto shown = openStartStage(driver);
-  finishAndCheck(driver, shown, {});
-  ASSERT_TRUE(servers[1]->settle());
-  ASSERT_TRUE(servers[2]->settle());
-  for (int i : {1, 2}) {
-    SCOPED_TRACE(i);
-    EXPECT_GT(servers[i]->count("POST /Game/GEAI/"), 0u) << "both took questions";
-  }
-  EXPECT_EQ(servers[1]->count("GET /user?") + servers[2]->count("GET /user?"), signInsBefore)
-      << "no second sign-in was needed";
-  for (const auto& s : servers) EXPECT_EQ(s->count(" 401 "), 0u);
+  finishAndCheck(driver, shown, {}, [&] {
+    ASSERT_TRUE(servers[1]->settle());
+    ASSERT_TRUE(servers[2]->settle());
+    for (int i : {1, 2}) {
+      SCOPED_TRACE(i);
+      EXPECT_GT(servers[i]->count("POST /Game/GEAI/"), 0u) << "both took questions";
+    }
+    EXPECT_EQ(servers[1]->count("GET /user?") + servers[2]->count("GET /user?"), signInsBefore)
+        << "no second sign-in was needed";
+    for (const auto& s : servers) EXPECT_EQ(s->count(" 401 "), 0u);
+  });
   driver.quit();
 }
 
@@ -177,7 +182,7 @@ TEST_F(PostgresCluster, AProcessKilledMidExamLosesNothing) {
 // banner, the options chosen meanwhile are kept, and once the database is
 // back the exam goes on to its result with nothing lost.
 TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
-  start(1);
+  start(2);
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_TRUE(driver.running());
   signIn(driver);
@@ -244,12 +249,13 @@ TEST_F(PostgresCluster, SignedInClientsKeepWorkingAcrossARestartOfEveryProcess) 
   for (auto& s : servers) s->stop();
   for (auto& s : servers) ASSERT_TRUE(s->start());
   const auto shown = openStartStage(driver);
-  finishAndCheck(driver, shown, {});
-  for (std::size_t i = 0; i < servers.size(); ++i) {
-    ASSERT_TRUE(servers[i]->settle());
-    EXPECT_EQ(servers[i]->count("GET /user?"), signIns[i]) << "no second sign-in";
-    EXPECT_EQ(servers[i]->count(" 401 "), 0u);
-  }
+  finishAndCheck(driver, shown, {}, [&] {
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      ASSERT_TRUE(servers[i]->settle());
+      EXPECT_EQ(servers[i]->count("GET /user?"), signIns[i]) << "no second sign-in";
+      EXPECT_EQ(servers[i]->count(" 401 "), 0u);
+    }
+  });
   driver.quit();
 }
 
