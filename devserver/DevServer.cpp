@@ -180,6 +180,11 @@ bool DevServer::start(std::string& error) {
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode, clock_);
+  // One SQLite file has one process: its limits stay in that process's memory.
+  if (!sqlite) {
+    accounts_->shareLimitsIn(*db_);
+    videoRoute_->shareLimitsIn(*db_);
+  }
   sessions_ = std::make_unique<SessionStore>(*db_, clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");

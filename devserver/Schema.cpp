@@ -441,12 +441,28 @@ CREATE INDEX SessionByLogin ON Session(UserLoginId, Seq);
 CREATE INDEX SessionByExpiry ON Session(ExpiresAt);
 )sql";
 
+// Guess and mail limits shared by the server processes of one database: one
+// row per limiter and key, the times of its failures and of its checks under
+// way, space-separated.
+constexpr std::string_view kGuessKeys = R"sql(
+CREATE TABLE GuessKey (
+  Limiter TEXT NOT NULL,
+  Key TEXT NOT NULL,
+  Failures TEXT NOT NULL,
+  Reservations TEXT NOT NULL,
+  UpdatedAt BIGINT NOT NULL,
+  PRIMARY KEY (Limiter, Key)
+);
+CREATE INDEX GuessKeyByAge ON GuessKey(Limiter, UpdatedAt);
+)sql";
+
 const std::vector<Schema::Migration>& Schema::migrations() {
   // Append only: a migration once released is never edited, a change is a
   // new one. Each runs in its own transaction.
   static const std::vector<Migration> list = {
       {1, std::string(kSqliteTables) + std::string(kSqliteStart), std::string(kPostgresqlTables)},
       {2, std::string(kSqliteSessions), std::string(kPostgresqlSessions)},
+      {3, std::string(kGuessKeys), std::string(kGuessKeys)},
   };
   return list;
 }

@@ -2,10 +2,14 @@
 #include <httplib.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildServer.h"
@@ -211,6 +215,54 @@ TEST(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 200) << back->body;
   EXPECT_NE(back->body.find("\"Status\":1"), std::string::npos);
+}
+
+// 200 wrong codes at once, spread over three servers on one database: the
+// address's own share (10) and the shared lane (20) are counted in the
+// database under the key's row lock, so no more checks run than the two
+// allow together, whichever process each guess reached.
+TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowed) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  constexpr int kGuesses = 200;
+  std::vector<int> statuses(kGuesses, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < 20; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < 20) {
+      }
+      for (int i = t; i < kGuesses; i += 20) {
+        httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(i) % ports.size()]);
+        char code[16];
+        std::snprintf(code, sizeof code, "ZZ%02d-%04d", i % 100, i);
+        auto answer = client.Get(std::string("/user/VACFP/") + code);
+        statuses[static_cast<std::size_t>(i)] = answer ? answer->status : -1;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int status : statuses) EXPECT_EQ(status, 200);
+  auto failures = [&](const std::string& limiter, const std::string& key) {
+    const std::string times =
+        queryOne(cluster.url, "SELECT Failures FROM GuessKey WHERE Limiter = '" + limiter +
+                                  "' AND Key = '" + key + "'");
+    return times.empty() ? 0 : 1 + static_cast<int>(std::count(times.begin(), times.end(), ' '));
+  };
+  const int own = failures("code", "client:127.0.0.1");
+  const int shed = failures("code-shed", "shed");
+  EXPECT_EQ(own, 10);
+  EXPECT_EQ(shed, 20);
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM GuessKey WHERE Reservations <> ''"), "0")
+      << "every reservation ended";
 }
 
 }  // namespace
