@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildServer.h"
+#include "IdentityProvider.h"
 #include "Schema.h"
 #include "support/ClosedPort.h"
 #include "support/PrivatePostgres.h"
@@ -263,6 +264,58 @@ TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowe
   EXPECT_EQ(shed, 20);
   EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM GuessKey WHERE Reservations <> ''"), "0")
       << "every reservation ended";
+}
+
+// The stand-in social sign-in through three processes, as a front's round
+// robin would spread it: the code one of them made is exchanged at another,
+// once only, and its access token is honoured by a third.
+TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  const std::string verifier = "a-verifier-of-the-program-at-least-forty-three-characters-long";
+  const std::string query =
+      "response_type=code&client_id=zaviro-desktop.apps.zaviro.test&redirect_uri=http%3A%2F%2F127."
+      "0.0.1%3A49152%2Fcallback&state=s1&code_challenge=" +
+      IdentityProvider::challengeOf(verifier) +
+      "&code_challenge_method=S256&scope=openid%20email%20profile";
+  httplib::Client a("127.0.0.1", ports[0]), b("127.0.0.1", ports[1]), c("127.0.0.1", ports[2]);
+  auto page = a.Get("/idp/google/authorize?" + query);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  auto chosen =
+      b.Post("/idp/google/consent", query + "&identity=sara", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->status, 302);
+  std::smatch m;
+  const std::string location = chosen->get_header_value("Location");
+  ASSERT_TRUE(std::regex_search(location, m, std::regex("code=([^&]+)"))) << location;
+  const std::string exchange =
+      "grant_type=authorization_code&code=" + m[1].str() +
+      "&redirect_uri=http%3A%2F%2F127.0.0.1%3A49152%2Fcallback&client_id=zaviro-desktop.apps."
+      "zaviro.test&code_verifier=" +
+      verifier;
+  auto tokens = c.Post("/idp/google/token", exchange, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(tokens);
+  ASSERT_EQ(tokens->status, 200) << tokens->body;
+  auto again = a.Post("/idp/google/token", exchange, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 400);
+  ASSERT_TRUE(std::regex_search(tokens->body, m, std::regex(R"re("access_token":"([^"]+)")re")));
+  auto me = b.Get("/idp/google/userinfo", {{"Authorization", "Bearer " + m[1].str()}});
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->status, 200) << me->body;
+  EXPECT_NE(me->body.find("\"sub\""), std::string::npos) << me->body;
+  EXPECT_EQ(queryOne(cluster.url,
+                     "SELECT COUNT(*) FROM ProviderToken WHERE TokenHash = '" + m[1].str() + "'"),
+            "0")
+      << "tokens are kept under their hashes";
 }
 
 }  // namespace
