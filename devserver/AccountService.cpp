@@ -193,6 +193,18 @@ void AccountService::deliver(const std::optional<Mail>& mail) {
   if (mail) outbox_.send(mail->to, mail->subject, mail->body, mail->purpose, mail->code);
 }
 
+void AccountService::shareLimitsIn(Database& db) {
+  passwordGuesses_.storeIn(db, "password");
+  addressGuesses_.storeIn(db, "address");
+  deviceGuesses_.storeIn(db, "device");
+  codeGuesses_.storeIn(db, "code");
+  shedCodeGuesses_.storeIn(db, "code-shed");
+  codeMails_.storeIn(db, "code-mail");
+  recipientMails_.storeIn(db, "recipient-mail");
+  clientMails_.storeIn(db, "client-mail");
+  registrations_.storeIn(db, "registration");
+}
+
 AccountService::CodeLane AccountService::beginCodeGuess(const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
   if (codeGuesses_.begin("client:" + client, now)) return CodeLane::Own;

@@ -108,6 +108,9 @@ class AccountService {
 
   // The key that codes and device marks are hashed under.
   void setCodeKey(std::string key) { codeKey_ = std::move(key); }
+  // Guess and mail limits counted in the database, shared by every server
+  // process on it (several processes on one PostgreSQL database).
+  void shareLimitsIn(Database& db);
 
   // The demo account, made verified and without a module when its e-mail is
   // not registered yet.

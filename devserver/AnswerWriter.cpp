@@ -76,8 +76,9 @@ void AnswerWriter::run() {
                 w.attemptSeq, w.itemId, w.reply, w.correct ? 1 : 0);
           continue;
         }
-        const auto finishedAt =
-            tx.scalar("SELECT FinishedAt FROM ExamAttempt WHERE Seq = ?", w.attemptSeq);
+        // Finished and its results shown (by any process): nothing lands.
+        const auto finishedAt = tx.scalar(
+            "SELECT FinishedAt FROM ExamAttempt WHERE Seq = ? AND Revealed = 0", w.attemptSeq);
         if (!finishedAt) continue;
         const std::int64_t seq = w.attemptSeq;
         if (w.itemId != 0 && w.reply != 0 && now - *finishedAt <= lateAnswerSeconds_) {

@@ -102,8 +102,6 @@ bool DevServer::start(std::string& error) {
       return false;
     }
   }
-  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
-  if (!codeKey) return false;
   const std::string address = options_.databaseAddress();
   if (sqlite) {
     const std::string dbPath = address.substr(7);
@@ -132,6 +130,10 @@ bool DevServer::start(std::string& error) {
     error = "database: " + error;
     return false;
   }
+  // The keys in the shared data folder are made by the first server, under
+  // the same lock, and read by the others.
+  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
+  if (!codeKey) return false;
   if (!Schema::prepare(*db_, error)) {
     error = "database schema: " + error;
     return false;
@@ -169,7 +171,6 @@ bool DevServer::start(std::string& error) {
   accounts_->setCodeKey(*codeKey);
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
-  startupLock.reset();
   store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
   writer_ = std::make_unique<AnswerWriter>(*db_, clock_, log_, ExamService::kLateAnswerSeconds);
   exams_ = std::make_unique<ExamService>(*db_, *store_, *accounts_, *writer_, log_);
@@ -180,10 +181,17 @@ bool DevServer::start(std::string& error) {
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode, clock_);
+  // One SQLite file has one process: its limits stay in that process's memory.
+  if (!sqlite) {
+    accounts_->shareLimitsIn(*db_);
+    videoRoute_->shareLimitsIn(*db_);
+  }
   sessions_ = std::make_unique<SessionStore>(*db_, clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
   if (!provider_->prepare(error)) return false;
+  provider_->storeIn(*db_);
+  startupLock.reset();
   routes_ = std::make_unique<ApiRoutes>(
       ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
                           *sessions_, *owners_, *provider_,

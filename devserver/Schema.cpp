@@ -441,12 +441,81 @@ CREATE INDEX SessionByLogin ON Session(UserLoginId, Seq);
 CREATE INDEX SessionByExpiry ON Session(ExpiresAt);
 )sql";
 
+// Guess and mail limits shared by the server processes of one database: one
+// row per limiter and key, the times of its failures and of its checks under
+// way, space-separated.
+constexpr std::string_view kGuessKeys = R"sql(
+CREATE TABLE GuessKey (
+  Limiter TEXT NOT NULL,
+  Key TEXT NOT NULL,
+  Failures TEXT NOT NULL,
+  Reservations TEXT NOT NULL,
+  UpdatedAt BIGINT NOT NULL,
+  PRIMARY KEY (Limiter, Key)
+);
+CREATE INDEX GuessKeyByAge ON GuessKey(Limiter, UpdatedAt);
+)sql";
+
+// The stand-in provider's one-time codes and access tokens (under hashes),
+// shared by the processes; and whether a finished attempt's results were
+// shown, after which no late answer lands, whichever process it reaches.
+constexpr std::string_view kSqliteProviderAndReview = R"sql(
+CREATE TABLE ProviderGrant (
+  CodeHash TEXT PRIMARY KEY NOT NULL,
+  Network INTEGER NOT NULL,
+  UserId TEXT NOT NULL,
+  Name TEXT NOT NULL,
+  Email TEXT NOT NULL,
+  ClientId TEXT NOT NULL,
+  RedirectUri TEXT NOT NULL,
+  Challenge TEXT NOT NULL,
+  ExpiresAt INTEGER NOT NULL
+);
+CREATE INDEX ProviderGrantByExpiry ON ProviderGrant(ExpiresAt);
+CREATE TABLE ProviderToken (
+  TokenHash TEXT PRIMARY KEY NOT NULL,
+  Network INTEGER NOT NULL,
+  UserId TEXT NOT NULL,
+  Name TEXT NOT NULL,
+  Email TEXT NOT NULL,
+  ExpiresAt INTEGER NOT NULL
+);
+CREATE INDEX ProviderTokenByExpiry ON ProviderToken(ExpiresAt);
+ALTER TABLE ExamAttempt ADD COLUMN Revealed INTEGER NOT NULL DEFAULT 0;
+)sql";
+constexpr std::string_view kPostgresqlProviderAndReview = R"sql(
+CREATE TABLE ProviderGrant (
+  CodeHash TEXT PRIMARY KEY NOT NULL,
+  Network BIGINT NOT NULL,
+  UserId TEXT NOT NULL,
+  Name TEXT NOT NULL,
+  Email TEXT NOT NULL,
+  ClientId TEXT NOT NULL,
+  RedirectUri TEXT NOT NULL,
+  Challenge TEXT NOT NULL,
+  ExpiresAt BIGINT NOT NULL
+);
+CREATE INDEX ProviderGrantByExpiry ON ProviderGrant(ExpiresAt);
+CREATE TABLE ProviderToken (
+  TokenHash TEXT PRIMARY KEY NOT NULL,
+  Network BIGINT NOT NULL,
+  UserId TEXT NOT NULL,
+  Name TEXT NOT NULL,
+  Email TEXT NOT NULL,
+  ExpiresAt BIGINT NOT NULL
+);
+CREATE INDEX ProviderTokenByExpiry ON ProviderToken(ExpiresAt);
+ALTER TABLE ExamAttempt ADD COLUMN Revealed BIGINT NOT NULL DEFAULT 0;
+)sql";
+
 const std::vector<Schema::Migration>& Schema::migrations() {
   // Append only: a migration once released is never edited, a change is a
   // new one. Each runs in its own transaction.
   static const std::vector<Migration> list = {
       {1, std::string(kSqliteTables) + std::string(kSqliteStart), std::string(kPostgresqlTables)},
       {2, std::string(kSqliteSessions), std::string(kPostgresqlSessions)},
+      {3, std::string(kGuessKeys), std::string(kGuessKeys)},
+      {4, std::string(kSqliteProviderAndReview), std::string(kPostgresqlProviderAndReview)},
   };
   return list;
 }

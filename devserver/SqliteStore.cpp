@@ -6,78 +6,76 @@
 #include <unordered_map>
 
 #include "Transaction.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
 
 namespace zaviro::devserver {
 
 namespace {
 
-class SqliteStatement final : public Statement {
+// The server's statements on the shared wrapper (zaviro_sqlite): its first
+// failure is recorded on the connection and reported to the transaction.
+class SqliteStoreStatement final : public Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
-  ~SqliteStatement() override { sqlite3_finalize(statement_); }
-  SqliteStatement(const SqliteStatement&) = delete;
-  SqliteStatement& operator=(const SqliteStatement&) = delete;
+  SqliteStoreStatement(db::SqliteConnection& connection, db::SqliteStatement statement)
+      : connection_(connection), statement_(std::move(statement)) {}
 
   void start(Transaction* owner, bool inert) override {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
+    statement_.reset();
     owner_ = owner;
     inert_ = inert;
     done_ = false;
   }
   void reset() override {
-    sqlite3_reset(statement_);
+    statement_.reset();
     done_ = true;
   }
   void bind(int index, std::int64_t value) override {
-    if (!inert_) report(sqlite3_bind_int64(statement_, index, value));
+    if (!inert_) report(statement_.bindInt64(index, value));
   }
   void bind(int index, double value) override {
-    if (!inert_) report(sqlite3_bind_double(statement_, index, value));
+    if (!inert_) report(statement_.bindReal(index, value));
   }
   void bind(int index, std::string_view value) override {
-    if (!inert_)
-      report(sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
-                               SQLITE_TRANSIENT));
+    if (!inert_) report(statement_.bindText(index, value));
   }
   void bindNull(int index) override {
-    if (!inert_) report(sqlite3_bind_null(statement_, index));
+    if (!inert_) report(statement_.bindNull(index));
   }
   bool next() override {
     if (inert_ || done_) return false;
-    const int rc = sqlite3_step(statement_);
-    if (rc == SQLITE_ROW) return true;
+    if (statement_.step()) return true;
     done_ = true;
-    if (rc != SQLITE_DONE) report(rc);
+    report(statement_);
     return false;
   }
   int run() override {
     while (next()) {
     }
     if (inert_) return 0;
-    return sqlite3_changes(db_);
+    return static_cast<int>(connection_.changes());
   }
-  std::int64_t i64(int column) const override { return sqlite3_column_int64(statement_, column); }
-  double f64(int column) const override { return sqlite3_column_double(statement_, column); }
-  std::string text(int column) const override {
-    const auto* p = sqlite3_column_text(statement_, column);
-    if (p == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(p),
-                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-  }
-  bool isNull(int column) const override {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-  }
+  std::int64_t i64(int column) const override { return read(statement_.int64At(column)); }
+  double f64(int column) const override { return read(statement_.realAt(column)); }
+  std::string text(int column) const override { return read(statement_.textAt(column)); }
+  bool isNull(int column) const override { return read(statement_.isNullAt(column)); }
 
  private:
-  void report(int rc) {
-    if (rc == SQLITE_OK) return;
+  void report(const db::SqliteStatement&) {
+    if (connection_.ok()) return;
     inert_ = true;
-    if (owner_ != nullptr) owner_->fail(sqlite3_errmsg(db_));
+    if (owner_ != nullptr) owner_->fail(connection_.error());
+  }
+  // A read that failed (a value of another storage class) fails the
+  // transaction like any other error.
+  template <typename T>
+  T read(T value) const {
+    if (!connection_.ok() && owner_ != nullptr) owner_->fail(connection_.error());
+    return value;
   }
 
-  sqlite3* db_;
-  sqlite3_stmt* statement_;
+  db::SqliteConnection& connection_;
+  mutable db::SqliteStatement statement_;
   Transaction* owner_ = nullptr;
   bool inert_ = false;
   bool done_ = false;
@@ -88,19 +86,28 @@ struct TextHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-class SqliteConnection final : public Connection {
+class SqliteStoreConnection final : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {}
-  ~SqliteConnection() override {
+  explicit SqliteStoreConnection(std::unique_ptr<db::SqliteConnection> connection)
+      : connection_(std::move(connection)) {}
+  ~SqliteStoreConnection() override {
+    // Statements go before the connection they were prepared on.
     statements_.clear();
     nothing_.reset();
-    sqlite3_close(db_);
+  }
+
+  bool open(std::string& error) {
+    if (connection_->ok()) return true;
+    error = connection_->error();
+    return false;
   }
 
   bool execScript(std::string_view sql, std::string& error) override {
+    // A new unit of work starts clean; the last one's failure was rolled back.
+    if (sql == "BEGIN") connection_->clearFailure();
     std::string text(sql);
     char* message = nullptr;
-    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
       error = message != nullptr ? message : sqlite3_errstr(rc);
       sqlite3_free(message);
@@ -121,12 +128,13 @@ class SqliteConnection final : public Connection {
   Statement& nothing() override {
     if (!nothing_) {
       std::string ignored;
-      nothing_ = prepare("SELECT 0 WHERE 0", ignored);
+      nothing_ = std::make_unique<SqliteStoreStatement>(*connection_,
+                                                        connection_->prepare("SELECT 0 WHERE 0"));
     }
     return *nothing_;
   }
 
-  std::int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+  std::int64_t lastInsertId() override { return sqlite3_last_insert_rowid(connection_->handle()); }
   bool lost() override { return false; }  // a file does not go away
 
   std::vector<std::string> preparedTexts() const {
@@ -138,18 +146,15 @@ class SqliteConnection final : public Connection {
 
  private:
   std::unique_ptr<Statement> prepare(std::string_view sql, std::string& error) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-    if (rc != SQLITE_OK) {
-      error = sqlite3_errmsg(db_);
-      sqlite3_finalize(raw);
+    db::SqliteStatement statement = connection_->prepare(sql);
+    if (!connection_->ok()) {
+      error = connection_->error();
       return nullptr;
     }
-    return std::make_unique<SqliteStatement>(db_, raw);
+    return std::make_unique<SqliteStoreStatement>(*connection_, std::move(statement));
   }
 
-  sqlite3* db_;
+  std::unique_ptr<db::SqliteConnection> connection_;
   std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
       statements_;
   std::unique_ptr<Statement> nothing_;
@@ -157,7 +162,7 @@ class SqliteConnection final : public Connection {
 
 class SqliteDatabase final : public Database {
  public:
-  explicit SqliteDatabase(std::unique_ptr<SqliteConnection> connection)
+  explicit SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection)
       : connection_(std::move(connection)) {}
 
   Kind kind() const override { return Kind::Sqlite; }
@@ -177,22 +182,15 @@ class SqliteDatabase final : public Database {
 
  private:
   std::mutex mutex_;
-  std::unique_ptr<SqliteConnection> connection_;
+  std::unique_ptr<SqliteStoreConnection> connection_;
 };
 
 }  // namespace
 
 std::unique_ptr<Database> openSqliteStore(const std::string& path, std::string& error) {
-  sqlite3* db = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
-    sqlite3_close(db);
-    return nullptr;
-  }
-  auto connection = std::make_unique<SqliteConnection>(db);
+  auto connection = std::make_unique<SqliteStoreConnection>(std::make_unique<db::SqliteConnection>(
+      path, db::SqliteConnection::OpenMode::ReadWriteCreate));
+  if (!connection->open(error)) return nullptr;
   // WAL without a sync per commit: a commit costs a write, not an fsync; a
   // power cut can lose the last commits but never leaves a torn file. The
   // log is copied back by the server's checkpointer thread, not by commits.

@@ -20,6 +20,13 @@ namespace zaviro::devserver {
 // a request that carries the access code, with byte ranges for seeking.
 class VideoRoute {
  public:
+  // The access-code limits counted in the database, shared by every server
+  // process on it.
+  void shareLimitsIn(Database& db) {
+    guesses_.storeIn(db, "video-code");
+    shed_.storeIn(db, "video-code-shed");
+  }
+
   VideoRoute(LessonVideos& videos, std::string accessCode, const Clock& clock)
       : videos_(videos), accessCode_(std::move(accessCode)), clock_(clock) {}
 

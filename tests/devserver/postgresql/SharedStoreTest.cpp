@@ -2,13 +2,18 @@
 #include <httplib.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildServer.h"
+#include "IdentityProvider.h"
 #include "Schema.h"
 #include "support/ClosedPort.h"
 #include "support/PrivatePostgres.h"
@@ -211,6 +216,106 @@ TEST(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 200) << back->body;
   EXPECT_NE(back->body.find("\"Status\":1"), std::string::npos);
+}
+
+// 200 wrong codes at once, spread over three servers on one database: the
+// address's own share (10) and the shared lane (20) are counted in the
+// database under the key's row lock, so no more checks run than the two
+// allow together, whichever process each guess reached.
+TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowed) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  constexpr int kGuesses = 200;
+  std::vector<int> statuses(kGuesses, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < 20; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < 20) {
+      }
+      for (int i = t; i < kGuesses; i += 20) {
+        httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(i) % ports.size()]);
+        char code[16];
+        std::snprintf(code, sizeof code, "ZZ%02d-%04d", i % 100, i);
+        auto answer = client.Get(std::string("/user/VACFP/") + code);
+        statuses[static_cast<std::size_t>(i)] = answer ? answer->status : -1;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int status : statuses) EXPECT_EQ(status, 200);
+  auto failures = [&](const std::string& limiter, const std::string& key) {
+    const std::string times =
+        queryOne(cluster.url, "SELECT Failures FROM GuessKey WHERE Limiter = '" + limiter +
+                                  "' AND Key = '" + key + "'");
+    return times.empty() ? 0 : 1 + static_cast<int>(std::count(times.begin(), times.end(), ' '));
+  };
+  const int own = failures("code", "client:127.0.0.1");
+  const int shed = failures("code-shed", "shed");
+  EXPECT_EQ(own, 10);
+  EXPECT_EQ(shed, 20);
+  EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM GuessKey WHERE Reservations <> ''"), "0")
+      << "every reservation ended";
+}
+
+// The stand-in social sign-in through three processes, as a front's round
+// robin would spread it: the code one of them made is exchanged at another,
+// once only, and its access token is honoured by a third.
+TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  const std::string verifier = "a-verifier-of-the-program-at-least-forty-three-characters-long";
+  const std::string query =
+      "response_type=code&client_id=zaviro-desktop.apps.zaviro.test&redirect_uri=http%3A%2F%2F127."
+      "0.0.1%3A49152%2Fcallback&state=s1&code_challenge=" +
+      IdentityProvider::challengeOf(verifier) +
+      "&code_challenge_method=S256&scope=openid%20email%20profile";
+  httplib::Client a("127.0.0.1", ports[0]), b("127.0.0.1", ports[1]), c("127.0.0.1", ports[2]);
+  auto page = a.Get("/idp/google/authorize?" + query);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  auto chosen =
+      b.Post("/idp/google/consent", query + "&identity=sara", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->status, 302);
+  std::smatch m;
+  const std::string location = chosen->get_header_value("Location");
+  ASSERT_TRUE(std::regex_search(location, m, std::regex("code=([^&]+)"))) << location;
+  const std::string exchange =
+      "grant_type=authorization_code&code=" + m[1].str() +
+      "&redirect_uri=http%3A%2F%2F127.0.0.1%3A49152%2Fcallback&client_id=zaviro-desktop.apps."
+      "zaviro.test&code_verifier=" +
+      verifier;
+  auto tokens = c.Post("/idp/google/token", exchange, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(tokens);
+  ASSERT_EQ(tokens->status, 200) << tokens->body;
+  auto again = a.Post("/idp/google/token", exchange, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 400);
+  ASSERT_TRUE(std::regex_search(tokens->body, m, std::regex(R"re("access_token":"([^"]+)")re")));
+  auto me = b.Get("/idp/google/userinfo", {{"Authorization", "Bearer " + m[1].str()}});
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->status, 200) << me->body;
+  EXPECT_NE(me->body.find("\"sub\""), std::string::npos) << me->body;
+  EXPECT_EQ(queryOne(cluster.url,
+                     "SELECT COUNT(*) FROM ProviderToken WHERE TokenHash = '" + m[1].str() + "'"),
+            "0")
+      << "tokens are kept under their hashes";
 }
 
 }  // namespace
