@@ -32,6 +32,7 @@ class ServerProcess {
   void stop(int signal = 15);
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
   // Every line it printed since it was made (across restarts).
   std::vector<std::string> lines() const;

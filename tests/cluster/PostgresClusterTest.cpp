@@ -2,16 +2,24 @@
 // and the faults an operator meets: a process killed, the database stopped,
 // every process restarted, the connection pool used up. The client is the
 // real headless driver; time in it is its virtual clock.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Cluster.h"
@@ -35,8 +43,9 @@ class PostgresCluster : public ::testing::Test {
   }
 
   // `count` processes on the database, one data and one videos folder, and
-  // the front before them.
-  void start(int count, std::vector<std::string> extra = {}) {
+  // the front before them (before process i, at `upstream(i)` when given).
+  void start(int count, std::vector<std::string> extra = {},
+             const std::function<int(std::size_t)>& upstream = {}) {
     for (int i = 0; i < count; ++i) {
       std::vector<std::string> args = {"--database",
                                        pg.url(),
@@ -53,7 +62,8 @@ class PostgresCluster : public ::testing::Test {
       ASSERT_TRUE(servers.back()->start()) << ::testing::PrintToString(servers.back()->lines());
     }
     std::vector<int> ports;
-    for (const auto& s : servers) ports.push_back(s->port());
+    for (std::size_t i = 0; i < servers.size(); ++i)
+      ports.push_back(upstream ? upstream(i) : servers[i]->port());
     front = std::make_unique<Front>(folder.path() / "nginx", videos, ports);
     ASSERT_TRUE(front->ok()) << front->error();
   }
@@ -160,19 +170,136 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
   driver.quit();
 }
 
-// One process dies with SIGKILL in the middle of the exam: the client goes on
+// Between the front and one server process: passes everything on until it
+// is armed; then, the moment that process has answered a question request,
+// it kills the process with SIGKILL and drops the connection before the
+// answer reaches the front. From then on its port refuses, as a dead
+// process's does.
+class KillOnAnswer {
+ public:
+  KillOnAnswer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
+    ::listen(listener_, 64);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+  }
+  ~KillOnAnswer() {
+    close();
+    if (acceptor_.joinable()) acceptor_.join();
+    for (auto& t : relays_) t.join();
+  }
+  int port() const { return port_; }
+  // Starts relaying to the process (once its port is known).
+  void relayTo(const ServerProcess& target) {
+    target_ = &target;
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        std::lock_guard lock(mutex_);
+        relays_.emplace_back([this, c] { relay(c); });
+      }
+    });
+  }
+  void arm() { armed_ = true; }
+  bool killed() const { return killed_; }
+
+ private:
+  void close() {
+    std::lock_guard lock(mutex_);
+    if (listener_ < 0) return;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    listener_ = -1;
+  }
+  void relay(int front) {
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(target_->port()));
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      bool question = false;
+      char buffer[65536];
+      pollfd fds[2] = {{front, POLLIN, 0}, {server, POLLIN, 0}};
+      while (!killed_ && ::poll(fds, 2, 100) >= 0) {
+        if (killed_) break;
+        bool ended = false;
+        for (int i = 0; i < 2 && !ended; ++i) {
+          if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+          const auto n = ::read(fds[i].fd, buffer, sizeof buffer);
+          if (n <= 0) {
+            ended = true;
+            break;
+          }
+          if (i == 0)
+            question = std::string_view(buffer, static_cast<std::size_t>(n))
+                           .starts_with("POST /Game/GEAI/");
+          if (i == 1 && question && armed_ && !killed_.exchange(true)) {
+            // The process has done the request's work and begun its answer.
+            ::kill(target_->pid(), SIGKILL);
+            close();
+            ended = true;
+            break;
+          }
+          for (ssize_t sent = 0; sent < n && !ended;) {
+            const auto w =
+                ::write(fds[1 - i].fd, buffer + sent, static_cast<std::size_t>(n - sent));
+            ended = w <= 0;
+            sent += w > 0 ? w : 0;
+          }
+        }
+        if (ended) break;
+      }
+    }
+    ::close(server);
+    ::close(front);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  const ServerProcess* target_ = nullptr;
+  std::atomic<bool> armed_{false}, killed_{false};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> relays_;
+};
+
+// One process dies with SIGKILL in the middle of the exam, right after it
+// has taken an answer and before its reply is out: the client goes on
 // through the others and every chosen option is in the database.
-TEST_F(PostgresCluster, AProcessKilledMidExamLosesNothing) {
-  start(3);
+TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
+  KillOnAnswer relay;
+  start(3, {}, [&](std::size_t i) { return i == 1 ? relay.port() : servers[i]->port(); });
+  relay.relayTo(*servers[1]);
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_TRUE(driver.running());
   signIn(driver);
   ASSERT_EQ(driver.screen(), "ZaviroExams");
   std::map<std::int64_t, std::int64_t> chosen;
   auto shown = openStartStage(driver);
-  for (int i = 0; i < 3; ++i) shown = answer(driver, shown, chosen);
-  servers[1]->stop(SIGKILL);
-  for (int i = 0; i < 3; ++i) shown = answer(driver, shown, chosen);
+  shown = answer(driver, shown, chosen);
+  relay.arm();
+  // Round robin brings a question request to that process within a few.
+  for (int i = 0; i < 6 && !relay.killed(); ++i) shown = answer(driver, shown, chosen);
+  ASSERT_TRUE(relay.killed());
+  // The front had no reply to pass on, and sent the request nowhere else.
+  bool lost = false;
+  for (const auto& e : driver.all())
+    lost = lost || (e.at("event") == "log" &&
+                    e.at("line").as_string() ==
+                        "ExamConduction: a question report was not answered (HTTP 502)");
+  EXPECT_TRUE(lost) << "the request was under way when its process died";
+  servers[1]->stop(SIGKILL);  // reaped
+  // The answer whose reply was lost is sent again; the exam goes on.
+  driver.advance(10);
+  bool paired = false;
+  if (!shownItem(shown, paired)) shown = driver.all();
   finishAndCheck(driver, shown, chosen);
   driver.quit();
 }
