@@ -6,7 +6,7 @@
 // (tests/support/private-postgres). Also the database round trips per
 // request, counted on the wire between a server and PostgreSQL.
 //
-//   bench_ClusterBench [--load_seconds=S] [--only=sqlite|postgresql]
+//   bench_ClusterBench [--load_seconds=S] [--only=sqlite|postgresql|trips]
 //
 // Prints one table; the goals (throughput at least 0.7x linear in the
 // processes up to the core count, no errors, GEAI p99 <= 20 ms at 200
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -156,6 +157,16 @@ class CountingRelay {
   }
   int port() const { return port_; }
   long trips() const { return trips_; }
+  // While tracing, the statements of each round trip, one line a trip.
+  void trace(bool on) {
+    std::lock_guard lock(mutex_);
+    tracing_ = on;
+    if (on) traced_.clear();
+  }
+  std::vector<std::string> traced() {
+    std::lock_guard lock(mutex_);
+    return traced_;
+  }
 
  private:
   void relay(int client) {
@@ -172,6 +183,28 @@ class CountingRelay {
     bool asked = false;
     char buffer[65536];
     pollfd fds[2] = {{client, POLLIN, 0}, {db, POLLIN, 0}};
+    // The server's messages: Parse names a statement's text, Bind runs one,
+    // Query runs a text.
+    std::map<std::string, std::string> named;
+    std::string trip;
+    auto note = [&](const char* at, const char* end) {
+      while (end - at >= 5) {
+        const char type = at[0];
+        const std::uint32_t length = (std::uint32_t(std::uint8_t(at[1])) << 24) |
+                                     (std::uint32_t(std::uint8_t(at[2])) << 16) |
+                                     (std::uint32_t(std::uint8_t(at[3])) << 8) |
+                                     std::uint32_t(std::uint8_t(at[4]));
+        if (length < 4 || end - at < static_cast<std::ptrdiff_t>(length) + 1) return;
+        const std::string body(at + 5, length - 4);
+        const std::string first = body.c_str();
+        const std::string second =
+            body.size() > first.size() ? body.c_str() + first.size() + 1 : "";
+        if (type == 'P') named[first] = second;
+        if (type == 'B') trip += "[" + named[second] + "] ";
+        if (type == 'Q') trip += "[" + first + "] ";
+        at += length + 1;
+      }
+    };
     while (!stopping_) {
       if (::poll(fds, 2, 200) < 0) break;
       bool closed = false;
@@ -182,10 +215,16 @@ class CountingRelay {
           closed = true;
           break;
         }
-        if (i == 0) asked = true;
+        if (i == 0) {
+          asked = true;
+          note(buffer, buffer + n);
+        }
         if (i == 1 && asked) {
           ++trips_;
           asked = false;
+          std::lock_guard lock(mutex_);
+          if (tracing_ && !trip.empty()) traced_.push_back(trip);
+          trip.clear();
         }
         const int to = fds[1 - i].fd;
         for (ssize_t sent = 0; sent < n;) {
@@ -208,6 +247,8 @@ class CountingRelay {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<long> trips_{0};
+  bool tracing_ = false;
+  std::vector<std::string> traced_;
   std::thread acceptor_;
   std::mutex mutex_;
   std::vector<std::thread> relays_;
@@ -455,6 +496,14 @@ bool countTrips(const std::string& database, Trips& out) {
     c.Post("/Game/GEAI/{EAIR}", taker.signature, questionBody(taker, i + 1, true),
            "application/json");
   });
+  // What one question with an answer report asks of the database.
+  relay.trace(true);
+  c.Post("/Game/GEAI/{EAIR}", taker.signature, questionBody(taker, 3, true), "application/json");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // work left after the answer
+  relay.trace(false);
+  std::printf("\nthe round trips of one question with an answer report:\n");
+  for (const auto& t : relay.traced()) std::printf("  %s\n", t.c_str());
+  // Sign-ins last: each ends the taker's oldest session.
   out.signIn = per([&](int i) { signIn(takers, 0, i, c); });
   return true;
 }
@@ -475,12 +524,13 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "sqlite") measure("SQLite", "", 1, rows);
   Trips trips;
   bool counted = false;
-  if (only.empty() || only == "postgresql") {
+  if (only.empty() || only == "postgresql" || only == "trips") {
     testsupport::PrivatePostgres pg;
     if (!pg.installed() || !pg.running()) {
       std::fprintf(stderr, "PostgreSQL: %s\n", pg.error().c_str());
     } else {
       for (const int processes : {1, 2, 4}) {
+        if (only == "trips") break;
         const std::string database = pg.createDatabase("bench" + std::to_string(processes));
         if (database.empty() || !measure("PostgreSQL", database, processes, rows)) break;
       }
