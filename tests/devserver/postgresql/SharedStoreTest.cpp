@@ -318,5 +318,39 @@ TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
       << "tokens are kept under their hashes";
 }
 
+// A device that signed in to the account through one process is known to
+// every other: a stranger's wrong guesses through a second process hold the
+// account, not the owner's device at a third.
+TEST(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  const std::string reasonRight = "\"Reason\":2";
+  const httplib::Headers device = {{"X-Device-Key", "owner-device-0123456789abcdef0123456789"}};
+  httplib::Client a("127.0.0.1", ports[0]), b("127.0.0.1", ports[1]), c("127.0.0.1", ports[2]);
+  auto first = a.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo", device);
+  ASSERT_TRUE(first);
+  ASSERT_NE(first->body.find(reasonRight), std::string::npos) << first->body;
+  for (int i = 0; i < 30; ++i) {
+    auto wrong = b.Get("/user/?u=demo%40zaviro.test&p=wrong-" + std::to_string(i));
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->body.find(reasonRight), std::string::npos);
+  }
+  // Without the device the right password is held as well (this address
+  // guessed wrong thirty times).
+  auto stranger = c.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->body.find(reasonRight), std::string::npos) << stranger->body;
+  auto owner = c.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo", device);
+  ASSERT_TRUE(owner);
+  EXPECT_NE(owner->body.find(reasonRight), std::string::npos) << owner->body;
+}
+
 }  // namespace
 }  // namespace zaviro::devserver::test
