@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -212,6 +213,9 @@ int main(int argc, char** argv) {
     log.line("First frame of " + name.toStdString() + " drawn " +
              std::to_string(static_cast<long>(app::ProcessAge::milliseconds())) +
              " ms after the process started");
+    // Once the first screen shows, the loading screen and sign-in give the
+    // time to make first openings fast.
+    QTimer::singleShot(0, &desktop, [&desktop] { desktop.warmUp(); });
   });
   app::TerminationSignals signals([] { QGuiApplication::quit(); });
 

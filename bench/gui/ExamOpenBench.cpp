@@ -128,6 +128,12 @@ double megabytes(pid_t root, bool descendants, const std::string& file, const st
 
 void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   using namespace zaviro;
+  // A fresh cache folder: the first openings pay for compiling as on a new
+  // installation. Argument 1: warmed up as the program does while its
+  // loading screen shows; 0: not.
+  const bool warmed = state.range(0) == 1;
+  zaviro::testsupport::TempFolder cache;
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.path().string()));
   testsupport::ReferenceServer server;
   testsupport::ExamTaker taker{server.baseUrl()};
   testsupport::TempFolder data;
@@ -172,6 +178,13 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
                        [&] { return scheduler.wantsNextFrame() || http.inFlight() > 0; },
                        [&] { return scheduler.nextDue(); }});
   desktop.show();
+  if (warmed) {
+    desktop.warmUp();
+    if (!spin([&] { return desktop.warm(); }, 30'000)) {
+      state.SkipWithError("the warm-up did not finish");
+      return;
+    }
+  }
 
   const int port = std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1));
   httplib::Client api("127.0.0.1", port);
@@ -287,6 +300,8 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   state.counters["rss_mb_growth_second_to_last"] = rssLastOpen - rssSecondOpen;
 }
 BENCHMARK(OpenExamScreenToFirstQuestionDrawn)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

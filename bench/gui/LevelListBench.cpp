@@ -55,6 +55,12 @@ bool spin(const std::function<bool()>& done, int ms) {
 
 void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
   using namespace zaviro;
+  // A fresh cache folder: the first openings pay for compiling as on a new
+  // installation. Argument 1: warmed up as the program does while its
+  // loading screen shows; 0: not.
+  const bool warmed = state.range(0) == 1;
+  zaviro::testsupport::TempFolder cache;
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.path().string()));
   testsupport::ReferenceServer server;
   {
     // Another device of the user: start stage done, geometry under way.
@@ -105,6 +111,13 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
   QObject::connect(&desktop, &platform::QtDesktop::screenDrawn,
                    [&](const QString& name) { drawn = name.toStdString(); });
   desktop.show();
+  if (warmed) {
+    desktop.warmUp();
+    if (!spin([&] { return desktop.warm(); }, 30'000)) {
+      state.SkipWithError("the warm-up did not finish");
+      return;
+    }
+  }
 
   // Signed in through the sign-in screen; the sync brings the levels.
   client.start(screens::zaviroLogin);
@@ -163,6 +176,8 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
   state.counters["items_in_use"] = static_cast<double>(desktop.listItems().inUse());
 }
 BENCHMARK(TapSubjectToFirstFrameOfItsLevels)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -8,7 +8,9 @@
 #include <QFont>
 #include <QQuickWindow>
 #include <QScreen>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -41,6 +43,21 @@ std::vector<std::string> screenFiles() {
   return {names.begin(), names.end()};
 }
 
+// A table whose rows come from many test processes (one per screen): each
+// keeps its rows in a file of their own, and the table is made again from
+// all of them.
+void writeTable(const std::string& name, const std::string& header,
+                const std::map<std::string, std::string>& rows) {
+  const auto folder = std::filesystem::path(ZAVIRO_TEST_BINARY_DIR) / (name + "-rows");
+  std::filesystem::create_directories(folder);
+  for (const auto& [key, row] : rows) std::ofstream(folder / (key + ".md")) << row << "\n";
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path());
+  std::ofstream out(std::filesystem::path(ZAVIRO_TEST_BINARY_DIR) / (name + ".md"));
+  out << header << "\n";
+  for (const auto& file : files) out << std::ifstream(file).rdbuf();
+}
+
 // One line of the table.
 struct Walk {
   int objects = 0;
@@ -62,17 +79,20 @@ std::map<std::string, Walk>& table() {
 class KeyboardWalk : public GuiFixture, public ::testing::WithParamInterface<std::string> {
  protected:
   static void TearDownTestSuite() {
-    std::ofstream out(std::filesystem::path(ZAVIRO_TEST_BINARY_DIR) / "keyboard-table.md");
-    out << "| screen | objects | unnamed | Tab reaches all | reading order | focus visible | on "
-           "screen | Escape |\n"
-           "|---|---|---|---|---|---|---|---|\n";
+    std::map<std::string, std::string> rows;
     for (const auto& [screen, w] : table()) {
-      out << "| " << screen << " | " << w.objects << " | " << w.unnamed << " | "
+      std::ostringstream row;
+      row << "| " << screen << " | " << w.objects << " | " << w.unnamed << " | "
           << (w.reachesAll ? "yes" : "no") << " | "
           << (w.readingOrder ? "yes" : ::testing::PrintToString(w.outOfOrder)) << " | "
           << (w.focusShown ? "yes" : "no") << " | " << (w.shownOnScreen ? "yes" : "no") << " | "
-          << w.escape << " |\n";
+          << w.escape << " |";
+      rows[screen] = row.str();
     }
+    writeTable("keyboard-table",
+               "| screen | objects | unnamed | Tab reaches all | reading order | focus visible | "
+               "on screen | Escape |\n|---|---|---|---|---|---|---|---|",
+               rows);
   }
 
   QQuickWindow& window() { return desktop->window(); }
@@ -385,6 +405,9 @@ TEST_F(ExamPageKeys, ThePageTakesTheKeyboardAndEscapeClosesItsSummaryFirst) {
              screens().currentRoot()->window()->contentItem()->findChild<QQuickItem*>("webLayer")))
       << "the keyboard is on the page, not on " << focused->objectName().toStdString();
   EXPECT_TRUE(screens().pageShown());
+  QQuickItem* waiting = screens().currentRoot()->findChild<QQuickItem*>("txtExamLoading");
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_FALSE(waiting->isVisible()) << "the wait label stays in the tree over the shown page";
 
   // What a screen reader finds in the page: its document, with the page's
   // controls by their Arabic names (built whether or not a reader announced
@@ -442,6 +465,7 @@ TEST_F(ExamPageKeys, ThePageTakesTheKeyboardAndEscapeClosesItsSummaryFirst) {
 
   web.close();
   EXPECT_FALSE(screens().pageShown());
+  EXPECT_TRUE(waiting->isVisible()) << "without its page the screen says what it waits for";
 }
 
 // The window fits the screen, whatever the stage's size; at a larger text
@@ -493,12 +517,148 @@ TEST_F(LargerText, TheWindowFitsTheScreenAndTextsGrowWithoutLeavingTheirBoxes) {
       EXPECT_GE(text->property("minimumPixelSize").toInt(),
                 text->property("zaviroLeastPixelSize").toInt());
     }
+    // Texts sized by their content grow too, where there is room.
+    for (QQuickItem* text : screens().currentRoot()->findChildren<QQuickItem*>()) {
+      const int usual = text->property("zaviroFreePixelSize").toInt();
+      if (usual > 0 && text->isVisible() &&
+          text->property("font").value<QFont>().pixelSize() > usual)
+        ++grown;
+    }
     EXPECT_GE(grown, 3) << screen;
     if (screen == "zaviroLogin" || screen == "RegisterUser") {
       EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / ("TextSize150-" + screen + ".png")));
     }
   }
 }
+
+// At 1.5× text every screen keeps its layout: the texts sized by their
+// content grow where there is room, and none runs into a text or a control
+// it did not touch at the usual size or is pushed out of the screen or of a
+// clipping view. Each screen's counts go into text-size-table.md.
+struct Growth {
+  int free = 0;
+  int grown = 0;
+};
+
+std::map<std::string, Growth>& growthTable() {
+  static std::map<std::string, Growth> rows;
+  return rows;
+}
+
+class LargerTextScreens : public GuiFixture, public ::testing::WithParamInterface<std::string> {
+ protected:
+  static void TearDownTestSuite() {
+    std::map<std::string, std::string> rows;
+    for (const auto& [screen, g] : growthTable())
+      rows[screen] =
+          "| " + screen + " | " + std::to_string(g.free) + " | " + std::to_string(g.grown) + " |";
+    writeTable("text-size-table",
+               "| screen | texts sized by their content | grown at 1.5× |\n|---|---|---|", rows);
+  }
+
+  struct Shown {
+    QQuickItem* item;
+    QRectF box;
+    bool contained;
+  };
+  static QRectF box(const QQuickItem* i) {
+    return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+  }
+  // The texts and controls that show, where they are.
+  std::vector<Shown> shown() {
+    QQuickItem* root = screens().currentRoot();
+    std::vector<Shown> out;
+    for (QQuickItem* i : root->findChildren<QQuickItem*>()) {
+      const bool text = i->metaObject()->indexOfProperty("font") >= 0 &&
+                        i->metaObject()->indexOfProperty("text") >= 0 &&
+                        !i->property("text").toString().isEmpty();
+      if (!(text || i->activeFocusOnTab()) || !i->isVisible() || i->opacity() < 0.01 ||
+          i->width() < 1 || i->height() < 1)
+        continue;
+      const QRectF b = box(i).adjusted(0.5, 0.5, -0.5, -0.5);
+      bool in = box(root).contains(b);
+      for (QQuickItem* p = i->parentItem(); in && p != nullptr && p != root; p = p->parentItem())
+        in = !p->clip() || box(p).contains(b);
+      out.push_back({i, box(i), in});
+    }
+    return out;
+  }
+  void drawn() {
+    bool done = false;
+    auto once =
+        QObject::connect(&desktop->window(), &QQuickWindow::frameSwapped, [&] { done = true; });
+    desktop->window().update();
+    ASSERT_TRUE(processUntil([&] { return done; }));
+    QObject::disconnect(once);
+  }
+};
+
+TEST_P(LargerTextScreens, TextsGrowWhereThereIsRoomAndRunIntoNothingNew) {
+  const std::string screen = GetParam();
+  ASSERT_TRUE(openScreen(screen));
+  ASSERT_TRUE(processUntil([&] { return desktop->window().isExposed(); }));
+  drawn();
+  const std::vector<Shown> before = shown();
+  desktop->setTextScale(1.5);
+  drawn();
+  drawn();
+  Growth& g = growthTable()[screen];
+  for (QQuickItem* i : screens().currentRoot()->findChildren<QQuickItem*>()) {
+    const int usual = i->property("zaviroFreePixelSize").toInt();
+    if (usual <= 0) continue;
+    ++g.free;
+    const int now = i->property("font").value<QFont>().pixelSize();
+    EXPECT_GE(now, usual) << i->objectName().toStdString() << " became smaller";
+    if (now > usual) ++g.grown;
+  }
+  std::map<QQuickItem*, Shown> after;
+  for (const Shown& s : shown()) after[s.item] = s;
+  const auto common = [](const QRectF& a, const QRectF& b) {
+    const QRectF c = a.intersected(b);
+    return c.width() > 0.5 && c.height() > 0.5 ? c.width() * c.height() : 0.0;
+  };
+  const auto inside = [](const QRectF& a, const QRectF& b) {
+    return b.adjusted(-0.5, -0.5, 0.5, 0.5).contains(a);
+  };
+  const auto name = [](const QQuickItem* i) {
+    return i->objectName().isEmpty() ? i->property("text").toString().toStdString()
+                                     : i->objectName().toStdString();
+  };
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    auto a = after.find(before[i].item);
+    if (a == after.end()) continue;
+    EXPECT_TRUE(!before[i].contained || a->second.contained)
+        << screen << ": " << name(before[i].item) << " is pushed out of sight";
+    for (std::size_t j = i + 1; j < before.size(); ++j) {
+      auto b = after.find(before[j].item);
+      if (b == after.end()) continue;
+      const QRectF& wasA = before[i].box;
+      const QRectF& wasB = before[j].box;
+      const QRectF& nowA = a->second.box;
+      const QRectF& nowB = b->second.box;
+      // A label stays inside its button; two things apart stay apart; an
+      // overlap there was may shrink but not grow.
+      if (inside(wasA, wasB) || inside(wasB, wasA)) {
+        EXPECT_TRUE(inside(wasA, wasB) ? inside(nowA, nowB) : inside(nowB, nowA))
+            << screen << ": " << name(before[i].item) << " and " << name(before[j].item)
+            << " no longer lie one inside the other";
+        continue;
+      }
+      if (before[i].item->isAncestorOf(before[j].item) ||
+          before[j].item->isAncestorOf(before[i].item))
+        continue;
+      EXPECT_LE(common(nowA, nowB), common(wasA, wasB) + 1.0)
+          << screen << ": " << name(before[i].item) << " runs into " << name(before[j].item);
+    }
+  }
+  if (screen == "ZaviroExams" || screen == "QudratStages" || screen == "AllAttempts") {
+    EXPECT_TRUE(desktop->saveScreenshot(screenshotFolder() / ("TextSize150-" + screen + ".png")));
+  }
+  desktop->setTextScale(1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, LargerTextScreens, ::testing::ValuesIn(screenFiles()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace zaviro::testsupport

@@ -286,6 +286,12 @@ TEST_F(LearningFlow, QuestionOfTheDayAnsweredOnItsPageAndShownAgain) {
   ASSERT_TRUE(click("btnQueastionOfTheDay"));
   ASSERT_TRUE(onScreen(screens::QuestionOfTheDay));
   ASSERT_TRUE(realUntil(pageLoaded));
+  // Once the page covers the screen its wait card leaves the reader's tree.
+  ASSERT_TRUE(realUntil([&] { return desktop.screens().pageShown(); }));
+  QQuickItem* waiting =
+      desktop.screens().currentRoot()->findChild<QQuickItem*>("QuestionOfTheDayWaiting");
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_FALSE(waiting->isVisible());
   realUntil([] { return false; }, 1500);
   picture("QuestionOfTheDay");
 

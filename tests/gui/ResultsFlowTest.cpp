@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <algorithm>
 
 #include "GuiFixture.h"
@@ -286,6 +287,26 @@ TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {
   EXPECT_TRUE(item("AttemptsChart")->isVisible());
   picture("AllAttempts");
 
+  // Tab reaches every line, and each line's focus ring shows whole inside the
+  // list's clip.
+  QQuickItem* clipArea = item("AllAttemptParentPanel");
+  const QRectF inSight =
+      clipArea->mapRectToScene(QRectF(0, 0, clipArea->width(), clipArea->height()));
+  for (QQuickItem* line : lines) {
+    for (int tabs = 0; tabs < 20 && desktop.window().activeFocusItem() != line; ++tabs)
+      QTest::keyClick(&desktop.window(), Qt::Key_Tab);
+    ASSERT_EQ(desktop.window().activeFocusItem(), line)
+        << "Tab never reaches " << line->objectName().toStdString();
+    QQuickItem* ring = nullptr;
+    for (QQuickItem* part : line->childItems())
+      if (part->isVisible() && part->z() >= 10) ring = part;
+    ASSERT_NE(ring, nullptr) << "no focus ring shows on " << line->objectName().toStdString();
+    const QRectF box = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_TRUE(inSight.contains(box))
+        << line->objectName().toStdString() << "'s ring is cut off by the list's edge";
+  }
+  picture("AllAttempts-Focus");
+
   // The first attempt opens its own result, without a back button.
   ASSERT_TRUE(clickItem(lines[0]));
   ASSERT_TRUE(onScreen(screens::ExamResultLevel));
@@ -330,7 +351,8 @@ TEST_F(ResultsFlow, TenThousandAttemptsDrawAndScroll) {
   EXPECT_EQ(attemptLines().front()->objectName(), "AllAttempts_PreFeb_Controller#1");
   QQuickItem* list = item("AllAttemptParentPanel");
   auto offset = [view] {
-    return view->property("contentY").toDouble() - view->property("originY").toDouble();
+    return view->property("contentY").toDouble() - view->property("originY").toDouble() +
+           view->property("topMargin").toDouble();
   };
   EXPECT_DOUBLE_EQ(offset(), 0);  // at the top
   ASSERT_TRUE(click("ScrollMoveDown"));

@@ -4,6 +4,7 @@
 // the build tree.
 #include <QQuickWindow>
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "GuiFixture.h"
@@ -371,6 +372,30 @@ TEST(ScreenTable, CoversEveryScreenFile) {
 
 // The loading dialog before any progress is known: its bar shows a running
 // piece rather than an empty track, and a picture shows it.
+// What the program does once its first screen shows: every screen and
+// component compiles without an error, the web engine starts with a hidden
+// blank view, and a page opened afterwards loads as usual.
+TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndStartsTheWebEngine) {
+  ASSERT_TRUE(openScreen("Loading"));
+  desktop->warmUp();
+  ASSERT_TRUE(processUntil([&] { return desktop->warm(); }, 30000));
+  std::size_t files = 0;
+  for (const char* folder : {"screens", "components"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(ZAVIRO_SOURCE_UI_DIR) / folder))
+      files += entry.path().extension() == ".qml" ? 1 : 0;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(screens().screensReady()), files);
+  ASSERT_TRUE(openScreen("ExamConduction"));
+  bool loaded = false;
+  desktop->webView().setLoadedHandler([&] { loaded = true; });
+  desktop->webView().open("/Conduction/ExamConduction.html");
+  EXPECT_TRUE(processUntil([&] {
+    desktop->webView().deliver();
+    return loaded;
+  }));
+}
+
 TEST_F(GuiFixture, LoadingDialogBeforeAnyProgress) {
   ASSERT_TRUE(openScreen("QudratStages"));
   auto* bar = screens().find("SceneLoadingBar");

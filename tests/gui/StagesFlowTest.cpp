@@ -2,6 +2,7 @@
 // the reference server holds for the demo account: a new player, a player
 // past the start stage, a player part way through several subjects. Real
 // clicks and keys; the level items come from the Qt list-item pool.
+#include <QAccessible>
 #include <QQuickItem>
 
 #include "GuiFixture.h"
@@ -148,6 +149,17 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
   EXPECT_EQ(desktop.screens().find("txt_Active_Qudrat_Stage_Detail")->text(),
             shaper.display("0/4"));
   shoot("Map-NewPlayer");
+  // A screen reader says a world is locked before the student tries it.
+  const auto spokenName = [&](const char* node) {
+    QQuickItem* item = desktop.screens().currentRoot()->findChild<QQuickItem*>(node);
+    QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  const std::string lockedMark = "، مقفل";
+  for (const char* world : {"btnQudrat_QuantitativeStage", "btnQudrat_LinguisticsStage"}) {
+    EXPECT_TRUE(spokenName(world).ends_with(lockedMark)) << world << ": " << spokenName(world);
+  }
+  EXPECT_FALSE(spokenName("btnQudrat_StartStage").ends_with(lockedMark));
 
   // The start stage, played on another device.
   auto elsewhere = otherDevice();
@@ -157,6 +169,9 @@ TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {
   EXPECT_EQ(desktop.screens().find("txt_Active_Qudrat_Stage_Detail")->text(),
             shaper.display("1/4"));
   shoot("Map-StartStageDone");
+  for (const char* world : {"btnQudrat_QuantitativeStage", "btnQudrat_LinguisticsStage"}) {
+    EXPECT_FALSE(spokenName(world).ends_with(lockedMark)) << world << ": " << spokenName(world);
+  }
 
   // Part way through several subjects.
   for (int n = 1; n <= 2; ++n) elsewhere.play(levelId(6, n));

@@ -63,12 +63,11 @@ Clickable {
             source: button.icon !== "" ? "../images/" + button.icon + ".svg" : ""
             visible: button.icon !== ""
         }
-        // Without an icon the label has the face as its box: a larger text
-        // size has room to grow there.
+        // A larger text size grows the label as far as the face has room.
         LocalizedText {
             anchors.verticalCenter: parent.verticalCenter
-            width: button.icon === "" ? Math.max(implicitWidth + 1, button.width - 32) : implicitWidth
-            height: button.icon === "" ? Math.max(implicitHeight + 1, button.height - 16) : implicitHeight
+            width: button.icon === "" ? Math.min(Math.max(implicitWidth + 1, button.width - 32), button.width - 12) : implicitWidth
+            height: implicitHeight
             key: button.labelKey
             visible: button.text === "" && button.labelKey !== ""
             color: button.textColor
@@ -77,8 +76,8 @@ Clickable {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: button.icon === "" ? Math.max(implicitWidth + 1, button.width - 32) : implicitWidth
-            height: button.icon === "" ? Math.max(implicitHeight + 1, button.height - 16) : implicitHeight
+            width: button.icon === "" ? Math.min(Math.max(implicitWidth + 1, button.width - 32), button.width - 12) : implicitWidth
+            height: implicitHeight
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: button.text

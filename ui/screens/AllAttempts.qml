@@ -20,6 +20,10 @@ Item {
             AttemptLine {
                 required property int index
                 objectName: "AllAttempts_PreFeb_Controller#" + (index + 1)
+                // Inset so the focus ring around a line stays inside the
+                // list's clip.
+                x: 8
+                width: ListView.view ? ListView.view.width - 16 : 624
                 function activate() {
                     ListView.view.model.tap(index)
                 }
@@ -82,14 +86,16 @@ Item {
             clip: true
 
             property real scrollPosition: 1
-            readonly property real contentHeight: lines.contentHeight
+            readonly property real contentHeight: lines.contentHeight + lines.topMargin + lines.bottomMargin
             readonly property real range: Math.max(0, contentHeight - height)
             property bool following: false
+            // Where the top of the list (its margin included) is.
+            readonly property real topEdge: lines.originY - lines.topMargin
 
             function place() {
                 if (following)
                     return
-                lines.contentY = lines.originY + (1 - Math.max(0, Math.min(1, scrollPosition))) * range
+                lines.contentY = topEdge + (1 - Math.max(0, Math.min(1, scrollPosition))) * range
             }
             onScrollPositionChanged: place()
             onRangeChanged: place()
@@ -99,6 +105,9 @@ Item {
                 objectName: "AllAttemptContentPanel"
                 anchors.fill: parent
                 spacing: 4
+                // Room for the first and last lines' focus rings.
+                topMargin: 8
+                bottomMargin: 8
                 cacheBuffer: 280
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: true
@@ -106,7 +115,7 @@ Item {
                     if (!moving)
                         return
                     list.following = true
-                    list.scrollPosition = list.range > 0 ? 1 - (contentY - originY) / list.range : 1
+                    list.scrollPosition = list.range > 0 ? 1 - (contentY - list.topEdge) / list.range : 1
                     list.following = false
                 }
             }

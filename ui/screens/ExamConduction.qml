@@ -17,6 +17,8 @@ Item {
     Text {
         objectName: "txtExamLoading"
         anchors.centerIn: parent
+        // Under a shown page the wait is over: a reader must not find it.
+        visible: !zaviroHost.pageShown
         text: "جارٍ تحميل الاختبار…"
         font.pixelSize: 32
         color: Theme.ink

@@ -16,6 +16,8 @@ Item {
     Card {
         objectName: "QuestionOfTheDayWaiting"
         anchors.centerIn: parent
+        // Under a shown page the wait is over: a reader must not find it.
+        visible: !zaviroHost.pageShown
         width: 560
         height: 300
 

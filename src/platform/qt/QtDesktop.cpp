@@ -177,6 +177,15 @@ void QtDesktop::show() {
   window_->show();
 }
 
+void QtDesktop::warmUp() {
+  screens_->prepareScreens();
+  webView_->warmUp();
+}
+
+bool QtDesktop::warm() const {
+  return webView_->warm() && screens_->screensPrepared();
+}
+
 void QtDesktop::setTextScale(double scale) {
   screens_->setTextScale(scale);
   webView_->setZoom(screens_->textScale());

@@ -75,6 +75,11 @@ class QtDesktop final : public QObject {
 
   // Opens the window at the stage's size, or smaller to fit the screen.
   void show();
+  // While the first screens show: compiles every screen and starts the web
+  // engine, so that first openings cost about what later ones do.
+  void warmUp();
+  // Whether what warmUp began has finished.
+  bool warm() const;
   // The student's text size (1, 1.25, 1.5...): screens and pages alike.
   void setTextScale(double scale);
   // Writes the window's current picture as PNG; false on failure.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/QtTextGrowth.h"
+
 namespace zaviro::platform {
 
 namespace {
@@ -139,6 +141,31 @@ void QtScreenHost::logErrors(const std::string& name, const QList<QQmlError>& er
   for (const auto& e : errors) log_.warning("QML: " + e.toString().toStdString());
 }
 
+void QtScreenHost::prepareScreens() {
+  if (!prepared_.empty()) return;
+  // The components beside the screens too: list lines are made from them.
+  for (const auto& folder : {screensFolder_, screensFolder_.parent_path() / "components"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.path().extension() != ".qml" || !validScreenName(entry.path().stem().string()))
+        continue;
+      prepared_.push_back(std::make_unique<QQmlComponent>(
+          &engine_, QUrl::fromLocalFile(QString::fromStdString(entry.path().string())),
+          QQmlComponent::Asynchronous));
+    }
+  }
+}
+
+int QtScreenHost::screensReady() const {
+  return static_cast<int>(std::count_if(prepared_.begin(), prepared_.end(),
+                                        [](const auto& c) { return c->isReady(); }));
+}
+
+bool QtScreenHost::screensPrepared() const {
+  return std::none_of(prepared_.begin(), prepared_.end(),
+                      [](const auto& c) { return c->isLoading(); });
+}
+
 QQuickItem* QtScreenHost::build(const std::string& name) {
   if (!hasScreen(name)) {
     log_.warning("There is no screen named " + name);
@@ -242,6 +269,7 @@ void QtScreenHost::change(QQuickItem* next, const std::string& name) {
   next->forceActiveFocus(Qt::OtherFocusReason);
   root_ = next;
   current_ = name;
+  scheduleGrowth();
   ++revision_;
   Q_EMIT revisionChanged();
   if (listener_ != nullptr) listener_->screenOpened(name);
@@ -316,9 +344,26 @@ QString QtScreenHost::localized(const QString& key, int) const {
 void QtScreenHost::setTextScale(double scale) {
   textScale_ = std::clamp(scale, 1.0, 2.0);
   scaleTexts(root_.data());
+  if (textScale_ <= 1.0) QtTextGrowth::apply(root_.data(), 1.0);
+  scheduleGrowth();
 }
 
-void QtScreenHost::scaleTexts(QQuickItem* item) const {
+void QtScreenHost::scheduleGrowth() {
+  if (textScale_ <= 1.0 || growing_ || growthQueued_) return;
+  growthQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        growthQueued_ = false;
+        if (root_ == nullptr || textScale_ <= 1.0) return;
+        growing_ = true;
+        QtTextGrowth::apply(root_.data(), textScale_);
+        growing_ = false;
+      },
+      Qt::QueuedConnection);
+}
+
+void QtScreenHost::scaleTexts(QQuickItem* item) {
   if (item == nullptr) return;
   static const char* kBase = "zaviroBasePixelSize";
   static const char* kLeast = "zaviroLeastPixelSize";
@@ -337,6 +382,14 @@ void QtScreenHost::scaleTexts(QQuickItem* item) const {
                          text->height() > text->implicitHeight() + 0.5;
       if (font.pixelSize() <= 0 || !boxed) {
         text->setProperty(kBase, 0);
+        // Sized by its content: it grows where the screen has room.
+        if (font.pixelSize() > 0) {
+          text->setProperty(QtTextGrowth::kUsualSize, font.pixelSize());
+          for (auto changed : {&QQuickItem::implicitWidthChanged,
+                               &QQuickItem::implicitHeightChanged, &QQuickItem::visibleChanged}) {
+            connect(text, changed, this, &QtScreenHost::scheduleGrowth);
+          }
+        }
         continue;
       }
       base = font.pixelSize();

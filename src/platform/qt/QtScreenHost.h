@@ -72,13 +72,22 @@ class QtScreenHost final : public QObject, public ScreenHost {
     changeObservers_.push_back(std::move(observer));
   }
   QQuickItem* currentRoot() const;
+  // Compiles every screen in the engine's loader thread, so that the first
+  // opening of each only makes its items (later openings reuse the same
+  // compiled screen).
+  void prepareScreens();
+  // Whether every screen prepareScreens began has finished compiling, and
+  // how many of them compiled without an error.
+  bool screensPrepared() const;
+  int screensReady() const;
   int revision() const { return revision_; }
   bool pageShown() const { return pageShown_; }
   // Every text of every screen grows by `scale` (1 to 2); where its box
-  // cannot hold it, it is fitted, never below its size at 1.
+  // cannot hold it, it is fitted, never below its size at 1. A text sized
+  // by its content grows as far as the screen has room for it.
   void setTextScale(double scale);
   double textScale() const { return textScale_; }
-  void scaleTexts(QQuickItem* item) const;
+  void scaleTexts(QQuickItem* item);
   void setPageShown(bool shown);
 
   // --- QML side ---
@@ -106,6 +115,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void dropBackground();
   void change(QQuickItem* next, const std::string& name);
   bool moveFocusWithin(QQuickItem* trap, bool forward);
+  // Sizes the current screen's free texts again once events are handled
+  // (after a text, its size or its visibility changed).
+  void scheduleGrowth();
   // Scrolls the list or map that holds the keyboard's control to show it.
   void revealFocus();
   void logErrors(const std::string& name, const QList<class QQmlError>& errors);
@@ -128,10 +140,13 @@ class QtScreenHost final : public QObject, public ScreenHost {
 
   std::optional<std::string> pendingOpen_;
   std::unique_ptr<Background> background_;
+  std::vector<std::unique_ptr<QQmlComponent>> prepared_;
 
   int revision_ = 0;
   bool pageShown_ = false;
   double textScale_ = 1.0;
+  bool growing_ = false;
+  bool growthQueued_ = false;
   bool delivering_ = false;
   std::function<void()> wake_;
   std::function<std::string(const std::string&)> labelProvider_;

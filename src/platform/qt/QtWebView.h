@@ -18,6 +18,8 @@
 class QQmlEngine;
 class QQuickItem;
 
+class QQmlComponent;
+
 namespace zaviro::platform {
 
 // The web view on Qt WebEngine. Pages come from the packaged assets folder;
@@ -35,6 +37,11 @@ class QtWebView final : public QObject, public WebView {
   ~QtWebView() override;
 
   void open(const std::string& pagePath) override;
+  // Starts the web engine (its processes and the view's component) with a
+  // hidden blank view, so the first page opens about as fast as later ones.
+  void warmUp();
+  // The blank view has loaded (or a page has opened since).
+  bool warm() const { return warm_; }
   bool isOpen() const override { return view_ != nullptr; }
   void runScript(const std::string& code) override;
   void clearCache() override;
@@ -63,6 +70,7 @@ class QtWebView final : public QObject, public WebView {
  private Q_SLOTS:
   void onPageLoaded(bool ok, const QString& url);
   void onPageConsole(const QString& text);
+  void onWarmerProgress();
 
  private:
   struct Event {
@@ -79,6 +87,9 @@ class QtWebView final : public QObject, public WebView {
   Log& log_;
   QtWebBridge bridge_;
   QPointer<QQuickItem> view_;
+  QPointer<QQuickItem> warmer_;
+  std::unique_ptr<QQmlComponent> pageTemplate_;
+  bool warm_ = false;
   QUrl page_;
   QString pageFolder_;
   QString contentOrigin_;
