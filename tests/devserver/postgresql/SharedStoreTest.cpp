@@ -352,5 +352,46 @@ TEST(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
   EXPECT_NE(owner->body.find(reasonRight), std::string::npos) << owner->body;
 }
 
+// Requests that cannot get their rows (another session holds the table
+// locked) keep their connections only for a bounded wait for the answer, and
+// requests beyond the pool wait a bounded time for a connection: all are
+// answered 503, none hangs, and once the lock goes the same session is
+// served again.
+TEST(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  auto args = cluster.arguments(cluster.url);
+  for (const char* extra : {"--database-pool", "2", "--database-wait", "200"})
+    args.emplace_back(extra);
+  ChildServer server(args);
+  const int port = Cluster::portOf(server);
+  ASSERT_GT(port, 0) << server.errors();
+  const SignedIn who = signInDemo(port);
+  ASSERT_FALSE(who.token.empty());
+
+  PGconn* holder = PQconnectdb(cluster.url.c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+  PQclear(PQexec(holder, "BEGIN"));
+  PGresult* locked = PQexec(holder, "LOCK TABLE Session IN ACCESS EXCLUSIVE MODE");
+  ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK);
+  PQclear(locked);
+
+  std::vector<int> statuses(4, 0);
+  std::vector<std::thread> requests;
+  for (std::size_t i = 0; i < statuses.size(); ++i)
+    requests.emplace_back([&, i] {
+      auto answer = syncOn(port, who);
+      statuses[i] = answer ? answer->status : -1;
+    });
+  for (auto& t : requests) t.join();
+  for (int status : statuses) EXPECT_EQ(status, 503);
+
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  auto back = syncOn(port, who);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 200) << back->body;
+}
+
 }  // namespace
 }  // namespace zaviro::devserver::test
