@@ -192,7 +192,9 @@ class PgConnection final : public Connection {
   PGresult* roundTrip(int sent, std::string& error) {
     if (sent == 0) {
       error = PQerrorMessage(conn_);
-      broken_ = PQstatus(conn_) != CONNECTION_OK;
+      // A connection left mid-answer by a time-out stays lost until it is
+      // opened again, whatever its socket says.
+      if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
       return nullptr;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);

@@ -77,7 +77,12 @@ std::optional<SessionStore::Session> SessionStore::find(std::string_view headerV
       "SELECT UserLoginId, UserProfileId, ConversionOnly FROM Session WHERE Digest = ? AND "
       "ExpiresAt > ?",
       *key, clock_.nowSeconds());
-  if (!s.next()) return std::nullopt;
+  if (!s.next()) {
+    // A lookup that failed is not "no session": the request is answered as
+    // the store's failure, never as a signed-out caller.
+    if (!tx.ok()) Database::noteUnavailable();
+    return std::nullopt;
+  }
   Session session{s.i64(0), s.i64(1), s.i64(2) != 0};
   if (!tx.commit()) return std::nullopt;
   return session;

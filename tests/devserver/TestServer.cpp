@@ -51,7 +51,9 @@ TestServer::TestServer(ServerOptions options)
 TestServer::~TestServer() {
   client_.reset();
   server_->stop();
+  const std::string database = server_->options().database;
   server_.reset();
+  testsupport::PrivatePostgres::dropSuiteDatabase(database);
   std::error_code ignored;
   std::filesystem::remove_all(dataDir_, ignored);
 }

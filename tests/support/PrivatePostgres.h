@@ -87,23 +87,44 @@ class PrivatePostgres {
 
   // The store a suite's servers use: "" (their SQLite file) unless the run
   // gives a private PostgreSQL server in ZAVIRO_TEST_POSTGRES_ENV (the file
-  // its `start` printed; the postgresql CTest variants set it up), then a new
-  // empty database on it. Throws when that server cannot give one.
+  // support/postgres-for-suite wrote; the postgresql CTest variants set it
+  // up), then a new database on it: a copy of its template when it names one
+  // (schema and content, no accounts), else empty. Throws when that server
+  // cannot give one.
   static std::string suiteDatabase() {
     const char* env = std::getenv("ZAVIRO_TEST_POSTGRES_ENV");
     if (env == nullptr || *env == '\0') return "";
     std::ifstream in(env);
-    std::string line, dir;
-    while (std::getline(in, line))
+    std::string line, dir, templateName;
+    while (std::getline(in, line)) {
       if (line.rfind("PGDIR=", 0) == 0) dir = line.substr(6);
+      if (line.rfind("PGTEMPLATE=", 0) == 0) templateName = line.substr(11);
+    }
     if (dir.empty()) throw std::runtime_error(std::string("no private PostgreSQL in ") + env);
     static std::atomic<int> made{0};
     const std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++made);
     std::string out;
-    if (run(quote(defaultScript()) + " createdb " + quote(dir) + " " + name, out) != 0)
+    if (run(quote(defaultScript()) + " createdb " + quote(dir) + " " + name +
+                (templateName.empty() ? "" : " " + quote(templateName)),
+            out) != 0)
       throw std::runtime_error("cannot make a database on the private PostgreSQL in " + dir);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+  }
+
+  // Removes a database suiteDatabase() made (its URL); nothing for "".
+  static void dropSuiteDatabase(const std::string& url) {
+    const char* env = std::getenv("ZAVIRO_TEST_POSTGRES_ENV");
+    const auto slash = url.rfind('/');
+    if (env == nullptr || url.empty() || slash == std::string::npos) return;
+    std::ifstream in(env);
+    std::string line, dir;
+    while (std::getline(in, line))
+      if (line.rfind("PGDIR=", 0) == 0) dir = line.substr(6);
+    std::string ignored;
+    if (!dir.empty())
+      run(quote(defaultScript()) + " dropdb " + quote(dir) + " " + quote(url.substr(slash + 1)),
+          ignored);
   }
 
   static std::string defaultScript() {

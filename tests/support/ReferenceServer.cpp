@@ -38,6 +38,9 @@ void ReferenceServer::restart() {
 
 ReferenceServer::~ReferenceServer() {
   server_->stop();
+  const std::string database = server_->options().database;
+  server_.reset();
+  PrivatePostgres::dropSuiteDatabase(database);
 }
 
 std::string ReferenceServer::mailedCode(const std::string& to, const std::string& purpose) const {

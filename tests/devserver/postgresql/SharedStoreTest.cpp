@@ -318,5 +318,80 @@ TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
       << "tokens are kept under their hashes";
 }
 
+// A device that signed in to the account through one process is known to
+// every other: a stranger's wrong guesses through a second process hold the
+// account, not the owner's device at a third.
+TEST(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
+  for (auto& s : servers) {
+    ports.push_back(Cluster::portOf(*s));
+    ASSERT_GT(ports.back(), 0) << s->errors();
+  }
+  const std::string reasonRight = "\"Reason\":2";
+  const httplib::Headers device = {{"X-Device-Key", "owner-device-0123456789abcdef0123456789"}};
+  httplib::Client a("127.0.0.1", ports[0]), b("127.0.0.1", ports[1]), c("127.0.0.1", ports[2]);
+  auto first = a.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo", device);
+  ASSERT_TRUE(first);
+  ASSERT_NE(first->body.find(reasonRight), std::string::npos) << first->body;
+  for (int i = 0; i < 30; ++i) {
+    auto wrong = b.Get("/user/?u=demo%40zaviro.test&p=wrong-" + std::to_string(i));
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->body.find(reasonRight), std::string::npos);
+  }
+  // Without the device the right password is held as well (this address
+  // guessed wrong thirty times).
+  auto stranger = c.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo");
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->body.find(reasonRight), std::string::npos) << stranger->body;
+  auto owner = c.Get("/user/?u=demo%40zaviro.test&p=zaviro-demo", device);
+  ASSERT_TRUE(owner);
+  EXPECT_NE(owner->body.find(reasonRight), std::string::npos) << owner->body;
+}
+
+// Requests that cannot get their rows (another session holds the table
+// locked) keep their connections only for a bounded wait for the answer, and
+// requests beyond the pool wait a bounded time for a connection: all are
+// answered 503, none hangs, and once the lock goes the same session is
+// served again.
+TEST(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns) {
+  Cluster cluster;
+  START_POSTGRES(cluster);
+  auto args = cluster.arguments(cluster.url);
+  for (const char* extra : {"--database-pool", "2", "--database-wait", "200"})
+    args.emplace_back(extra);
+  ChildServer server(args);
+  const int port = Cluster::portOf(server);
+  ASSERT_GT(port, 0) << server.errors();
+  const SignedIn who = signInDemo(port);
+  ASSERT_FALSE(who.token.empty());
+
+  PGconn* holder = PQconnectdb(cluster.url.c_str());
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+  PQclear(PQexec(holder, "BEGIN"));
+  PGresult* locked = PQexec(holder, "LOCK TABLE Session IN ACCESS EXCLUSIVE MODE");
+  ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK);
+  PQclear(locked);
+
+  std::vector<int> statuses(4, 0);
+  std::vector<std::thread> requests;
+  for (std::size_t i = 0; i < statuses.size(); ++i)
+    requests.emplace_back([&, i] {
+      auto answer = syncOn(port, who);
+      statuses[i] = answer ? answer->status : -1;
+    });
+  for (auto& t : requests) t.join();
+  for (int status : statuses) EXPECT_EQ(status, 503);
+
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  auto back = syncOn(port, who);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 200) << back->body;
+}
+
 }  // namespace
 }  // namespace zaviro::devserver::test
