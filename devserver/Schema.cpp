@@ -156,8 +156,8 @@ CREATE TABLE IF NOT EXISTS QuestionOfTheDayAnswer (
   PRIMARY KEY (QuestionOfTheDayId, UserProfileId)
 ) WITHOUT ROWID;
 
--- The content bank, written on first start and read back afterwards, so the
--- items of stored exams never change under them.
+-- The content bank, brought up to the bank files at each start and read back
+-- from here; an item a stored exam has shown keeps what it showed.
 CREATE TABLE IF NOT EXISTS Objective (
   Id INTEGER PRIMARY KEY,
   CatGameStageId INTEGER NOT NULL,
@@ -183,7 +183,8 @@ CREATE TABLE IF NOT EXISTS AssessmentItem (
   Difficulty INTEGER NOT NULL,
   VignetteId INTEGER NOT NULL DEFAULT 0,
   Stem TEXT NOT NULL,
-  Question TEXT NOT NULL
+  Question TEXT NOT NULL,
+  Explanation TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS AssessmentItemOption (
   Id INTEGER PRIMARY KEY,
@@ -541,6 +542,10 @@ const std::vector<Schema::Migration>& Schema::migrations() {
       {3, std::string(kGuessKeys), std::string(kGuessKeys)},
       {4, std::string(kSqliteProviderAndReview), std::string(kPostgresqlProviderAndReview)},
       {5, std::string(kSqliteKnownCallers), std::string(kPostgresqlKnownCallers)},
+      // The items' explanations (an SQLite file gets the column at start-up
+      // when its first migration predates it).
+      {6, "SELECT 1;",
+       "ALTER TABLE AssessmentItem ADD COLUMN IF NOT EXISTS Explanation TEXT NOT NULL DEFAULT '';"},
   };
   return list;
 }
@@ -585,6 +590,11 @@ bool Schema::prepare(Database& db, const std::vector<Migration>& list, std::stri
   }
   // The level catalogue is the shared file's, reloaded at every start.
   Transaction tx(db);
+  // A file from before the items' explanations gets the column (a fresh
+  // one has it from its first migration).
+  if (db.kind() == Database::Kind::Sqlite &&
+      !tx.scalar("SELECT 1 FROM pragma_table_info('AssessmentItem') WHERE name = 'Explanation'"))
+    tx.exec("ALTER TABLE AssessmentItem ADD COLUMN Explanation TEXT NOT NULL DEFAULT ''");
   tx.exec("DELETE FROM RelationGameLevelandStage");
   tx.script(CatalogueSql::text());
   if (!tx.commit()) {
