@@ -141,7 +141,7 @@ class PostgresCluster : public ::testing::Test {
 // Signed in while only the first process runs; the exam then goes to the
 // other two alone, which honour the session the first one issued.
 TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
-  start(3);
+  ASSERT_NO_FATAL_FAILURE(start(3));
   servers[1]->stop();
   servers[2]->stop();
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
@@ -275,7 +275,8 @@ class KillOnAnswer {
 // through the others and every chosen option is in the database.
 TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
   KillOnAnswer relay;
-  start(3, {}, [&](std::size_t i) { return i == 1 ? relay.port() : servers[i]->port(); });
+  ASSERT_NO_FATAL_FAILURE(
+      start(3, {}, [&](std::size_t i) { return i == 1 ? relay.port() : servers[i]->port(); }));
   relay.relayTo(*servers[1]);
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_TRUE(driver.running());
@@ -309,7 +310,7 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
 // banner, the options chosen meanwhile are kept, and once the database is
 // back the exam goes on to its result with nothing lost.
 TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
-  start(2);
+  ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_TRUE(driver.running());
   signIn(driver);
@@ -363,7 +364,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
 // Every process stopped and started again (an operator's restart): the
 // signed-in client goes on with its session, without signing in again.
 TEST_F(PostgresCluster, SignedInClientsKeepWorkingAcrossARestartOfEveryProcess) {
-  start(2);
+  ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_TRUE(driver.running());
   signIn(driver);
@@ -394,7 +395,7 @@ struct ConnectionCloser {
 // test takes in the database): the next one waits its bounded while and is
 // answered 503; once they are through, service returns.
 TEST_F(PostgresCluster, APoolUsedUpAnswers503ThenServiceReturns) {
-  start(1, {"--database-pool", "2", "--database-wait", "200"});
+  ASSERT_NO_FATAL_FAILURE(start(1, {"--database-pool", "2", "--database-wait", "200"}));
   std::unique_ptr<PGconn, ConnectionCloser> db(PQconnectdb(pg.url().c_str()));
   ASSERT_EQ(PQstatus(db.get()), CONNECTION_OK) << PQerrorMessage(db.get());
   auto exec = [&](const std::string& sql) {
