@@ -1,17 +1,22 @@
-// The cost of issuing and checking a session with many live sessions: each
-// sign-in issues one, every signed request checks one, both under the lock
-// every signed request takes.
+// The cost of issuing and checking a session with many live sessions in the
+// server's SQLite store: each sign-in issues one, every signed request checks
+// one.
 //
 //   bench_SessionStoreBench [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
+#include "Database.h"
+#include "Schema.h"
 #include "SessionStore.h"
+#include "support/TempFolder.h"
 
 using namespace zaviro::devserver;
 
@@ -25,6 +30,17 @@ class StillClock final : public Clock {
 
 constexpr std::int64_t kLifetime = 30 * 24 * 3600;
 
+// An SQLite store with the server's schema, in a folder of its own.
+struct BenchStore {
+  zaviro::testsupport::TempFolder folder;
+  std::unique_ptr<Database> db;
+  BenchStore() {
+    std::string error;
+    db = Database::open("sqlite:" + (folder / "bench.sqlite").string(), {}, error);
+    if (!db || !Schema::prepare(*db, error)) throw std::runtime_error(error);
+  }
+};
+
 // `live` sessions over live / 4 accounts.
 std::vector<std::string> fill(SessionStore& store, std::int64_t live) {
   std::vector<std::string> tokens;
@@ -36,7 +52,8 @@ std::vector<std::string> fill(SessionStore& store, std::int64_t live) {
 
 void Issue(benchmark::State& state) {
   StillClock clock;
-  SessionStore store(clock, kLifetime);
+  BenchStore db;
+  SessionStore store(*db.db, clock, kLifetime);
   const std::int64_t live = state.range(0);
   fill(store, live);
   std::int64_t n = 0;
@@ -50,7 +67,8 @@ void Issue(benchmark::State& state) {
 
 void Check(benchmark::State& state) {
   StillClock clock;
-  SessionStore store(clock, kLifetime);
+  BenchStore db;
+  SessionStore store(*db.db, clock, kLifetime);
   const auto tokens = fill(store, state.range(0));
   std::size_t n = 0;
   for (auto _ : state) {

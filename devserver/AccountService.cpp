@@ -193,6 +193,19 @@ void AccountService::deliver(const std::optional<Mail>& mail) {
   if (mail) outbox_.send(mail->to, mail->subject, mail->body, mail->purpose, mail->code);
 }
 
+void AccountService::shareLimitsIn(Database& db) {
+  shared_ = &db;
+  passwordGuesses_.storeIn(db, "password");
+  addressGuesses_.storeIn(db, "address");
+  deviceGuesses_.storeIn(db, "device");
+  codeGuesses_.storeIn(db, "code");
+  shedCodeGuesses_.storeIn(db, "code-shed");
+  codeMails_.storeIn(db, "code-mail");
+  recipientMails_.storeIn(db, "recipient-mail");
+  clientMails_.storeIn(db, "client-mail");
+  registrations_.storeIn(db, "registration");
+}
+
 AccountService::CodeLane AccountService::beginCodeGuess(const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
   if (codeGuesses_.begin("client:" + client, now)) return CodeLane::Own;
@@ -213,6 +226,8 @@ void AccountService::finishCodeGuess(const std::string& client, CodeLane lane, b
 
 namespace {
 constexpr std::size_t kKnownPerAccount = 16;
+constexpr int kKnownDevice = 1;
+constexpr int kKnownAddress = 2;
 
 bool holds(const std::deque<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -225,9 +240,18 @@ void keep(std::deque<std::string>& list, const std::string& value) {
 }
 }  // namespace
 
+bool AccountService::knownCaller(const std::string& account, int kind, const std::string& value) {
+  Transaction tx(*shared_);
+  return tx
+      .scalar("SELECT 1 FROM KnownCaller WHERE Account = ? AND Kind = ? AND Value = ?", account,
+              kind, value)
+      .has_value();
+}
+
 bool AccountService::knownDevice(const std::string& account, const std::string& device) {
   if (device.empty()) return false;
   const std::string hashed = Secrets::codeHash(codeKey_, device);
+  if (shared_ != nullptr) return knownCaller(account, kKnownDevice, hashed);
   std::lock_guard lock(knownMutex_);
   auto it = knownDevices_.find(account);
   return it != knownDevices_.end() && holds(it->second, hashed);
@@ -235,6 +259,7 @@ bool AccountService::knownDevice(const std::string& account, const std::string& 
 
 bool AccountService::knownAddress(const std::string& account, const std::string& address) {
   if (address.empty()) return false;
+  if (shared_ != nullptr) return knownCaller(account, kKnownAddress, address);
   std::lock_guard lock(knownMutex_);
   auto it = knownAddresses_.find(account);
   return it != knownAddresses_.end() && holds(it->second, address);
@@ -243,6 +268,22 @@ bool AccountService::knownAddress(const std::string& account, const std::string&
 void AccountService::remember(const std::string& account, const std::string& address,
                               const std::string& device) {
   const std::string hashed = device.empty() ? std::string() : Secrets::codeHash(codeKey_, device);
+  if (shared_ != nullptr) {
+    Transaction tx(*shared_);
+    for (const auto& [kind, value] : {std::pair{kKnownAddress, address}, {kKnownDevice, hashed}}) {
+      if (value.empty()) continue;
+      tx.exec(
+          "INSERT INTO KnownCaller(Account, Kind, Value) VALUES (?, ?, ?) ON CONFLICT(Account, "
+          "Kind, Value) DO NOTHING",
+          account, kind, value);
+      tx.exec(
+          "DELETE FROM KnownCaller WHERE Account = ?1 AND Kind = ?2 AND Seq <= (SELECT Seq FROM "
+          "KnownCaller WHERE Account = ?1 AND Kind = ?2 ORDER BY Seq DESC LIMIT 1 OFFSET ?3)",
+          account, kind, static_cast<std::int64_t>(kKnownPerAccount));
+    }
+    tx.commit();
+    return;
+  }
   std::lock_guard lock(knownMutex_);
   keep(knownAddresses_[account], address);
   keep(knownDevices_[account], hashed);
@@ -640,8 +681,10 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
   if (!found) return Answers::with<Answer>(reasons::InvalidAccessCode);
   const std::int64_t loginId = found->first;
   tx.exec("DELETE FROM AccessCode WHERE UserLoginId = ? AND Purpose = ?", loginId, kResetPassword);
-  tx.exec("INSERT OR REPLACE INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?)",
-          loginId, clock_.nowSeconds() + policy_.resetGrantSeconds);
+  tx.exec(
+      "INSERT INTO PasswordResetGrant(UserLoginId, ExpiresAt) VALUES (?, ?) ON "
+      "CONFLICT(UserLoginId) DO UPDATE SET ExpiresAt = excluded.ExpiresAt",
+      loginId, clock_.nowSeconds() + policy_.resetGrantSeconds);
   auto row = byLogin(tx, loginId);
   if (!row) return Answers::with<Answer>(tx.ok() ? reasons::Error : reasons::SQLException);
   std::optional<Mail> mail;

@@ -108,6 +108,10 @@ class AccountService {
 
   // The key that codes and device marks are hashed under.
   void setCodeKey(std::string key) { codeKey_ = std::move(key); }
+  // Guess and mail limits counted in the database, and the devices and
+  // addresses that signed in to an account kept there, shared by every server
+  // process on it (several processes on one PostgreSQL database).
+  void shareLimitsIn(Database& db);
 
   // The demo account, made verified and without a module when its e-mail is
   // not registered yet.
@@ -186,6 +190,10 @@ class AccountService {
   GuessLimiter recipientMails_;
   GuessLimiter clientMails_;
   GuessLimiter registrations_;
+  bool knownCaller(const std::string& account, int kind, const std::string& value);
+  // The database that keeps the known devices and addresses when several
+  // processes share it; otherwise they are kept here.
+  Database* shared_ = nullptr;
   std::mutex knownMutex_;
   std::unordered_map<std::string, std::deque<std::string>> knownDevices_;  // keyed hashes
   std::unordered_map<std::string, std::deque<std::string>> knownAddresses_;

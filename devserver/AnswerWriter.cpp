@@ -35,6 +35,7 @@ bool AnswerWriter::write(const Write& write) {
   }
   work_.notify_one();
   pending->done.wait(0);
+  if (pending->unavailable) Database::noteUnavailable();
   return pending->ok;
 }
 
@@ -59,9 +60,9 @@ void AnswerWriter::run() {
         // flows back: a report of less than the attempt has used is not
         // taken (a client cannot win time back by saying so).
         const int running = tx.exec(
-            "UPDATE ExamAttempt SET ConsumedTimeMinutePart = CASE WHEN ?1 AND ?2 * 60 + ?3 >= "
+            "UPDATE ExamAttempt SET ConsumedTimeMinutePart = CASE WHEN ?1 <> 0 AND ?2 * 60 + ?3 >= "
             "ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart THEN ?2 ELSE "
-            "ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN ?1 AND ?2 * 60 + ?3 "
+            "ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN ?1 <> 0 AND ?2 * 60 + ?3 "
             ">= ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart THEN ?3 ELSE "
             "ConsumedTimeSecondPart END, AttemptedSection = CASE WHEN ?4 <> 0 THEN ?4 ELSE "
             "AttemptedSection END WHERE Seq = ?5 AND FinishedAt IS NULL",
@@ -75,8 +76,9 @@ void AnswerWriter::run() {
                 w.attemptSeq, w.itemId, w.reply, w.correct ? 1 : 0);
           continue;
         }
-        const auto finishedAt =
-            tx.scalar("SELECT FinishedAt FROM ExamAttempt WHERE Seq = ?", w.attemptSeq);
+        // Finished and its results shown (by any process): nothing lands.
+        const auto finishedAt = tx.scalar(
+            "SELECT FinishedAt FROM ExamAttempt WHERE Seq = ? AND Revealed = 0", w.attemptSeq);
         if (!finishedAt) continue;
         const std::int64_t seq = w.attemptSeq;
         if (w.itemId != 0 && w.reply != 0 && now - *finishedAt <= lateAnswerSeconds_) {
@@ -86,7 +88,7 @@ void AnswerWriter::run() {
               "INSERT INTO ExamAnswer(AttemptSeq, AssessmentItemId, ReplyOptionId, IsCorrect) "
               "VALUES (?, ?, ?, ?) ON CONFLICT(AttemptSeq, AssessmentItemId) DO UPDATE SET "
               "ReplyOptionId = excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect WHERE "
-              "ReplyOptionId = 0",
+              "ExamAnswer.ReplyOptionId = 0",
               seq, w.itemId, w.reply, w.correct ? 1 : 0);
           tx.exec(
               "UPDATE ExamAttempt SET CorrectQuestions = (SELECT COUNT(*) FROM ExamAnswer WHERE "
@@ -97,8 +99,10 @@ void AnswerWriter::run() {
       ok = tx.commit();
       if (!ok) log_.line("answers not stored: " + tx.error());
     }
+    const bool unavailable = Database::takeUnavailable();
     for (const auto& p : batch) {
       p->ok = ok;
+      p->unavailable = unavailable;
       p->done.store(1);
       p->done.notify_one();
     }

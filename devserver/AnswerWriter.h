@@ -46,6 +46,7 @@ class AnswerWriter {
   struct Pending {
     Write write;
     bool ok = false;
+    bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
   };
   void run();

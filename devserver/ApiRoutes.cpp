@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Answers.h"
+#include "Database.h"
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
 #include "PasswordHasher.h"
@@ -100,6 +101,10 @@ ApiRoutes::ApiRoutes(Services services, ServerLog& log) : services_(services), l
   addProviderRoutes();
   add("GET", "ContentAuthorization/UpLoadFile/*", false,
       [this](const Router::Request& r, httplib::Response& res) { services_.videos.serve(r, res); });
+  // A front that serves the videos from the folder itself asks here first
+  // whether the request it holds may have one ("X-Original-URI").
+  add("GET", "ContentAuthorization/Access", false,
+      [this](const Router::Request& r, httplib::Response& res) { services_.videos.admit(r, res); });
   // The outbox page, only when the server was started with it.
   if (services_.outboxPage != nullptr) {
     add("GET", "outbox", false, [this](const Router::Request&, httplib::Response& res) {
@@ -441,11 +446,16 @@ void ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationRe
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {
   const auto started = std::chrono::steady_clock::now();
   tlReason = 0;
+  Database::takeUnavailable();
   Router::Request r;
   r.method = request.method;
   r.target = RequestTarget::parse(request.target);
   r.body = &request.body;
   r.client = request.remote_addr;
+  if (!services_.front.empty() && request.remote_addr == services_.front &&
+      request.has_header("X-Real-IP"))
+    r.client = request.get_header_value("X-Real-IP");
+  r.originalTarget = request.get_header_value("X-Original-URI");
   r.authorization = request.get_header_value("Authorization");
   r.providerToken = request.get_header_value("X-Provider-Token");
   r.device = deviceKey(request);
@@ -471,6 +481,15 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
       response.status = 500;
     }
   }
+  if (Database::takeUnavailable()) {
+    // The store could not be reached (no connection in time, the database
+    // server gone): whatever the handler made of that is not an answer.
+    response = httplib::Response();
+    tlReason = reasons::Error;
+    reply(response, Answers::with<wire::ServerResponse>(reasons::Error));
+    response.status = 503;
+    response.set_header("Retry-After", "1");
+  }
   if (!log_.requestLines()) return;
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - started)
@@ -478,7 +497,7 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   char timing[32];
   std::snprintf(timing, sizeof timing, "%.1fms", static_cast<double>(micros) / 1000.0);
   const int status = response.status == -1 ? (request.ranges.empty() ? 200 : 206) : response.status;
-  log_.request(request.remote_addr + " " + request.method + " " + logPath(route, r.target) + " " +
+  log_.request(r.client + " " + request.method + " " + logPath(route, r.target) + " " +
                std::to_string(status) +
                (tlReason != 0 ? " reason " + std::to_string(tlReason) : "") + " " + timing);
 }

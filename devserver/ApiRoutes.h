@@ -47,6 +47,8 @@ class ApiRoutes {
     IdentityProvider& provider;
     // The outbox folder when its page is served; null: the page is absent.
     const std::filesystem::path* outboxPage = nullptr;
+    // A front's address: its requests name their client in "X-Real-IP".
+    std::string front;
   };
 
   ApiRoutes(Services services, ServerLog& log);

@@ -1,54 +1,73 @@
 #pragma once
 
-#include <sqlite3.h>
-
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Statement.h"
 
 namespace zaviro::devserver {
 
-// The server's SQLite file. One connection, used by one request at a time
-// (Transaction holds the lock), with its prepared statements cached. Nothing
-// here throws: failures come back as false / null with a message.
+// One connection of the store, used by one transaction at a time, with its
+// statements prepared once and kept. Nothing here throws.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Runs a text of several statements without parameters (schema, catalogue).
+  virtual bool execScript(std::string_view sql, std::string& error) = 0;
+  // The kept prepared statement for `sql`; null (with `error`) when it does
+  // not compile.
+  virtual Statement* statement(std::string_view sql, std::string& error) = 0;
+  // A statement that yields nothing, for a transaction that already failed.
+  virtual Statement& nothing() = 0;
+  virtual std::int64_t lastInsertId() = 0;
+  // The database server went away under this connection (not a refused
+  // statement): the request cannot be answered now.
+  virtual bool lost() = 0;
+};
+
+// The server's store: an SQLite file (one connection behind a lock) or a
+// PostgreSQL database (a small pool of connections).
 class Database {
  public:
-  static std::unique_ptr<Database> open(const std::string& path, std::string& error);
-  ~Database();
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  // Runs a text of several statements (schema, catalogue). Caller holds the lock.
-  bool execScript(std::string_view sql, std::string& error);
-
-  // The cached prepared statement for `sql`; null (with `error`) when it does
-  // not compile. Caller holds the lock.
-  Statement* statement(std::string_view sql, std::string& error);
-
-  // The texts of every statement prepared so far (takes the lock).
-  std::vector<std::string> preparedTexts();
-
-  std::mutex& mutex() { return mutex_; }
-  sqlite3* handle() { return db_; }
-
- private:
-  explicit Database(sqlite3* db) : db_(db) {}
-
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  enum class Kind { Sqlite, Postgresql };
+  struct PoolOptions {
+    int size = 8;                 // PostgreSQL connections per server process
+    int waitMilliseconds = 2000;  // longest wait for a free one; then 503
   };
 
-  sqlite3* db_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
-      statements_;
+  virtual ~Database() = default;
+
+  // "sqlite:PATH" or "postgresql://…" (also "postgres://…"). Null with a
+  // message when the address is not understood or the database cannot be
+  // reached; a PostgreSQL pool opens all its connections here, so a wrong
+  // password stops the start.
+  static std::unique_ptr<Database> open(const std::string& address, const PoolOptions& pool,
+                                        std::string& error);
+
+  virtual Kind kind() const = 0;
+  // A connection for one transaction, or null when none became free within
+  // the pool's wait or the server cannot be reached.
+  virtual Connection* acquire() = 0;
+  virtual void release(Connection* connection) = 0;
+
+  // Held while one server brings the schema up to date and loads the shared
+  // tables, so that servers starting together on one database take turns.
+  class StartupLock {
+   public:
+    virtual ~StartupLock() = default;
+  };
+  virtual std::unique_ptr<StartupLock> lockForStartup(std::string& error) = 0;
+
+  // The texts of every statement prepared so far, on any connection.
+  virtual std::vector<std::string> preparedTexts() = 0;
+
+  // Set on the request's thread when the store could not be reached (no free
+  // connection in time, the server lost): the answer is then a 503, never a
+  // made-up record. takeUnavailable() reads and clears it.
+  static void noteUnavailable();
+  static bool takeUnavailable();
 };
 
 }  // namespace zaviro::devserver

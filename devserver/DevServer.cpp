@@ -90,34 +90,50 @@ bool DevServer::start(std::string& error) {
     error = "cannot restrict the data folder " + options_.dataDir.string() + ": " + ec.message();
     return false;
   }
-  // One server per data folder: its caches assume nobody else writes.
-  const auto lockPath = options_.dataDir / "devserver.lock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    error = "the data folder " + options_.dataDir.string() + " is in use by another server";
-    if (lockFd_ >= 0) ::close(lockFd_);
-    lockFd_ = -1;
-    return false;
-  }
-
-  const std::string dbPath = (options_.dataDir / "devserver.sqlite").string();
-  // SQLite gives its -wal and -shm files the mode of the database file.
-  if (!ownerOnly(dbPath, error)) return false;
-  for (const char* suffix : {"-wal", "-shm"})
-    if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+  const bool sqlite = options_.sqliteStore();
+  if (sqlite) {
+    // One server per SQLite file: one process holds its connection.
+    const auto lockPath = options_.dataDir / "devserver.lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      error = "the data folder " + options_.dataDir.string() + " is in use by another server";
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = -1;
       return false;
-  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
-  if (!codeKey) return false;
-  db_ = Database::open(dbPath, error);
+    }
+  }
+  const std::string address = options_.databaseAddress();
+  if (sqlite) {
+    const std::string dbPath = address.substr(7);
+    // SQLite gives its -wal and -shm files the mode of the database file.
+    if (!ownerOnly(dbPath, error)) return false;
+    for (const char* suffix : {"-wal", "-shm"})
+      if (std::filesystem::exists(dbPath + suffix) && !ownerOnly(dbPath + suffix, error))
+        return false;
+  }
+  db_ = Database::open(address, {options_.databasePool, options_.databaseWaitMs}, error);
   if (!db_) {
     error = "database: " + error;
     return false;
   }
-  checkpointer_ = std::make_unique<WalCheckpointer>(dbPath, log_);
-  if (!checkpointer_->start(error)) {
+  if (sqlite) {
+    checkpointer_ = std::make_unique<WalCheckpointer>(address.substr(7), log_);
+    if (!checkpointer_->start(error)) {
+      error = "database: " + error;
+      return false;
+    }
+  }
+  // Servers starting together on one database take turns until the shared
+  // tables (schema, catalogue, content bank, demo account) are in place.
+  auto startupLock = db_->lockForStartup(error);
+  if (!startupLock) {
     error = "database: " + error;
     return false;
   }
+  // The keys in the shared data folder are made by the first server, under
+  // the same lock, and read by the others.
+  auto codeKey = Secrets::loadOrMakeKey(options_.dataDir / "code.key", error);
+  if (!codeKey) return false;
   if (!Schema::prepare(*db_, error)) {
     error = "database schema: " + error;
     return false;
@@ -176,14 +192,22 @@ bool DevServer::start(std::string& error) {
                                            *bank_, log_);
   if (!videos_->prepare(error)) return false;
   videoRoute_ = std::make_unique<VideoRoute>(*videos_, options_.accessCode, clock_);
-  sessions_ = std::make_unique<SessionStore>(clock_, kSessionSeconds);
+  // One SQLite file has one process: its limits stay in that process's memory.
+  if (!sqlite) {
+    accounts_->shareLimitsIn(*db_);
+    videoRoute_->shareLimitsIn(*db_);
+  }
+  sessions_ = std::make_unique<SessionStore>(*db_, clock_, kSessionSeconds);
   owners_ = std::make_unique<Ownership>(*db_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
   if (!provider_->prepare(error)) return false;
+  provider_->storeIn(*db_);
+  startupLock.reset();
   routes_ = std::make_unique<ApiRoutes>(
       ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
                           *sessions_, *owners_, *provider_,
-                          options_.outboxPage ? &outbox_->folder() : nullptr},
+                          options_.outboxPage ? &outbox_->folder() : nullptr,
+                          options_.frontAddress},
       log_);
   log_.setRequestLines(options_.requestLog);
 

@@ -50,7 +50,8 @@ class DevServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT/"
   const ContentBank& bank() const { return *bank_; }
   const ServerOptions& options() const { return options_; }
-  // Ends every session, as a restart does: the next signed request is refused.
+  // Ends every session of every process on the database: the next signed
+  // request is refused and the app signs in again.
   void forgetSessions();
   // The stand-in social sign-in services.
   IdentityProvider& provider() { return *provider_; }

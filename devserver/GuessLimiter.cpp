@@ -1,7 +1,10 @@
 #include "GuessLimiter.h"
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
+
+#include "Transaction.h"
 
 namespace zaviro::devserver {
 
@@ -9,20 +12,73 @@ namespace {
 // Beyond this many failures the delay is at its longest anyway.
 constexpr std::size_t kKeptFailures = 64;
 constexpr std::size_t kEntriesBeforeCleanUp = 4096;
+
+std::deque<std::int64_t> readTimes(const std::string& text) {
+  std::deque<std::int64_t> times;
+  std::istringstream in(text);
+  std::int64_t t = 0;
+  while (in >> t) times.push_back(t);
+  return times;
+}
+
+std::string writeTimes(const std::deque<std::int64_t>& times) {
+  std::string text;
+  for (std::int64_t t : times) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(t);
+  }
+  return text;
+}
+
 }  // namespace
 
 void GuessLimiter::purge(Entry& entry, std::int64_t nowSeconds) const {
   auto& times = entry.failures;
   while (!times.empty() && times.front() + rules_.windowSeconds <= nowSeconds) times.pop_front();
+  auto& held = entry.reservations;
+  while (!held.empty() && held.front() + kReservationSeconds <= nowSeconds) held.pop_front();
+}
+
+template <typename Change>
+bool GuessLimiter::withEntry(const std::string& key, std::int64_t nowSeconds, Change change) {
+  if (db_ == nullptr) {
+    std::lock_guard lock(mutex_);
+    forgetIdle(nowSeconds);
+    return change(entries_[key]);
+  }
+  Transaction tx(*db_);
+  // The upsert takes the key's row lock: concurrent checks of one key, in
+  // any process, take turns from here to the commit.
+  tx.exec(
+      "INSERT INTO GuessKey(Limiter, Key, Failures, Reservations, UpdatedAt) VALUES (?, ?, '', "
+      "'', ?) ON CONFLICT(Limiter, Key) DO UPDATE SET UpdatedAt = excluded.UpdatedAt",
+      name_, key, nowSeconds);
+  Entry entry;
+  {
+    Statement& s = tx.query(
+        "SELECT Failures, Reservations FROM GuessKey WHERE Limiter = ? AND Key = ?", name_, key);
+    if (s.next()) {
+      entry.failures = readTimes(s.text(0));
+      entry.reservations = readTimes(s.text(1));
+    }
+  }
+  const bool result = change(entry);
+  tx.exec("UPDATE GuessKey SET Failures = ?, Reservations = ? WHERE Limiter = ? AND Key = ?",
+          writeTimes(entry.failures), writeTimes(entry.reservations), name_, key);
+  if (++calls_ % 1024 == 0)
+    tx.exec("DELETE FROM GuessKey WHERE Limiter = ? AND UpdatedAt < ?", name_,
+            nowSeconds - std::max(rules_.windowSeconds, kReservationSeconds));
+  return tx.commit() && result;
 }
 
 bool GuessLimiter::mustWait(Entry& entry, std::int64_t nowSeconds) const {
   purge(entry, nowSeconds);
-  const auto used = static_cast<std::int64_t>(entry.failures.size()) + entry.underWay;
+  const auto underWay = static_cast<std::int64_t>(entry.reservations.size());
+  const auto used = static_cast<std::int64_t>(entry.failures.size()) + underWay;
   if (used < rules_.freeFailures) return false;
   if (rules_.firstDelaySeconds <= 0) return true;
   // Past the free failures one check at a time, each after its delay.
-  if (entry.underWay > 0 || entry.failures.empty()) return true;
+  if (underWay > 0 || entry.failures.empty()) return true;
   const auto extra = std::min<std::int64_t>(
       static_cast<std::int64_t>(entry.failures.size()) - rules_.freeFailures, 40);
   std::int64_t delay = rules_.firstDelaySeconds;
@@ -43,7 +99,7 @@ void GuessLimiter::forgetIdle(std::int64_t nowSeconds) {
   if (++calls_ % 1024 != 0 || entries_.size() < kEntriesBeforeCleanUp) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
     purge(it->second, nowSeconds);
-    if (it->second.failures.empty() && it->second.underWay == 0)
+    if (it->second.failures.empty() && it->second.reservations.empty())
       it = entries_.erase(it);
     else
       ++it;
@@ -51,40 +107,50 @@ void GuessLimiter::forgetIdle(std::int64_t nowSeconds) {
 }
 
 bool GuessLimiter::begin(const std::string& key, std::int64_t nowSeconds) {
-  std::lock_guard lock(mutex_);
-  forgetIdle(nowSeconds);
-  Entry& entry = entries_[key];
-  if (mustWait(entry, nowSeconds)) return false;
-  ++entry.underWay;
-  return true;
+  return withEntry(key, nowSeconds, [&](Entry& entry) {
+    if (mustWait(entry, nowSeconds)) return false;
+    entry.reservations.push_back(nowSeconds);
+    return true;
+  });
 }
 
 void GuessLimiter::finish(const std::string& key, std::int64_t nowSeconds, Outcome outcome) {
-  std::lock_guard lock(mutex_);
-  Entry& entry = entries_[key];
-  if (entry.underWay > 0) --entry.underWay;
-  if (outcome == Outcome::Failed) record(entry, nowSeconds);
-  if (outcome == Outcome::Succeeded) entry.failures.clear();
+  withEntry(key, nowSeconds, [&](Entry& entry) {
+    if (!entry.reservations.empty()) entry.reservations.pop_front();
+    if (outcome == Outcome::Failed) record(entry, nowSeconds);
+    if (outcome == Outcome::Succeeded) entry.failures.clear();
+    return true;
+  });
 }
 
 bool GuessLimiter::blocked(const std::string& key, std::int64_t nowSeconds) {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return false;
-  return mustWait(it->second, nowSeconds);
+  // Refused unless the store says otherwise: a count that cannot be read
+  // lets nothing through.
+  bool wait = true;
+  const bool read = withEntry(key, nowSeconds, [&](Entry& entry) {
+    wait = mustWait(entry, nowSeconds);
+    return true;
+  });
+  return !read || wait;
 }
 
 void GuessLimiter::failed(const std::string& key, std::int64_t nowSeconds) {
-  std::lock_guard lock(mutex_);
-  forgetIdle(nowSeconds);
-  Entry& entry = entries_[key];
-  purge(entry, nowSeconds);
-  record(entry, nowSeconds);
+  withEntry(key, nowSeconds, [&](Entry& entry) {
+    purge(entry, nowSeconds);
+    record(entry, nowSeconds);
+    return true;
+  });
 }
 
 void GuessLimiter::clear(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  entries_.erase(key);
+  if (db_ == nullptr) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(key);
+    return;
+  }
+  Transaction tx(*db_);
+  tx.exec("DELETE FROM GuessKey WHERE Limiter = ? AND Key = ?", name_, key);
+  tx.commit();
 }
 
 }  // namespace zaviro::devserver

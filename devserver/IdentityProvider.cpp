@@ -11,9 +11,24 @@
 #include <iterator>
 
 #include "Secrets.h"
+#include "Transaction.h"
 #include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
+
+namespace {
+
+// Codes and access tokens are kept under a hash, as session tokens are.
+std::string hashOf(std::string_view token) {
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()),
+                     token.size(), nullptr, 0);
+  char hex[sizeof out * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+  return hex;
+}
+
+}  // namespace
 
 namespace {
 
@@ -247,15 +262,8 @@ IdentityProvider::Answer IdentityProvider::consent(Network network, const Author
                  "&state=" + queryValue(r.state);
   } else {
     const std::string code = Secrets::randomToken();
-    std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_.nowSeconds();
-    // Expired codes go in the order they were made: a consent costs no scan.
-    while (!codeOrder_.empty() && codeOrder_.front().first <= now) {
-      codes_.erase(codeOrder_.front().second);
-      codeOrder_.pop_front();
-    }
-    codes_[code] = Grant{*chosen, r.clientId, r.redirectUri, r.codeChallenge, now + kCodeSeconds};
-    codeOrder_.emplace_back(now + kCodeSeconds, code);
+    keepGrant(code, Grant{*chosen, r.clientId, r.redirectUri, r.codeChallenge,
+                          clock_.nowSeconds() + kCodeSeconds});
     a.location = back + "code=" + code + "&state=" + queryValue(r.state);
   }
   return a;
@@ -277,15 +285,7 @@ IdentityProvider::Answer IdentityProvider::token(Network network, std::string_vi
     return Answer{400, "application/json", "{\"error\":" + json(error) + "}", ""};
   };
   if (grantType != "authorization_code") return refuse("unsupported_grant_type");
-  std::optional<Grant> grant;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = codes_.find(std::string(code));
-    if (it != codes_.end()) {
-      grant = it->second;
-      codes_.erase(it);  // one try, right or wrong
-    }
-  }
+  const std::optional<Grant> grant = takeGrant(code);  // one try, right or wrong
   if (!grant || grant->expiresAt <= clock_.nowSeconds()) return refuse("invalid_grant");
   if (grant->identity.network != network || grant->clientId != clientId ||
       grant->redirectUri != redirectUri)
@@ -303,16 +303,12 @@ IdentityProvider::Answer IdentityProvider::token(Network network, std::string_vi
 IdentityProvider::Answer IdentityProvider::userInfo(Network network,
                                                     std::string_view authorization) {
   constexpr std::string_view scheme = "Bearer ";
-  std::optional<Access> access;
-  if (authorization.substr(0, scheme.size()) == scheme) {
-    std::lock_guard lock(mutex_);
-    auto it = accessTokens_.find(std::string(authorization.substr(scheme.size())));
-    if (it != accessTokens_.end() && it->second.expiresAt > clock_.nowSeconds())
-      access = it->second;
-  }
-  if (!access || access->identity.network != network)
+  std::optional<Access> held;
+  if (authorization.substr(0, scheme.size()) == scheme)
+    held = access(authorization.substr(scheme.size()));
+  if (!held || held->identity.network != network)
     return Answer{401, "application/json", "{\"error\":\"invalid_token\"}", ""};
-  const Identity& who = access->identity;
+  const Identity& who = held->identity;
   std::string body =
       network == Network::Google ? "{\"sub\":" + json(who.userId) : "{\"id\":" + json(who.userId);
   body += ",\"name\":" + json(who.name);
@@ -323,8 +319,19 @@ IdentityProvider::Answer IdentityProvider::userInfo(Network network,
 
 std::string IdentityProvider::accessTokenFor(const Identity& identity) {
   const std::string token = "at-" + Secrets::randomToken() + Secrets::randomToken();
-  std::lock_guard lock(mutex_);
   const std::int64_t now = clock_.nowSeconds();
+  if (db_ != nullptr) {
+    Transaction tx(*db_);
+    tx.exec("DELETE FROM ProviderToken WHERE ExpiresAt <= ?", now);
+    tx.exec(
+        "INSERT INTO ProviderToken(TokenHash, Network, UserId, Name, Email, ExpiresAt) VALUES (?, "
+        "?, ?, ?, ?, ?)",
+        hashOf(token), static_cast<std::int64_t>(identity.network), identity.userId, identity.name,
+        identity.email, now + kTokenSeconds);
+    tx.commit();
+    return token;
+  }
+  std::lock_guard lock(mutex_);
   std::erase_if(accessTokens_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
   accessTokens_[token] = Access{identity, now + kTokenSeconds};
   return token;
@@ -353,12 +360,10 @@ bool IdentityProvider::proves(std::int32_t socialType, std::string_view socialUs
                               std::string_view token, std::string* email) {
   if (socialUserId.empty() || token.empty()) return false;
   if (socialType == static_cast<std::int32_t>(Network::Facebook)) {
-    std::lock_guard lock(mutex_);
-    auto it = accessTokens_.find(std::string(token));
-    const bool proven = it != accessTokens_.end() && it->second.expiresAt > clock_.nowSeconds() &&
-                        it->second.identity.network == Network::Facebook &&
-                        it->second.identity.userId == socialUserId;
-    if (proven && email != nullptr) *email = it->second.identity.email;
+    const auto held = access(token);
+    const bool proven = held && held->identity.network == Network::Facebook &&
+                        held->identity.userId == socialUserId;
+    if (proven && email != nullptr) *email = held->identity.email;
     return proven;
   }
   if (socialType != static_cast<std::int32_t>(Network::Google)) return false;
@@ -400,6 +405,87 @@ std::optional<std::string> IdentityProvider::fromBase64Url(std::string_view text
     return std::nullopt;
   out.resize(length);
   return out;
+}
+
+void IdentityProvider::keepGrant(const std::string& code, const Grant& grant) {
+  const std::int64_t now = clock_.nowSeconds();
+  if (db_ != nullptr) {
+    Transaction tx(*db_);
+    tx.exec("DELETE FROM ProviderGrant WHERE ExpiresAt <= ?", now);
+    tx.exec(
+        "INSERT INTO ProviderGrant(CodeHash, Network, UserId, Name, Email, ClientId, RedirectUri, "
+        "Challenge, ExpiresAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        hashOf(code), static_cast<std::int64_t>(grant.identity.network), grant.identity.userId,
+        grant.identity.name, grant.identity.email, grant.clientId, grant.redirectUri,
+        grant.challenge, grant.expiresAt);
+    tx.commit();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  // Expired codes go in the order they were made: a consent costs no scan.
+  while (!codeOrder_.empty() && codeOrder_.front().first <= now) {
+    codes_.erase(codeOrder_.front().second);
+    codeOrder_.pop_front();
+  }
+  codes_[code] = grant;
+  codeOrder_.emplace_back(grant.expiresAt, code);
+}
+
+std::optional<IdentityProvider::Grant> IdentityProvider::takeGrant(std::string_view code) {
+  if (db_ != nullptr) {
+    // Taken and deleted in one statement: of two processes given the same
+    // code, one gets it.
+    Transaction tx(*db_);
+    Statement& s = tx.query(
+        "DELETE FROM ProviderGrant WHERE CodeHash = ? RETURNING Network, UserId, Name, Email, "
+        "ClientId, RedirectUri, Challenge, ExpiresAt",
+        hashOf(code));
+    std::optional<Grant> grant;
+    if (s.next()) {
+      Grant g;
+      g.identity.network = static_cast<Network>(s.i64(0));
+      g.identity.userId = s.text(1);
+      g.identity.name = s.text(2);
+      g.identity.email = s.text(3);
+      g.clientId = s.text(4);
+      g.redirectUri = s.text(5);
+      g.challenge = s.text(6);
+      g.expiresAt = s.i64(7);
+      grant = std::move(g);
+    }
+    if (!tx.commit()) return std::nullopt;
+    return grant;
+  }
+  std::lock_guard lock(mutex_);
+  auto it = codes_.find(std::string(code));
+  if (it == codes_.end()) return std::nullopt;
+  Grant grant = it->second;
+  codes_.erase(it);
+  return grant;
+}
+
+std::optional<IdentityProvider::Access> IdentityProvider::access(std::string_view token) {
+  const std::int64_t now = clock_.nowSeconds();
+  if (db_ != nullptr) {
+    Transaction tx(*db_);
+    Statement& s = tx.query(
+        "SELECT Network, UserId, Name, Email, ExpiresAt FROM ProviderToken WHERE TokenHash = ? "
+        "AND ExpiresAt > ?",
+        hashOf(token), now);
+    if (!s.next()) return std::nullopt;
+    Access a;
+    a.identity.network = static_cast<Network>(s.i64(0));
+    a.identity.userId = s.text(1);
+    a.identity.name = s.text(2);
+    a.identity.email = s.text(3);
+    a.expiresAt = s.i64(4);
+    if (!tx.commit()) return std::nullopt;
+    return a;
+  }
+  std::lock_guard lock(mutex_);
+  auto it = accessTokens_.find(std::string(token));
+  if (it == accessTokens_.end() || it->second.expiresAt <= now) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace zaviro::devserver

@@ -14,6 +14,8 @@
 
 namespace zaviro::devserver {
 
+class Database;
+
 // A stand-in for the two social networks' sign-in services, at its own paths
 // of this server, so that social sign-in runs on one machine: an OAuth 2.0
 // authorization-code flow with PKCE (S256) for desktop programs, a consent
@@ -54,6 +56,10 @@ class IdentityProvider {
   static constexpr std::int64_t kTokenSeconds = 3600;
 
   IdentityProvider(const Clock& clock, std::filesystem::path keyFile);
+  // Codes and access tokens from now on in the database (under their hashes),
+  // so that every server process on it takes the others' and a restart keeps
+  // them; otherwise in memory.
+  void storeIn(Database& db) { db_ = &db; }
   // Reads the signing key, or makes one (readable by the owner only).
   bool prepare(std::string& error);
 
@@ -104,7 +110,12 @@ class IdentityProvider {
   static std::string problemOf(Network network, const Authorization& request);
   static Answer page(int status, std::string_view title, std::string_view body);
 
+  void keepGrant(const std::string& code, const Grant& grant);
+  std::optional<Grant> takeGrant(std::string_view code);
+  std::optional<Access> access(std::string_view token);
+
   const Clock& clock_;
+  Database* db_ = nullptr;
   std::filesystem::path keyFile_;
   std::string secretKey_, publicKey_;
   std::mutex mutex_;

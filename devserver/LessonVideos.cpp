@@ -171,6 +171,27 @@ std::mutex& LessonVideos::lockFor(const std::string& name) {
   return *locks_[byName_.at(name)];
 }
 
+void LessonVideos::writeCaptions(const Video& video) {
+  const auto stem = video.file.substr(0, video.file.rfind('.'));
+  const auto target = folder_ / (stem + ".vtt");
+  const std::string text = captions(video);
+  if (readAll(target) == text) return;
+  // Written aside and renamed into place: a reader never sees half a file.
+  std::error_code ec;
+  const auto aside = folder_ / (".captions-" + Secrets::randomToken());
+  {
+    std::ofstream out(aside, std::ios::binary);
+    out << text;
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(aside, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(aside, target, ec);
+  if (ec) std::filesystem::remove(aside, ec);
+}
+
 std::optional<std::filesystem::path> LessonVideos::file(const std::string& name) {
   auto it = byName_.find(name);
   if (it == byName_.end()) return std::nullopt;
@@ -182,10 +203,13 @@ std::optional<std::filesystem::path> LessonVideos::file(const std::string& name)
   const auto made = folder_ / ("." + name + ".slides");
   const std::string slides = "layout 1, font " + font_ + "\n\n" + script(videos_[it->second]);
   if (std::filesystem::is_regular_file(target, ec) && std::filesystem::file_size(target, ec) > 0 &&
-      readAll(made) == slides)
+      readAll(made) == slides) {
+    writeCaptions(videos_[it->second]);
     return target;
+  }
   if (!make(videos_[it->second], target)) return std::nullopt;
   std::ofstream(made, std::ios::binary | std::ios::trunc) << slides;
+  writeCaptions(videos_[it->second]);
   return target;
 }
 

@@ -43,7 +43,8 @@ class LessonVideos {
                                             std::string_view subject);
   static std::vector<Slide> lessonSlides(const BankLesson& lesson,
                                          const std::vector<const BankObjective*>& objectives);
-  // The WebVTT captions of a video: one cue a slide.
+  // The WebVTT captions of a video: one cue a slide. Each video made has
+  // them beside it as "<name>.vtt", for a front that serves the folder itself.
   static std::string captions(const Video& video);
   // A text as lines of at most `width` characters, broken between words.
   static std::vector<std::string> wrap(const std::string& text, std::size_t width);
@@ -69,6 +70,7 @@ class LessonVideos {
 
  private:
   bool make(const Video& video, const std::filesystem::path& target);
+  void writeCaptions(const Video& video);
   std::mutex& lockFor(const std::string& name);
 
   std::filesystem::path folder_;

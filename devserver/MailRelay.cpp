@@ -1,7 +1,10 @@
 #include "MailRelay.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +77,7 @@ MailRelay::MailRelay(std::filesystem::path queue, Settings settings, const Clock
 
 MailRelay::~MailRelay() {
   stop();
+  if (delivererLock_ >= 0) ::close(delivererLock_);
 }
 
 bool MailRelay::prepare(std::string& error) {
@@ -86,9 +90,18 @@ bool MailRelay::prepare(std::string& error) {
     error = "cannot make the mail queue " + queue_.string() + ": " + ec.message();
     return false;
   }
-  // Half-written messages of a stopped server were never queued.
+  delivererLock_ =
+      ::open((queue_ / ".deliverer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (delivererLock_ < 0) {
+    error = "cannot open the mail queue's lock in " + queue_.string();
+    return false;
+  }
+  // Half-written messages of a stopped server were never queued; another
+  // server's message being written now is not old.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10);
   for (const auto& entry : std::filesystem::directory_iterator(queue_, ec))
-    if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);
+    if (entry.path().extension() == ".tmp" && entry.last_write_time(ec) < old)
+      std::filesystem::remove(entry.path(), ec);
   return true;
 }
 
@@ -231,6 +244,10 @@ bool MailRelay::deliver(const std::filesystem::path& file, std::string& error) {
 }
 
 int MailRelay::deliverDue() {
+  if (!deliverer_) {
+    if (delivererLock_ < 0 || ::flock(delivererLock_, LOCK_EX | LOCK_NB) != 0) return 0;
+    deliverer_ = true;
+  }
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(queue_, ec))

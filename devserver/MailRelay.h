@@ -78,6 +78,11 @@ class MailRelay {
   unsigned sequence_ = 0;
   bool stopping_ = false;
   bool pending_ = false;  // a mail was queued since the last round
+  // Several servers may share the queue's folder: the one holding the lock
+  // on its ".deliverer.lock" delivers, the others only queue, so no message
+  // goes out twice. A server that ends, or dies, lets the lock go.
+  int delivererLock_ = -1;
+  bool deliverer_ = false;
   std::thread thread_;
 };
 

@@ -1,5 +1,9 @@
 #include "Outbox.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <system_error>
@@ -45,12 +49,7 @@ bool Outbox::send(std::string_view to, std::string_view subject, std::string_vie
                   std::string_view purpose, std::string_view code) {
   if (relay_ != nullptr) return relay_->enqueue(to, subject, body);
   const std::int64_t now = clock_.nowSeconds();
-  char seq[16];
-  std::snprintf(seq, sizeof seq, "%06u", ++sequence_);
-  const std::string name =
-      formatTime(now, "%Y%m%d-%H%M%S") + "-" + seq + "-" + std::string(purpose) + ".eml";
-  const auto target = folder_ / name;
-  const auto temporary = folder_ / ("." + name + "." + Secrets::randomToken() + ".tmp");
+  const auto temporary = folder_ / ("." + Secrets::randomToken() + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << "From: " << oneLine(sender_) << "\r\n"
@@ -70,11 +69,21 @@ bool Outbox::send(std::string_view to, std::string_view subject, std::string_vie
       return false;
     }
   }
+  // link() never replaces a file: several servers may share the folder, and
+  // a name another one took goes to the next number.
+  std::filesystem::path target;
+  int linkError = EEXIST;
+  for (int tries = 0; tries < 1000 && linkError == EEXIST; ++tries) {
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "%06u", ++sequence_);
+    target = folder_ /
+             (formatTime(now, "%Y%m%d-%H%M%S") + "-" + seq + "-" + std::string(purpose) + ".eml");
+    linkError = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  }
   std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    log_.line("mail to " + oneLine(to) + " not written: " + ec.message());
+  std::filesystem::remove(temporary, ec);
+  if (linkError != 0) {
+    log_.line("mail to " + oneLine(to) + " not written: " + std::strerror(linkError));
     return false;
   }
   std::filesystem::permissions(

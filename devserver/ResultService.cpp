@@ -28,8 +28,10 @@ std::variant<std::int32_t, ResultService::Finished> ResultService::finishedAttem
   if (!tx.ok()) return reasons::SQLException;
   if (!attempt) return reasons::Error;
   if (!attempt->finishedAt) return reasons::ExamAttemptInProgress;
-  // Whatever is served from here shows outcomes: late answers close.
+  // Whatever is served from here shows outcomes: late answers close, in
+  // this process and (through the row) in every other on the database.
   store_.rememberRevealed(attempt->id);
+  tx.exec("UPDATE ExamAttempt SET Revealed = 1 WHERE Id = ? AND Revealed = 0", attempt->id);
   auto plan = store_.plan(tx, attempt->scopeId);
   if (!plan) return reasons::SQLException;
   if (examScopeCourseId != 0 && !plan->hasCourseScope(examScopeCourseId)) return reasons::Error;

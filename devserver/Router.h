@@ -20,10 +20,11 @@ class Router {
     RequestTarget target;
     std::vector<std::string> values;  // the "*" segments, decoded
     const std::string* body = nullptr;
-    std::string client;         // remote address
-    std::string device;         // the device mark from the request's cookie, or empty
-    std::string authorization;  // the "Authorization" header, "" when none
-    std::string providerToken;  // "X-Provider-Token": a social network's proof
+    std::string client;          // remote address
+    std::string device;          // the device mark from the request's cookie, or empty
+    std::string authorization;   // the "Authorization" header, "" when none
+    std::string providerToken;   // "X-Provider-Token": a social network's proof
+    std::string originalTarget;  // "X-Original-URI": a front's request being checked
   };
   struct Route {
     std::string method;

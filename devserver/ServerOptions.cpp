@@ -43,6 +43,11 @@ std::string ServerOptions::usage() {
          "  --data DIR               data folder: database, outbox/, videos/ (default "
          "./zaviro-data)\n"
          "  --videos DIR             folder of the lesson videos (default DIR/videos)\n"
+         "  --database ADDRESS       sqlite:PATH (default DIR/devserver.sqlite) or\n"
+         "                           postgresql://USER@HOST:PORT/NAME\n"
+         "  --database-pool N        PostgreSQL connections per process (default 8)\n"
+         "  --database-wait MS       longest wait for a free connection, then 503 (default "
+         "2000)\n"
          "  --content DIR            the bank files (default: the installed bank)\n"
          "  --check-content DIR      check the bank files in DIR, print the content report\n"
          "                           and exit (non-zero on the first broken rule)\n"
@@ -58,6 +63,8 @@ std::string ServerOptions::usage() {
          "                           connections held for one client address (default 128)\n"
          "  --registrations-per-address N\n"
          "                           new accounts from one client address per hour (default 10)\n"
+         "  --front ADDRESS          requests from this address (a front such as nginx)\n"
+         "                           name their client in X-Real-IP\n"
          "  --quiet                  no line per request\n"
          "  --no-video-pregeneration make lesson videos only when first asked for\n"
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
@@ -145,6 +152,26 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       if (arg == "--max-connections") o.maxConnections = *n;
       if (arg == "--max-connections-per-address") o.maxConnectionsPerAddress = *n;
       if (arg == "--registrations-per-address") o.registrationsPerAddress = *n;
+    } else if (arg == "--database") {
+      auto v = value(arg);
+      if (!v) return false;
+      if (v->rfind("sqlite:", 0) != 0 && v->rfind("postgresql://", 0) != 0 &&
+          v->rfind("postgres://", 0) != 0) {
+        error = "--database takes sqlite:PATH or postgresql://…";
+        return false;
+      }
+      o.database = *v;
+    } else if (arg == "--database-pool" || arg == "--database-wait") {
+      auto v = value(arg);
+      if (!v) return false;
+      const bool pool = arg == "--database-pool";
+      auto n = pool ? number(*v, 1, 256) : number(*v, 1, 60000);
+      if (!n) {
+        error = std::string(arg) +
+                (pool ? " takes a number from 1 to 256" : " takes milliseconds from 1 to 60000");
+        return false;
+      }
+      (pool ? o.databasePool : o.databaseWaitMs) = *n;
     } else if (arg == "--data") {
       auto v = value(arg);
       if (!v) return false;
@@ -172,6 +199,10 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       auto v = value(arg);
       if (!v) return false;
       o.demoPassword = *v;
+    } else if (arg == "--front") {
+      auto v = value(arg);
+      if (!v) return false;
+      o.frontAddress = *v;
     } else if (arg == "--ffmpeg") {
       auto v = value(arg);
       if (!v) return false;
@@ -236,6 +267,9 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
   static const std::vector<std::string> valued = {"port",
                                                   "data",
                                                   "videos",
+                                                  "database",
+                                                  "database-pool",
+                                                  "database-wait",
                                                   "content",
                                                   "access-code",
                                                   "demo-email",
@@ -246,6 +280,7 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
                                                   "max-connections",
                                                   "max-connections-per-address",
                                                   "registrations-per-address",
+                                                  "front",
                                                   "ffmpeg",
                                                   "font",
                                                   "mail-from",
@@ -265,7 +300,12 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
     }
     const std::string key = trim(std::string_view(text).substr(0, equals));
     const std::string value = trim(std::string_view(text).substr(equals + 1));
-    if ((key == "smtp-password" || key == "demo-password") && othersMayRead) {
+    // A database address with its password in it ("postgresql://user:secret@…").
+    const auto at = value.find('@');
+    const bool secretAddress =
+        key == "database" && at != std::string::npos &&
+        value.substr(0, at).find(':', value.find("//") + 2) != std::string::npos;
+    if ((key == "smtp-password" || key == "demo-password" || secretAddress) && othersMayRead) {
       error = file.string() + " holds a password (" + key +
               ") but others may read it: make it readable by its owner only (chmod 600)";
       return false;

@@ -34,6 +34,10 @@ struct ServerOptions {
   // New accounts (and conversions) per client address per hour: each costs
   // a slow hash and may send a mail.
   int registrationsPerAddress = 10;
+  // The address of a front (nginx) that passes on requests: those arriving
+  // from it name their client in "X-Real-IP", so the limits per client
+  // address hold behind it. Empty: every peer is its own client.
+  std::string frontAddress;
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";
@@ -58,6 +62,19 @@ struct ServerOptions {
   // on their clock).
   bool smtpBackground = true;
   std::filesystem::path configFile;  // the file these were read from, if any
+  // The store: empty for the SQLite file in the data folder, "sqlite:PATH",
+  // or "postgresql://…" (a password may come from PGPASSWORD or ~/.pgpass
+  // instead of the address). Several servers may share one PostgreSQL
+  // database and one data folder.
+  std::string database;
+  int databasePool = 8;       // PostgreSQL connections per process
+  int databaseWaitMs = 2000;  // longest wait for one; then 503
+
+  // The store's address as Database::open takes it.
+  std::string databaseAddress() const {
+    return database.empty() ? "sqlite:" + (dataDir / "devserver.sqlite").string() : database;
+  }
+  bool sqliteStore() const { return databaseAddress().rfind("sqlite:", 0) == 0; }
 
   std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
   std::filesystem::path content() const;

@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include <algorithm>
+#include "Transaction.h"
 
 namespace zaviro::devserver {
 
@@ -10,9 +10,13 @@ namespace {
 
 constexpr std::string_view kScheme = "Bearer ";
 constexpr std::size_t kTokenBytes = 32;
-// Expired sessions removed per call at most, so one call never pays for a
-// month of them.
-constexpr int kExpiredPerCall = 64;
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+  std::string out(size * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), bytes, size);
+  out.pop_back();
+  return out;
+}
 
 }  // namespace
 
@@ -20,7 +24,7 @@ std::string SessionStore::digest(std::string_view token) {
   unsigned char out[crypto_generichash_BYTES];
   crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()),
                      token.size(), nullptr, 0);
-  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+  return hex(out, sizeof out);
 }
 
 std::optional<std::string> SessionStore::tokenOf(std::string_view headerValue) {
@@ -31,49 +35,25 @@ std::optional<std::string> SessionStore::tokenOf(std::string_view headerValue) {
   return digest(token);
 }
 
-void SessionStore::eraseLocked(const std::string& key) {
-  auto it = byDigest_.find(key);
-  if (it == byDigest_.end()) return;
-  const std::int64_t login = it->second.session.loginId;
-  byExpiry_.erase(it->second.expiry);
-  if (auto own = byLogin_.find(login); own != byLogin_.end()) {
-    auto& list = own->second;
-    list.erase(std::remove(list.begin(), list.end(), key), list.end());
-    if (list.empty()) byLogin_.erase(own);
-  }
-  byDigest_.erase(it);
-}
-
-void SessionStore::expireLocked(std::int64_t now) {
-  for (int i = 0; i < kExpiredPerCall && !byExpiry_.empty(); ++i) {
-    auto first = byExpiry_.begin();
-    if (first->first.first > now) return;
-    const std::string key = first->second;
-    eraseLocked(key);
-  }
-}
-
 std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId, bool conversionOnly) {
   unsigned char raw[kTokenBytes];
   randombytes_buf(raw, sizeof raw);
-  char hex[kTokenBytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  const std::string token(hex);
-  const std::string key = digest(token);
+  const std::string token = hex(raw, sizeof raw);
 
-  std::lock_guard lock(mutex_);
   const std::int64_t now = clock_.nowSeconds();
-  expireLocked(now);
-  for (auto own = byLogin_.find(loginId);
-       own != byLogin_.end() && own->second.size() >= kMaxSessionsPerLogin;
-       own = byLogin_.find(loginId)) {
-    const std::string oldest = own->second.front();
-    eraseLocked(oldest);  // drops the list when it empties
-  }
-  const ExpiryKey expiry{now + lifetimeSeconds_, ++issued_};
-  byDigest_[key] = Entry{{loginId, profileId, conversionOnly}, expiry};
-  byExpiry_.emplace(expiry, key);
-  byLogin_[loginId].push_back(key);
+  Transaction tx(db_);
+  // Expired sessions go by their index; an account's oldest beyond the cap
+  // go by its own.
+  tx.exec("DELETE FROM Session WHERE ExpiresAt <= ?", now);
+  tx.exec(
+      "INSERT INTO Session(Digest, UserLoginId, UserProfileId, ConversionOnly, ExpiresAt) VALUES "
+      "(?, ?, ?, ?, ?)",
+      digest(token), loginId, profileId, conversionOnly ? 1 : 0, now + lifetimeSeconds_);
+  tx.exec(
+      "DELETE FROM Session WHERE UserLoginId = ?1 AND Seq <= (SELECT Seq FROM Session WHERE "
+      "UserLoginId = ?1 ORDER BY Seq DESC LIMIT 1 OFFSET ?2)",
+      loginId, static_cast<std::int64_t>(kMaxSessionsPerLogin));
+  if (!tx.commit()) return "";
   return token;
 }
 
@@ -92,36 +72,39 @@ std::optional<SessionStore::Session> SessionStore::conversionOf(std::string_view
 std::optional<SessionStore::Session> SessionStore::find(std::string_view headerValue) {
   const auto key = tokenOf(headerValue);
   if (!key) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  auto it = byDigest_.find(*key);
-  if (it == byDigest_.end()) return std::nullopt;
-  if (it->second.expiry.first <= clock_.nowSeconds()) {
-    eraseLocked(*key);
+  Transaction tx(db_);
+  Statement& s = tx.query(
+      "SELECT UserLoginId, UserProfileId, ConversionOnly FROM Session WHERE Digest = ? AND "
+      "ExpiresAt > ?",
+      *key, clock_.nowSeconds());
+  if (!s.next()) {
+    // A lookup that failed is not "no session": the request is answered as
+    // the store's failure, never as a signed-out caller.
+    if (!tx.ok()) Database::noteUnavailable();
     return std::nullopt;
   }
-  return it->second.session;
+  Session session{s.i64(0), s.i64(1), s.i64(2) != 0};
+  if (!tx.commit()) return std::nullopt;
+  return session;
 }
 
 void SessionStore::revokeOthers(std::int64_t loginId, std::string_view keepAuthorization) {
   const std::string keep = tokenOf(keepAuthorization).value_or(std::string());
-  std::lock_guard lock(mutex_);
-  auto own = byLogin_.find(loginId);
-  if (own == byLogin_.end()) return;
-  const std::deque<std::string> list = own->second;
-  for (const std::string& key : list)
-    if (key != keep) eraseLocked(key);
+  Transaction tx(db_);
+  tx.exec("DELETE FROM Session WHERE UserLoginId = ? AND Digest <> ?", loginId, keep);
+  tx.commit();
 }
 
 void SessionStore::forgetAll() {
-  std::lock_guard lock(mutex_);
-  byDigest_.clear();
-  byLogin_.clear();
-  byExpiry_.clear();
+  Transaction tx(db_);
+  tx.exec("DELETE FROM Session");
+  tx.commit();
 }
 
 std::size_t SessionStore::live() {
-  std::lock_guard lock(mutex_);
-  return byDigest_.size();
+  Transaction tx(db_);
+  const auto n = tx.scalar("SELECT COUNT(*) FROM Session");
+  return static_cast<std::size_t>(n.value_or(0));
 }
 
 }  // namespace zaviro::devserver

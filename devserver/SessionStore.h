@@ -1,26 +1,23 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 
 #include "Clock.h"
 
 namespace zaviro::devserver {
 
+class Database;
+
 // Who a request comes from. Every answer that signs a user in hands out a
 // random token; later requests carry it as "Authorization: Bearer <token>".
-// Kept in memory only, under a hash of the token: a restart of the server
-// forgets every session and the app signs in again by itself.
+// Kept in the database (table Session) under a hash of the token only, so
+// every server process on the database honours it and a restart keeps it.
 //
-// Issuing and checking cost O(log n) in live sessions: each account keeps its
-// own short list, and expiry walks the sessions in the order they end.
+// Issuing and checking are lookups by index: by the token's hash, by account
+// (its sessions in the order issued) and by expiry.
 class SessionStore {
  public:
   struct Session {
@@ -31,11 +28,12 @@ class SessionStore {
     bool conversionOnly = false;
   };
 
-  SessionStore(const Clock& clock, std::int64_t lifetimeSeconds)
-      : clock_(clock), lifetimeSeconds_(lifetimeSeconds) {}
+  SessionStore(Database& db, const Clock& clock, std::int64_t lifetimeSeconds)
+      : db_(db), clock_(clock), lifetimeSeconds_(lifetimeSeconds) {}
 
-  // A fresh token for the account. An account keeps at most
-  // kMaxSessionsPerLogin sessions: the oldest goes first.
+  // A fresh token for the account ("" when it could not be stored). An
+  // account keeps at most kMaxSessionsPerLogin sessions: the oldest goes
+  // first.
   std::string issue(std::int64_t loginId, std::int64_t profileId, bool conversionOnly = false);
   // The session of "Bearer <token>" (the whole header value), or nullopt
   // when it is missing, malformed, unknown, expired or only a conversion's.
@@ -47,29 +45,19 @@ class SessionStore {
   // or a conversion nobody stays signed in with what was known before.
   void revokeOthers(std::int64_t loginId, std::string_view keepAuthorization = {});
   void forgetAll();
+  // Sessions stored and not yet dropped.
   std::size_t live();
 
   static constexpr std::size_t kMaxSessionsPerLogin = 16;
 
  private:
-  using ExpiryKey = std::pair<std::int64_t, std::uint64_t>;  // expiry, issue order
-  struct Entry {
-    Session session;
-    ExpiryKey expiry;
-  };
   static std::string digest(std::string_view token);
   static std::optional<std::string> tokenOf(std::string_view headerValue);
-  void eraseLocked(const std::string& key);
-  void expireLocked(std::int64_t now);
   std::optional<Session> find(std::string_view headerValue);
 
+  Database& db_;
   const Clock& clock_;
   const std::int64_t lifetimeSeconds_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, Entry> byDigest_;
-  std::unordered_map<std::int64_t, std::deque<std::string>> byLogin_;  // oldest first
-  std::map<ExpiryKey, std::string> byExpiry_;
-  std::uint64_t issued_ = 0;
 };
 
 }  // namespace zaviro::devserver

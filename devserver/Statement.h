@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,46 +8,35 @@ namespace zaviro::devserver {
 
 class Transaction;
 
-// A prepared statement, kept by the Database and reused. Errors never throw:
-// they are reported to the running Transaction, which then refuses to commit,
-// and the statement yields no rows.
+// A prepared statement, kept by its connection and reused. Errors never
+// throw: they are reported to the running Transaction, which then refuses to
+// commit, and the statement yields no rows. Columns are numbered from 0,
+// parameters (written ? or ?N in the text) from 1.
 class Statement {
  public:
-  Statement(sqlite3* db, sqlite3_stmt* statement);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  virtual ~Statement() = default;
 
   // Makes the statement ready for a new run inside `owner`; an inert
   // statement (the transaction already failed) yields nothing.
-  void start(Transaction* owner, bool inert);
+  virtual void start(Transaction* owner, bool inert) = 0;
 
-  void bind(int index, std::int64_t value);
-  void bind(int index, double value);
-  void bind(int index, std::string_view value);
-  void bindNull(int index);
+  virtual void bind(int index, std::int64_t value) = 0;
+  virtual void bind(int index, double value) = 0;
+  virtual void bind(int index, std::string_view value) = 0;
+  virtual void bindNull(int index) = 0;
 
   // Ends a run early (before commit, so no statement stays in progress).
-  void reset();
+  virtual void reset() = 0;
 
   // Steps once: true when a row is available.
-  bool next();
+  virtual bool next() = 0;
   // Steps to the end; the number of rows changed.
-  int run();
+  virtual int run() = 0;
 
-  std::int64_t i64(int column) const;
-  double f64(int column) const;
-  std::string text(int column) const;
-  bool isNull(int column) const;
-
- private:
-  void report(int rc);
-
-  sqlite3* db_;
-  sqlite3_stmt* statement_;
-  Transaction* owner_ = nullptr;
-  bool inert_ = false;
-  bool done_ = false;
+  virtual std::int64_t i64(int column) const = 0;
+  virtual double f64(int column) const = 0;
+  virtual std::string text(int column) const = 0;
+  virtual bool isNull(int column) const = 0;
 };
 
 }  // namespace zaviro::devserver

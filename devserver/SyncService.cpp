@@ -68,8 +68,11 @@ wire::SyncDataResponse SyncService::check(const SyncQuery& query) {
   const bool unchanged = last.next() && last.text(0) == query.DeviceId && last.text(1) == sent;
   last.reset();
   if (unchanged) return Answers::with<Answer>(reasons::SameDevice);
-  tx.exec("INSERT OR REPLACE INTO SyncState(UserProfileId, DeviceId, Digest) VALUES (?, ?, ?)",
-          query.UserProfileId, query.DeviceId, sent);
+  tx.exec(
+      "INSERT INTO SyncState(UserProfileId, DeviceId, Digest) VALUES (?, ?, ?) ON "
+      "CONFLICT(UserProfileId) DO UPDATE SET DeviceId = excluded.DeviceId, Digest = "
+      "excluded.Digest",
+      query.UserProfileId, query.DeviceId, sent);
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
   Answer answer = Answers::success<Answer>();
   answer.UserAttempts = std::move(attempts);

@@ -2,13 +2,14 @@
 
 namespace zaviro::devserver {
 
-namespace {
-constexpr std::string_view kNothing = "SELECT 0 WHERE 0";
-}
-
-Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex()) {
+Transaction::Transaction(Database& db) : db_(db), connection_(db.acquire()) {
+  if (connection_ == nullptr) {
+    Database::noteUnavailable();
+    fail("the database cannot be reached");
+    return;
+  }
   std::string error;
-  if (!db_.execScript("BEGIN", error)) {
+  if (!connection_->execScript("BEGIN", error)) {
     fail(error);
     return;
   }
@@ -16,30 +17,66 @@ Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex()) {
 }
 
 Transaction::~Transaction() {
+  if (connection_ == nullptr) return;
   resetStatements();
-  if (!open_) return;
-  std::string ignored;  // a failed rollback leaves nothing to undo
-  db_.execScript("ROLLBACK", ignored);
+  if (open_) {
+    std::string ignored;  // a failed rollback leaves nothing to undo
+    connection_->execScript("ROLLBACK", ignored);
+  }
+  db_.release(connection_);
 }
 
 void Transaction::fail(std::string_view message) {
+  if (connection_ != nullptr && connection_->lost()) Database::noteUnavailable();
   if (failed_) return;
   failed_ = true;
   error_ = std::string(message);
 }
 
 Statement& Transaction::prepare(std::string_view sql) {
+  if (connection_ == nullptr) {
+    static thread_local std::unique_ptr<Statement> none;
+    // Without a connection there is nothing to prepare on: a statement that
+    // yields nothing, of whichever back end, is borrowed from no one.
+    struct Nothing final : Statement {
+      void start(Transaction*, bool) override {}
+      void bind(int, std::int64_t) override {}
+      void bind(int, double) override {}
+      void bind(int, std::string_view) override {}
+      void bindNull(int) override {}
+      void reset() override {}
+      bool next() override { return false; }
+      int run() override { return 0; }
+      std::int64_t i64(int) const override { return 0; }
+      double f64(int) const override { return 0; }
+      std::string text(int) const override { return {}; }
+      bool isNull(int) const override { return true; }
+    };
+    if (!none) none = std::make_unique<Nothing>();
+    return *none;
+  }
   std::string error;
-  Statement* s = failed_ ? nullptr : db_.statement(sql, error);
+  Statement* s = failed_ ? nullptr : connection_->statement(sql, error);
   if (s == nullptr) {
     if (!failed_) fail(error);
-    s = db_.statement(kNothing, error);
-    s->start(this, true);
-    return *s;
+    Statement& nothing = connection_->nothing();
+    nothing.start(this, true);
+    return nothing;
   }
   s->start(this, false);
   used_.push_back(s);
   return *s;
+}
+
+bool Transaction::script(std::string_view sql) {
+  if (failed_ || connection_ == nullptr) return false;
+  resetStatements();
+  std::string error;
+  if (!connection_->execScript(sql, error)) {
+    fail(error);
+    return false;
+  }
+  return true;
 }
 
 void Transaction::resetStatements() {
@@ -51,7 +88,7 @@ bool Transaction::commit() {
   if (!open_ || failed_) return false;
   resetStatements();
   std::string error;
-  if (!db_.execScript("COMMIT", error)) {
+  if (!connection_->execScript("COMMIT", error)) {
     fail(error);
     return false;
   }
@@ -59,12 +96,8 @@ bool Transaction::commit() {
   return true;
 }
 
-std::int64_t Transaction::lastInsertId() const {
-  return sqlite3_last_insert_rowid(db_.handle());
-}
-
-int Transaction::changes() const {
-  return sqlite3_changes(db_.handle());
+std::int64_t Transaction::lastInsertId() {
+  return connection_ != nullptr && !failed_ ? connection_->lastInsertId() : 0;
 }
 
 }  // namespace zaviro::devserver

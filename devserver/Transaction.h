@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +12,12 @@
 
 namespace zaviro::devserver {
 
-// One unit of work on the database: holds the connection's lock, begins on
-// construction, rolls back on destruction unless committed. The first failing
-// statement marks the whole transaction failed; later statements do nothing,
-// reads yield no rows and commit() refuses, so a request either lands whole
-// or not at all.
+// One unit of work on the database: holds a connection of the store, begins
+// on construction, rolls back on destruction unless committed. The first
+// failing statement marks the whole transaction failed; later statements do
+// nothing, reads yield no rows and commit() refuses, so a request either
+// lands whole or not at all. No connection to be had, or one lost midway,
+// fails it the same way and marks the request's store unavailable.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -49,12 +49,15 @@ class Transaction {
     return s.i64(0);
   }
 
+  // Runs a text of several statements without parameters.
+  bool script(std::string_view sql);
+
   bool commit();
   void resetStatements();
   bool ok() const { return !failed_; }
   const std::string& error() const { return error_; }
-  std::int64_t lastInsertId() const;
-  int changes() const;
+  std::int64_t lastInsertId();
+  Database::Kind kind() const { return db_.kind(); }
 
   // Called by statements; the first message is kept.
   void fail(std::string_view message);
@@ -88,7 +91,7 @@ class Transaction {
   }
 
   Database& db_;
-  std::unique_lock<std::mutex> lock_;
+  Connection* connection_ = nullptr;
   std::vector<Statement*> used_;
   bool open_ = false;
   bool failed_ = false;

@@ -25,14 +25,9 @@ std::shared_ptr<const std::string> VideoRoute::bytes(const std::string& name) {
   return data;
 }
 
-std::string VideoRoute::captions(const LessonVideos::Video& video) {
-  return LessonVideos::captions(video);
-}
-
-void VideoRoute::serve(const Router::Request& request, httplib::Response& response) {
-  const auto code = request.target.query("accesscode");
+bool VideoRoute::codeIsRight(const std::optional<std::string>& code, const std::string& client) {
   const std::int64_t now = clock_.nowSeconds();
-  const std::string key = "client:" + request.client;
+  const std::string key = "client:" + client;
   GuessLimiter* lane = nullptr;
   if (code) {
     if (guesses_.begin(key, now))
@@ -44,7 +39,24 @@ void VideoRoute::serve(const Router::Request& request, httplib::Response& respon
   if (lane != nullptr)
     lane->finish(lane == &guesses_ ? key : "shed", now,
                  right ? GuessLimiter::Outcome::NotChecked : GuessLimiter::Outcome::Failed);
-  if (!right) {
+  return right;
+}
+
+void VideoRoute::admit(const Router::Request& request, httplib::Response& response) {
+  const auto target = RequestTarget::parse(request.originalTarget);
+  const auto& segments = target.segments();
+  const bool videoAddress = segments.size() == 3 && segments[0] == "ContentAuthorization" &&
+                            segments[1] == "UpLoadFile" && !segments[2].empty();
+  if (!videoAddress || !codeIsRight(target.query("accesscode"), request.client)) {
+    response.status = 403;
+    response.set_content("access code missing or wrong\n", "text/plain; charset=utf-8");
+    return;
+  }
+  response.status = 204;
+}
+
+void VideoRoute::serve(const Router::Request& request, httplib::Response& response) {
+  if (!codeIsRight(request.target.query("accesscode"), request.client)) {
     response.status = 403;
     response.set_content("access code missing or wrong\n", "text/plain; charset=utf-8");
     return;
@@ -59,7 +71,7 @@ void VideoRoute::serve(const Router::Request& request, httplib::Response& respon
     for (const auto& v : videos_.videos()) {
       const auto dot = v.file.rfind('.');
       if (v.file.substr(0, dot) == stem) {
-        response.set_content(captions(v), "text/vtt; charset=utf-8");
+        response.set_content(LessonVideos::captions(v), "text/vtt; charset=utf-8");
         return;
       }
     }

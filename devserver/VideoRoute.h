@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Clock.h"
@@ -19,6 +20,13 @@ namespace zaviro::devserver {
 // a request that carries the access code, with byte ranges for seeking.
 class VideoRoute {
  public:
+  // The access-code limits counted in the database, shared by every server
+  // process on it.
+  void shareLimitsIn(Database& db) {
+    guesses_.storeIn(db, "video-code");
+    shed_.storeIn(db, "video-code-shed");
+  }
+
   VideoRoute(LessonVideos& videos, std::string accessCode, const Clock& clock)
       : videos_(videos), accessCode_(std::move(accessCode)), clock_(clock) {}
 
@@ -30,13 +38,15 @@ class VideoRoute {
   static constexpr std::int64_t kShedWindowSeconds = 60;
 
   void serve(const Router::Request& request, httplib::Response& response);
-
-  // The captions of a lesson video, as WebVTT: its title, its subject and a
-  // closing line, one after another over the lesson's length.
-  static std::string captions(const LessonVideos::Video& video);
+  // For a front that serves the folder itself: 204 when the request it holds
+  // (`originalTarget`) is a video or captions address with the access code,
+  // otherwise 403. The code counts against the same guess limits.
+  void admit(const Router::Request& request, httplib::Response& response);
 
  private:
   std::shared_ptr<const std::string> bytes(const std::string& name);
+  // The access code checked within the guess limits of `client`.
+  bool codeIsRight(const std::optional<std::string>& code, const std::string& client);
 
   LessonVideos& videos_;
   std::string accessCode_;

@@ -1,5 +1,7 @@
 #include "WalCheckpointer.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 
 namespace zaviro::devserver {
@@ -9,14 +11,13 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 bool WalCheckpointer::start(std::string& error) {
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    error = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open the database";
-    sqlite3_close(db_);
-    db_ = nullptr;
+  db_ = std::make_unique<db::SqliteConnection>(path_);
+  if (!db_->ok()) {
+    error = db_->error();
+    db_.reset();
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_->handle(), 5000);
   thread_ = std::thread([this] { run(); });
   return true;
 }
@@ -27,10 +28,10 @@ void WalCheckpointer::run() {
     wake_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; });
     if (stopping_) break;
     lock.unlock();
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                             nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_));
+      log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_->handle()));
     lock.lock();
   }
 }
@@ -43,9 +44,8 @@ void WalCheckpointer::stop() {
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
   if (db_ != nullptr) {
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    db_.reset();
   }
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "ServerLog.h"
+#include "database/sqlite/SqliteConnection.h"
 
 namespace zaviro::devserver {
 
@@ -29,7 +29,7 @@ class WalCheckpointer {
 
   std::string path_;
   ServerLog& log_;
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<db::SqliteConnection> db_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -35,6 +35,8 @@ PACKAGES=(
   # packages: building, checking and installing them; mail and TLS tests
   dpkg-dev lintian desktop-file-utils appstream systemd
   python3 python3-aiosmtpd nginx-light openssl
+  # the server's PostgreSQL back end, and the private server its tests start
+  libpq-dev postgresql-15
 )
 
 # Node.js may come from another packaging that bundles npm (and conflicts with

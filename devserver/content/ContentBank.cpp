@@ -253,8 +253,11 @@ bool showsTheSame(const BankItem& a, const BankItem& b, const ContentBank& store
 void writeItem(Transaction& tx, const BankItem& i) {
   tx.exec("DELETE FROM AssessmentItemOption WHERE AssessmentItemId = ?", i.id);
   tx.exec(
-      "INSERT OR REPLACE INTO AssessmentItem(Id, CatGameStageId, ObjectiveId, Difficulty, "
-      "VignetteId, Stem, Question, Explanation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      "INSERT INTO AssessmentItem(Id, CatGameStageId, ObjectiveId, Difficulty, VignetteId, Stem, "
+      "Question, Explanation) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(Id) DO UPDATE SET "
+      "CatGameStageId = excluded.CatGameStageId, ObjectiveId = excluded.ObjectiveId, Difficulty = "
+      "excluded.Difficulty, VignetteId = excluded.VignetteId, Stem = excluded.Stem, Question = "
+      "excluded.Question, Explanation = excluded.Explanation",
       i.id, i.stageId, i.objectiveId, i.difficulty, i.vignetteId, i.stem, i.question,
       i.explanation);
   for (const auto& o : i.options)
@@ -300,8 +303,10 @@ bool ContentBank::update(Transaction& tx, const ContentBank& current) {
   for (const auto& v : current.vignettes_) {
     const BankVignette* old = stored.vignette(v.id);
     if (old != nullptr && (old->text == v.text || frozenVignettes.count(v.id))) continue;
-    tx.exec("INSERT OR REPLACE INTO Vignette(Id, CatGameStageId, Text) VALUES (?, ?, ?)", v.id,
-            v.stageId, v.text);
+    tx.exec(
+        "INSERT INTO Vignette(Id, CatGameStageId, Text) VALUES (?, ?, ?) ON CONFLICT(Id) DO UPDATE "
+        "SET CatGameStageId = excluded.CatGameStageId, Text = excluded.Text",
+        v.id, v.stageId, v.text);
   }
   for (const auto& i : current.items_) {
     const BankItem* old = stored.item(i.id);

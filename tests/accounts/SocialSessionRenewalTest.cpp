@@ -40,7 +40,7 @@ class SocialSessionRenewalTest : public ::testing::Test {
     ASSERT_TRUE(login->Password.empty());
     ASSERT_EQ(app.credentials.get("login/" + std::to_string(login->Id)).value_or(""), "");
     profile = login->UserProfileId;
-    server.restart();  // every session is forgotten
+    server.forgetSessions();  // the server signs everyone out
     sent.clear();
     app.headless.google.nextOutcome = Outcome{};  // cancelled, unless a case says otherwise
   }
@@ -148,7 +148,7 @@ TEST_F(SocialSessionRenewalTest, WhatEachNetworkOutcomeGivesTheRefusedRequest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.restart();
+    server.forgetSessions();
     sent.clear();
     const std::string before = token();
     app.headless.google.nextOutcome = c.outcome;
@@ -238,7 +238,7 @@ TEST_F(FacebookSessionRenewalTest, AFacebookAccountRenewsThroughFacebookWithItsA
   const int googleTrips = app.headless.google.signIns;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.restart();
+    server.forgetSessions();
     sent.clear();
     facebookLogIn(app);
     app.headless.facebook.script.logInSucceeds = c.logInSucceeds;

@@ -18,7 +18,7 @@ namespace {
 struct Loaded {
   Loaded() {
     std::string error;
-    db = Database::open(":memory:", error);
+    db = Database::open("sqlite::memory:", {}, error);
     if (!db || !Schema::prepare(*db, error) || !catalogue.load(*db, error))
       throw std::runtime_error(error);
   }

@@ -70,7 +70,12 @@ TEST(GuessLimiter, ChecksUnderWayCountUntilTheyEnd) {
 }
 
 TEST(PasswordGuesses, AConcurrentBurstRunsNoMoreChecksThanTheLimit) {
-  TestServer s;
+  // All 200 connections at once from one address: above the per-address
+  // connection cap some would be turned away by the HTTP layer before any
+  // guess is counted, the more so on a slower store.
+  ServerOptions options = TestServer::defaults();
+  options.maxConnectionsPerAddress = 256;
+  TestServer s(options);
   const long before = s.server().passwordChecks();
   std::vector<int> reasons(200, 0);
   std::vector<std::thread> guessers;

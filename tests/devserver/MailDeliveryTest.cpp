@@ -249,5 +249,38 @@ TEST_F(MailDelivery, AQueuedMailSurvivesARestart) {
   EXPECT_EQ(bodyOf(sink.messages().at(0)), "الرمز ١٢٣٤");
 }
 
+// Servers sharing one data folder share its queue: each queues, one of them
+// delivers, and a message goes out once; when that one ends, another takes
+// over.
+TEST_F(MailDelivery, ServersSharingAQueueDeliverEachMailOnce) {
+  SmtpSink sink(folder() / "received", "accept");
+  ASSERT_GT(sink.port(), 0);
+  const auto queue = folder() / "queue";
+  platform::VirtualClock clock;
+  VirtualServerClock serverClock(clock);
+  ServerLog log([](std::string_view) {});
+  MailRelay::Settings settings;
+  settings.url = sink.url();
+  settings.startTls = false;
+  settings.sender = "Zaviro <no-reply@zaviro.test>";
+  settings.timeoutSeconds = 3;
+  auto first = std::make_unique<MailRelay>(queue, settings, serverClock, log);
+  MailRelay second(queue, settings, serverClock, log);
+  std::string error;
+  ASSERT_TRUE(first->prepare(error)) << error;
+  ASSERT_TRUE(second.prepare(error)) << error;
+  ASSERT_TRUE(first->enqueue("one@example.com", "رمز", "الأول"));
+  ASSERT_TRUE(second.enqueue("two@example.com", "رمز", "الثاني"));
+  EXPECT_EQ(first->deliverDue(), 2);
+  EXPECT_EQ(second.deliverDue(), 0) << "the other server delivers";
+  ASSERT_TRUE(sink.line("accepted", std::chrono::seconds(30)));
+  ASSERT_TRUE(sink.line("accepted", std::chrono::seconds(30)));
+  first.reset();
+  ASSERT_TRUE(second.enqueue("three@example.com", "رمز", "الثالث"));
+  EXPECT_EQ(second.deliverDue(), 1);
+  ASSERT_TRUE(sink.line("accepted", std::chrono::seconds(30)));
+  EXPECT_EQ(sink.messages().size(), 3u);
+}
+
 }  // namespace
 }  // namespace zaviro::devserver::test

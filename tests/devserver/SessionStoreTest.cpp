@@ -1,20 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Database.h"
+#include "Schema.h"
 #include "SessionStore.h"
 #include "TestServer.h"
+#include "support/PrivatePostgres.h"
+#include "support/TempFolder.h"
 
 namespace zaviro::devserver::test {
 namespace {
 
 constexpr platform::Micros kSecond = platform::kMicrosPerSecond;
 
+// A store on a database of its own: the suite's (PostgreSQL in its
+// variant) or an SQLite file in a temporary folder.
+std::unique_ptr<Database> sessionDatabase(const testsupport::TempFolder& folder) {
+  std::string address = testsupport::PrivatePostgres::suiteDatabase();
+  if (address.empty()) address = "sqlite:" + (folder / "sessions.sqlite").string();
+  std::string error;
+  auto db = Database::open(address, {}, error);
+  if (!db) throw std::runtime_error(error);
+  auto lock = db->lockForStartup(error);
+  if (!lock || !Schema::prepare(*db, error)) throw std::runtime_error(error);
+  return db;
+}
+
 struct Store {
+  testsupport::TempFolder folder;
+  std::unique_ptr<Database> db = sessionDatabase(folder);
   platform::VirtualClock virtualClock;
   VirtualServerClock clock{virtualClock};
-  SessionStore sessions{clock, 100};
+  SessionStore sessions{*db, clock, 100};
   bool live(const std::string& token) {
     return sessions.fromAuthorization("Bearer " + token).has_value();
   }

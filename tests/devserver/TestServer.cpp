@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "IdentityProvider.h"
+#include "support/PrivatePostgres.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -44,6 +45,7 @@ TestServer::TestServer(ServerOptions options, const std::filesystem::path& dataD
     dataDir_ = dataDir;
   }
   options.dataDir = dataDir_;
+  if (options.database.empty()) options.database = testsupport::PrivatePostgres::suiteDatabase();
   server_ = std::make_unique<DevServer>(options, serverClock_, serverLog_);
   std::string error;
   if (!server_->start(error)) throw std::runtime_error("the dev server did not start: " + error);
@@ -56,7 +58,9 @@ TestServer::TestServer(ServerOptions options, const std::filesystem::path& dataD
 TestServer::~TestServer() {
   client_.reset();
   server_->stop();
+  const std::string database = server_->options().database;
   server_.reset();
+  testsupport::PrivatePostgres::dropSuiteDatabase(database);
   std::error_code ignored;
   if (ownsData_) std::filesystem::remove_all(dataDir_, ignored);
 }

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "LessonVideos.h"
 #include "TestServer.h"
+#include "VideoRoute.h"
 
 namespace zaviro::devserver::test {
 namespace {
@@ -161,6 +164,92 @@ TEST(VideoCaptions, EachLessonHasWebVttBesideItWithTheSameAccessCheck) {
   EXPECT_NE(answer->body.find(objective.lesson.mistake.substr(0, 20)), std::string::npos);
   EXPECT_EQ(s.get(vtt)->status, 403);
   EXPECT_EQ(s.get("/ContentAuthorization/UpLoadFile/x.vtt?accesscode=80716")->status, 404);
+}
+
+}  // namespace
+}  // namespace zaviro::devserver::test
+
+namespace zaviro::devserver::test {
+namespace {
+
+// A front that serves the videos folder itself asks the server whether the
+// request it holds may have its file: with the request's address in
+// "X-Original-URI", as nginx's auth_request sends it.
+struct AdmitCase {
+  const char* name;
+  const char* original;  // nullptr: no header
+  int status;
+};
+
+void PrintTo(const AdmitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoAdmitTest : public ::testing::TestWithParam<AdmitCase> {};
+
+TEST_P(VideoAdmitTest, AdmitsOnlyAVideoAddressWithTheAccessCode) {
+  TestServer s;
+  httplib::Client c("127.0.0.1", s.server().port());
+  httplib::Headers headers;
+  if (GetParam().original != nullptr) headers.emplace("X-Original-URI", GetParam().original);
+  auto answer = c.Get("/ContentAuthorization/Access", headers);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, GetParam().status);
+  EXPECT_EQ(answer->body.find("80716"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, VideoAdmitTest,
+    ::testing::Values(
+        AdmitCase{"Video", "/ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=80716",
+                  204},
+        AdmitCase{"Captions", "/ContentAuthorization/UpLoadFile/objective-701.vtt?accesscode=80716",
+                  204},
+        AdmitCase{"WrongCode",
+                  "/ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=80717", 403},
+        AdmitCase{"NoCode", "/ContentAuthorization/UpLoadFile/objective-701.mp4", 403},
+        AdmitCase{"NoHeader", nullptr, 403},
+        AdmitCase{"AnotherAddress", "/Game/GEAI/%7BEAIR%7D?accesscode=80716", 403},
+        AdmitCase{"APathBelowTheFolder",
+                  "/ContentAuthorization/UpLoadFile/a/objective-701.mp4?accesscode=80716", 403}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Wrong codes from one client behind the front use up that client's share
+// and then the lane all guessers share; another client behind the same
+// front still gets in. Without --front every request is the front's own.
+TEST(VideoAdmit, WrongCodesCountPerClientBehindTheFrontOnly) {
+  for (const bool front : {true, false}) {
+    SCOPED_TRACE(front ? "with --front" : "without --front");
+    ServerOptions o = TestServer::defaults();
+    if (front) o.frontAddress = "127.0.0.1";
+    TestServer s(o);
+    httplib::Client c("127.0.0.1", s.server().port());
+    auto check = [&](const char* client, const char* code) {
+      const httplib::Headers headers{
+          {"X-Real-IP", client},
+          {"X-Original-URI",
+           std::string("/ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=") + code}};
+      auto answer = c.Get("/ContentAuthorization/Access", headers);
+      return answer ? answer->status : 0;
+    };
+    for (int i = 0; i < VideoRoute::kWrongCodesPerAddress + VideoRoute::kWrongCodesShed; ++i)
+      ASSERT_EQ(check("192.0.2.1", "00000"), 403);
+    EXPECT_EQ(check("192.0.2.1", "80716"), 403) << "the guesser is held out";
+    EXPECT_EQ(check("192.0.2.2", "80716"), front ? 204 : 403);
+  }
+}
+
+// Each video made has its captions beside it in the folder, for a front that
+// serves the folder itself; they are what the server answers.
+TEST(VideoCaptions, AreWrittenBesideTheVideoInTheFolder) {
+  TestServer s;
+  ASSERT_EQ(s.get(std::string(kVideo) + "?accesscode=80716")->status, 200);
+  const auto file = s.server().options().videos() / "objective-701.vtt";
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            s.get("/ContentAuthorization/UpLoadFile/objective-701.vtt?accesscode=80716")->body);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "OutboxPage.h"
+#include "support/PrivatePostgres.h"
 
 namespace zaviro::testsupport {
 
@@ -17,6 +18,7 @@ ReferenceServer::ReferenceServer()
   options.reducedPasswordCost = true;
   options.pregenerateVideos = false;
   options.threads = 16;
+  options.database = testsupport::PrivatePostgres::suiteDatabase();
   server_ = std::make_unique<devserver::DevServer>(options, clock_, log_);
   std::string error;
   if (!server_->start(error))
@@ -36,6 +38,9 @@ void ReferenceServer::restart() {
 
 ReferenceServer::~ReferenceServer() {
   server_->stop();
+  const std::string database = server_->options().database;
+  server_.reset();
+  PrivatePostgres::dropSuiteDatabase(database);
 }
 
 std::string ReferenceServer::mailedCode(const std::string& to, const std::string& purpose) const {

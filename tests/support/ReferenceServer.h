@@ -41,7 +41,8 @@ class ReferenceServer {
   void stop() { server_->stop(); }
   // Starts again on the same port with the same data, as after a restart.
   void restart();
-  // As a restart of the server does: every session ends.
+  // Every session ends, as an operator signing everyone out would (a restart
+  // keeps them).
   void forgetSessions() { server_->forgetSessions(); }
   devserver::DevServer& server() { return *server_; }
   std::vector<std::string> logLines() const;

@@ -43,6 +43,12 @@ void SqliteConnection::failFromSqlite(int code) {
   fail(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code), code);
 }
 
+void SqliteConnection::clearFailure() {
+  failed_ = false;
+  errorCode_ = 0;
+  error_.clear();
+}
+
 SqliteStatement SqliteConnection::prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
   if (ok() && db_ != nullptr) {

@@ -36,6 +36,9 @@ class SqliteConnection {
   void fail(std::string message, int code = 1);
   // Records SQLite's message for a failed call that returned `code`.
   void failFromSqlite(int code);
+  // Forgets the recorded failure: for a connection that lives on after the
+  // unit of work that failed was rolled back (the dev server's).
+  void clearFailure();
 
   // A statement of fixed text; values are bound to its parameters.
   SqliteStatement prepare(std::string_view sql);

@@ -73,6 +73,13 @@ SqliteStatement& SqliteStatement::bindInt(int index, std::int64_t value) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::bindInt64(int index, std::int64_t value) {
+  if (!usable()) return *this;
+  int rc = sqlite3_bind_int64(statement_, index, value);
+  if (rc != SQLITE_OK) connection_->failFromSqlite(rc);
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::bindReal(int index, double value) {
   if (!usable()) return *this;
   int rc = sqlite3_bind_double(statement_, index, value);
@@ -141,13 +148,50 @@ int SqliteStatement::checkedColumn(std::string_view column, int expected,
   }
   int index = columnIndex(column);
   if (index < 0) return -1;
+  return checkedAt(index, expected, expectedName);
+}
+
+int SqliteStatement::checkedAt(int index, int expected, const char* expectedName) {
+  if (!usable()) return -1;
+  if (!hasRow_) {
+    connection_->fail("column " + std::to_string(index) + " read without a current row");
+    return -1;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= columnNames_.size()) {
+    connection_->fail("no column " + std::to_string(index) + " in the result");
+    return -1;
+  }
   int stored = sqlite3_column_type(statement_, index);
   if (expected >= 0 && stored != expected) {
-    connection_->fail("column " + std::string(column) + " holds " + storageClassName(stored) +
-                      ", read as " + expectedName);
+    connection_->fail("column " + columnNames_[static_cast<std::size_t>(index)] + " holds " +
+                      storageClassName(stored) + ", read as " + expectedName);
     return -1;
   }
   return index;
+}
+
+std::int64_t SqliteStatement::int64At(int column) {
+  int index = checkedAt(column, SQLITE_INTEGER, "INTEGER");
+  return index < 0 ? 0 : sqlite3_column_int64(statement_, index);
+}
+
+double SqliteStatement::realAt(int column) {
+  int index = checkedAt(column, SQLITE_FLOAT, "REAL");
+  return index < 0 ? 0.0 : sqlite3_column_double(statement_, index);
+}
+
+std::string SqliteStatement::textAt(int column) {
+  int index = checkedAt(column, SQLITE_TEXT, "TEXT");
+  if (index < 0) return {};
+  const unsigned char* bytes = sqlite3_column_text(statement_, index);
+  int size = sqlite3_column_bytes(statement_, index);
+  if (bytes == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+bool SqliteStatement::isNullAt(int column) {
+  int index = checkedAt(column, -1, "");
+  return index >= 0 && sqlite3_column_type(statement_, index) == SQLITE_NULL;
 }
 
 std::int32_t SqliteStatement::integer(std::string_view column) {

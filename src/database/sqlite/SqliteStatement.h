@@ -32,6 +32,9 @@ class SqliteStatement {
   SqliteStatement& bindReal(int index, double value);
   SqliteStatement& bindText(int index, std::string_view value);
   SqliteStatement& bindNull(int index);
+  // A 64-bit integer, for a database whose every reader reads 64 bits (the
+  // dev server's); the client binds with bindInt.
+  SqliteStatement& bindInt64(int index, std::int64_t value);
 
   // Moves to the next row: true while a row is ready, false at the end or on
   // an error.
@@ -50,6 +53,13 @@ class SqliteStatement {
 
   // The reads of columns that may hold NULL: NULL gives 0, 0.0 or "".
   std::int32_t integerOrZero(std::string_view column);
+  // Reads by position (from 0) for statements whose columns have no names of
+  // their own (COUNT(*), MAX(...)); the storage class is checked as above,
+  // integers are read whole (64 bits).
+  std::int64_t int64At(int column);
+  double realAt(int column);
+  std::string textAt(int column);
+  bool isNullAt(int column);
   double realOrZero(std::string_view column);
   std::string textOrEmpty(std::string_view column);
 
@@ -59,6 +69,8 @@ class SqliteStatement {
   // The column's index when a row is ready and the value has `expected`
   // storage class; -1 (failure recorded) otherwise.
   int checkedColumn(std::string_view column, int expected, const char* expectedName);
+  // The same for a column given by position.
+  int checkedAt(int index, int expected, const char* expectedName);
   bool usable() const;
 
   SqliteConnection* connection_;

@@ -121,6 +121,35 @@ TEST_F(SqliteWrapperTest, TheFirstFailureStopsEverythingAfterIt) {
   EXPECT_EQ(statement.integer("Count"), 7);
 }
 
+// What the dev server reads and writes through: whole 64-bit integers, columns
+// by position (still checked for their storage class), and a connection that
+// goes on once a failed unit of work is over.
+TEST_F(SqliteWrapperTest, TheServersReadsByPositionAreWholeAndChecked) {
+  SqliteConnection connection(file());
+  const std::int64_t big = std::int64_t{1} << 40;
+  SqliteStatement insert =
+      connection.prepare("INSERT INTO Sample (Id, Count, Amount, Name) VALUES (3, ?1, 1.5, 'x')");
+  insert.bindInt64(1, big);
+  ASSERT_TRUE(insert.run()) << connection.error();
+  SqliteStatement read =
+      connection.prepare("SELECT Count, Amount, Name, Maybe, COUNT(*) FROM Sample WHERE Id = 3");
+  ASSERT_TRUE(read.step());
+  EXPECT_EQ(read.int64At(0), big);
+  EXPECT_EQ(read.realAt(1), 1.5);
+  EXPECT_EQ(read.textAt(2), "x");
+  EXPECT_TRUE(read.isNullAt(3));
+  EXPECT_EQ(read.int64At(4), 1);
+  EXPECT_TRUE(connection.ok()) << connection.error();
+  EXPECT_EQ(read.int64At(2), 0);  // a text read as an integer
+  EXPECT_NE(connection.error().find("Name holds TEXT"), std::string::npos) << connection.error();
+
+  connection.clearFailure();
+  EXPECT_TRUE(connection.ok());
+  EXPECT_TRUE(connection.execute("UPDATE Sample SET Count = 8 WHERE Id = 1"));
+  EXPECT_EQ(read.int64At(9), 0);
+  EXPECT_NE(connection.error().find("no column 9"), std::string::npos) << connection.error();
+}
+
 TEST_F(SqliteWrapperTest, BoundTextIsAValueNeverSql) {
   const std::string hostile = "x'); DROP TABLE Sample; --";
   {

@@ -1,0 +1,205 @@
+#include "SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "Transaction.h"
+#include "database/sqlite/SqliteConnection.h"
+#include "database/sqlite/SqliteStatement.h"
+
+namespace zaviro::devserver {
+
+namespace {
+
+// The server's statements on the shared wrapper (zaviro_sqlite): its first
+// failure is recorded on the connection and reported to the transaction.
+class SqliteStoreStatement final : public Statement {
+ public:
+  SqliteStoreStatement(db::SqliteConnection& connection, db::SqliteStatement statement)
+      : connection_(connection), statement_(std::move(statement)) {}
+
+  void start(Transaction* owner, bool inert) override {
+    statement_.reset();
+    owner_ = owner;
+    inert_ = inert;
+    done_ = false;
+  }
+  void reset() override {
+    statement_.reset();
+    done_ = true;
+  }
+  void bind(int index, std::int64_t value) override {
+    if (!inert_) report(statement_.bindInt64(index, value));
+  }
+  void bind(int index, double value) override {
+    if (!inert_) report(statement_.bindReal(index, value));
+  }
+  void bind(int index, std::string_view value) override {
+    if (!inert_) report(statement_.bindText(index, value));
+  }
+  void bindNull(int index) override {
+    if (!inert_) report(statement_.bindNull(index));
+  }
+  bool next() override {
+    if (inert_ || done_) return false;
+    if (statement_.step()) return true;
+    done_ = true;
+    report(statement_);
+    return false;
+  }
+  int run() override {
+    while (next()) {
+    }
+    if (inert_) return 0;
+    return static_cast<int>(connection_.changes());
+  }
+  std::int64_t i64(int column) const override { return read(statement_.int64At(column)); }
+  double f64(int column) const override { return read(statement_.realAt(column)); }
+  std::string text(int column) const override { return read(statement_.textAt(column)); }
+  bool isNull(int column) const override { return read(statement_.isNullAt(column)); }
+
+ private:
+  void report(const db::SqliteStatement&) {
+    if (connection_.ok()) return;
+    inert_ = true;
+    if (owner_ != nullptr) owner_->fail(connection_.error());
+  }
+  // A read that failed (a value of another storage class) fails the
+  // transaction like any other error.
+  template <typename T>
+  T read(T value) const {
+    if (!connection_.ok() && owner_ != nullptr) owner_->fail(connection_.error());
+    return value;
+  }
+
+  db::SqliteConnection& connection_;
+  mutable db::SqliteStatement statement_;
+  Transaction* owner_ = nullptr;
+  bool inert_ = false;
+  bool done_ = false;
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+class SqliteStoreConnection final : public Connection {
+ public:
+  explicit SqliteStoreConnection(std::unique_ptr<db::SqliteConnection> connection)
+      : connection_(std::move(connection)) {}
+  ~SqliteStoreConnection() override {
+    // Statements go before the connection they were prepared on.
+    statements_.clear();
+    nothing_.reset();
+  }
+
+  bool open(std::string& error) {
+    if (connection_->ok()) return true;
+    error = connection_->error();
+    return false;
+  }
+
+  bool execScript(std::string_view sql, std::string& error) override {
+    // A new unit of work starts clean; the last one's failure was rolled back.
+    if (sql == "BEGIN") connection_->clearFailure();
+    std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      error = message != nullptr ? message : sqlite3_errstr(rc);
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+
+  Statement* statement(std::string_view sql, std::string& error) override {
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second.get();
+    auto owned = prepare(sql, error);
+    if (!owned) return nullptr;
+    Statement* result = owned.get();
+    statements_.emplace(std::string(sql), std::move(owned));
+    return result;
+  }
+
+  Statement& nothing() override {
+    if (!nothing_) {
+      std::string ignored;
+      nothing_ = std::make_unique<SqliteStoreStatement>(*connection_,
+                                                        connection_->prepare("SELECT 0 WHERE 0"));
+    }
+    return *nothing_;
+  }
+
+  std::int64_t lastInsertId() override { return sqlite3_last_insert_rowid(connection_->handle()); }
+  bool lost() override { return false; }  // a file does not go away
+
+  std::vector<std::string> preparedTexts() const {
+    std::vector<std::string> texts;
+    texts.reserve(statements_.size());
+    for (const auto& [text, statement] : statements_) texts.push_back(text);
+    return texts;
+  }
+
+ private:
+  std::unique_ptr<Statement> prepare(std::string_view sql, std::string& error) {
+    db::SqliteStatement statement = connection_->prepare(sql);
+    if (!connection_->ok()) {
+      error = connection_->error();
+      return nullptr;
+    }
+    return std::make_unique<SqliteStoreStatement>(*connection_, std::move(statement));
+  }
+
+  std::unique_ptr<db::SqliteConnection> connection_;
+  std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
+      statements_;
+  std::unique_ptr<Statement> nothing_;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  explicit SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection)
+      : connection_(std::move(connection)) {}
+
+  Kind kind() const override { return Kind::Sqlite; }
+  Connection* acquire() override {
+    mutex_.lock();
+    return connection_.get();
+  }
+  void release(Connection*) override { mutex_.unlock(); }
+  // One server per data folder (its lock file): nobody to take turns with.
+  std::unique_ptr<StartupLock> lockForStartup(std::string&) override {
+    return std::make_unique<StartupLock>();
+  }
+  std::vector<std::string> preparedTexts() override {
+    std::lock_guard lock(mutex_);
+    return connection_->preparedTexts();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<SqliteStoreConnection> connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqliteStore(const std::string& path, std::string& error) {
+  auto connection = std::make_unique<SqliteStoreConnection>(std::make_unique<db::SqliteConnection>(
+      path, db::SqliteConnection::OpenMode::ReadWriteCreate));
+  if (!connection->open(error)) return nullptr;
+  // WAL without a sync per commit: a commit costs a write, not an fsync; a
+  // power cut can lose the last commits but never leaves a torn file. The
+  // log is copied back by the server's checkpointer thread, not by commits.
+  if (!connection->execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA "
+                              "wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
+                              "PRAGMA busy_timeout=5000;",
+                              error))
+    return nullptr;
+  return std::make_unique<SqliteDatabase>(std::move(connection));
+}
+
+}  // namespace zaviro::devserver
