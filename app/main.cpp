@@ -21,6 +21,7 @@
 #include "core/SessionEnd.h"
 #include "core/Settings.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -32,7 +33,6 @@
 #include "platform/posix/ProgramFolders.h"
 #include "platform/posix/RotatingFileLog.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/qt/QtDevice.h"
 #include "platform/qt/SecretServiceCredentialStore.h"
 
 namespace {
@@ -129,9 +129,6 @@ int main(int argc, char** argv) {
   platform::CurlHttpClient curl(httpOptions);
   server::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);
-  platform::QtDevice device([&] { return global.WebApiServerURL; }, [&] { return identity.id(); },
-                            log);
-  platform::LogicalOrderShaper shaper;
   // No vendor SDK on the desktop: social sign-in goes through the user's
   // browser to the networks' own pages (the authorization-code flow), with
   // addresses and client ids from the settings. Unset addresses point at the
@@ -161,22 +158,12 @@ int main(int argc, char** argv) {
        endpoint("FacebookGraphEndpoint", "idp/facebook/me?fields=email,name"),
        setting("FacebookAppId"), ""});
 
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   platform::QtDesktop desktop({ui, assets}, log, clock);
-  platform::Platform platform{desktop.screens(),
-                              files,
-                              device,
-                              *credentials,
-                              log,
-                              shaper,
-                              desktop.webView(),
-                              desktop.video(),
-                              desktop.audio(),
-                              desktop.listItems(),
-                              facebook,
-                              google,
-                              http};
+  game::DesktopPlatform wiring(
+      desktop, {files, *credentials, log, facebook, google, http,
+                [&] { return global.WebApiServerURL; }, [&] { return identity.id(); }});
   scheduler.addFrameStartHook([&] {
     facebook.pump();
     google.pump();
@@ -189,7 +176,7 @@ int main(int argc, char** argv) {
   // through its network.
   http.useSocialSignIn(google, facebook, [&](bool shown) { scheduler.holdTime(!shown); });
 
-  core::Application client(platform, scheduler, global);
+  core::Application client(wiring.platform(), scheduler, global);
   game::registerGameScreens(client.registry());
   core::SessionEnd::watch(http, client);
 

@@ -56,6 +56,10 @@ endif()
 
 # --- the game server --------------------------------------------------------------
 install(TARGETS zaviro-devserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+# The bank files: an installed server finds them beside itself.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/devserver/content/bank/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zaviro-server/bank COMPONENT server
+        FILES_MATCHING PATTERN "*.jsonl")
 install(FILES ${ZAVIRO_PACKAGING_DIR}/zaviro-server.service
         DESTINATION /lib/systemd/system COMPONENT server)
 install(FILES ${ZAVIRO_PACKAGING_DIR}/server.conf DESTINATION /etc/zaviro
@@ -100,7 +104,7 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_NAME zaviro-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION
     "game server for the Zaviro aptitude-test game\nThe web API and content server of the Zaviro game: accounts, the stage map,\nexams generated from its content bank, results, recommendations, lesson\nvideos behind an access code and the question of the day. It runs as a\nhardened systemd service and delivers its mail over SMTP.")
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "ffmpeg, fonts-noto-core")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "ffmpeg, fonts-dejavu-core")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "nginx")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     "${ZAVIRO_PACKAGING_DIR}/server-scripts/conffiles;${ZAVIRO_PACKAGING_DIR}/server-scripts/postinst;${ZAVIRO_PACKAGING_DIR}/server-scripts/prerm;${ZAVIRO_PACKAGING_DIR}/server-scripts/postrm")

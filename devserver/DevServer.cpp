@@ -144,9 +144,20 @@ bool DevServer::start(std::string& error) {
     return false;
   }
   bank_ = std::make_unique<ContentBank>();
-  if (!bank_->loadOrStore(*db_, ContentBank::generate(), error)) {
-    error = "content bank: " + error;
-    return false;
+  {
+    ContentBank current;
+    const auto folder = options_.content();
+    log_.line("content bank read from " + folder.string());
+    if (!ContentBank::make(folder, current, error) || !bank_->loadOrStore(*db_, current, error)) {
+      error = "content bank: " + error;
+      return false;
+    }
+    const auto& c = bank_->changes();
+    if (c.added + c.replaced + c.kept + c.retired > 0)
+      log_.line("content bank: " + std::to_string(c.added) + " items added, " +
+                std::to_string(c.replaced) + " replaced, " + std::to_string(c.kept) +
+                " changed ones kept as stored exams showed them, " + std::to_string(c.retired) +
+                " no longer drawn");
   }
   hasher_ = std::make_unique<PasswordHasher>(options_.reducedPasswordCost);
   outbox_ =

@@ -10,8 +10,6 @@ namespace zaviro::devserver {
 
 namespace {
 
-constexpr int kPassageSize = 3;
-
 struct Section {
   int size = 0;
   std::vector<std::int32_t> pool;
@@ -90,8 +88,8 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
     return chosen;
   };
 
-  // Whole passages (least met first) up to c questions.
-  auto choosePassages = [&](std::int32_t stage, int c) {
+  // Passages ranked least met first, ties broken at random.
+  auto rankPassages = [&](std::int32_t stage) {
     std::vector<std::pair<std::uint64_t, std::int64_t>> ranked;
     for (std::int64_t v : bank_.vignettesOfStage(stage)) {
       if (usedPassages.count(v)) continue;
@@ -100,17 +98,70 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
       ranked.emplace_back((static_cast<std::uint64_t>(met) << 32) | (rng.next() & 0xffffffffu), v);
     }
     std::sort(ranked.begin(), ranked.end());
+    std::vector<std::int64_t> out;
+    for (const auto& [rank, v] : ranked) out.push_back(v);
+    return out;
+  };
+  auto take = [&](std::int64_t v, std::size_t count, std::vector<const BankItem*>& chosen) {
+    usedPassages.insert(v);
+    const auto& questions = bank_.itemsOfVignette(v);
+    for (std::size_t k = 0; k < count && k < questions.size(); ++k) {
+      chosen.push_back(questions[k]);
+      used.insert(questions[k]->id);
+    }
+  };
+
+  // Whole passages, least met first, whose questions make exactly c (a
+  // passage has four to six, so most counts can be made); when no choice makes
+  // c, whole ones while they fit and the first questions of one more.
+  auto choosePassages = [&](std::int32_t stage, int c) {
+    const auto ranked = rankPassages(stage);
+    const std::size_t n = ranked.size();
+    const auto target = static_cast<std::size_t>(std::max(c, 0));
+    // reach[i][s]: the passages from i on can make s questions.
+    std::vector<std::vector<bool>> reach(n + 1, std::vector<bool>(target + 1, false));
+    reach[n][0] = true;
+    for (std::size_t i = n; i-- > 0;) {
+      const std::size_t size = bank_.itemsOfVignette(ranked[i]).size();
+      for (std::size_t s = 0; s <= target; ++s)
+        reach[i][s] = reach[i + 1][s] || (size <= s && reach[i + 1][s - size]);
+    }
     std::vector<const BankItem*> chosen;
-    for (const auto& [rank, v] : ranked) {
-      if (static_cast<int>(chosen.size()) >= c) break;
-      usedPassages.insert(v);
-      for (const BankItem* item : bank_.itemsOfVignette(v)) {
-        if (static_cast<int>(chosen.size()) >= c) break;
-        chosen.push_back(item);
-        used.insert(item->id);
+    std::size_t left = target;
+    if (reach[0][target]) {
+      for (std::size_t i = 0; i < n && left > 0; ++i) {
+        const std::size_t size = bank_.itemsOfVignette(ranked[i]).size();
+        if (size <= left && reach[i + 1][left - size]) {
+          take(ranked[i], size, chosen);
+          left -= size;
+        }
+      }
+      return chosen;
+    }
+    for (std::int64_t v : ranked) {
+      if (left == 0) break;
+      const std::size_t size = bank_.itemsOfVignette(v).size();
+      if (size <= left) {
+        take(v, size, chosen);
+        left -= size;
       }
     }
+    for (std::int64_t v : ranked) {
+      if (left == 0 || usedPassages.count(v)) continue;
+      take(v, left, chosen);
+      left = 0;
+    }
     return chosen;
+  };
+
+  // The size of the least-met whole passage that leaves room for the other
+  // subjects of a mixed section (0: none fits).
+  auto passageFor = [&](std::int32_t stage, int room) {
+    for (std::int64_t v : rankPassages(stage)) {
+      const int size = static_cast<int>(bank_.itemsOfVignette(v).size());
+      if (size > 0 && 2 * size <= room) return size;
+    }
+    return 0;
   };
 
   std::vector<Pick> picks;
@@ -122,8 +173,8 @@ std::vector<ExamGenerator::Pick> ExamGenerator::generate(
     if (hasReading) {
       if (section.pool.size() == 1) {
         readingCount = left;
-      } else if (left >= 2 * kPassageSize) {
-        readingCount = kPassageSize;
+      } else {
+        readingCount = passageFor(Subjects::kReadingStage, left);
       }
     }
     left -= readingCount;

@@ -31,7 +31,8 @@ std::pair<std::int64_t, std::int64_t> QuestionOfTheDayService::todaysQuestion(Tr
   // Questions that stand alone with four options (the page keeps four).
   std::vector<std::int64_t> eligible;
   for (const auto& item : store_.bank().items())
-    if (item.vignetteId == 0 && item.options.size() == 4) eligible.push_back(item.id);
+    if (item.vignetteId == 0 && item.options.size() == 4 && store_.bank().drawn(item.id))
+      eligible.push_back(item.id);
   if (eligible.empty()) return {0, 0};
   // The day picks the question, so it does not depend on who asks first;
   // days in turn walk through the bank in a scattered order.

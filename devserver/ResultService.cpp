@@ -129,6 +129,9 @@ wire::ExamAssessmentItemResponse ResultService::questionDetail(const QuestionDet
   if (!tx.commit()) return Answers::with<Answer>(reasons::SQLException);
 
   Answer answer = store_.content(*item, true);
+  // The review alone explains: an exam question or the question of the day
+  // before it is answered must not give the answer away.
+  if (!item->explanation.empty()) answer.RtfExplanation = item->explanation;
   answer.Status = wire::Enumerations::WebRequestStatusList::Success;
   answer.Reason = reasons::Success;
   wire::QuestionSummary summary;

@@ -156,8 +156,8 @@ CREATE TABLE IF NOT EXISTS QuestionOfTheDayAnswer (
   PRIMARY KEY (QuestionOfTheDayId, UserProfileId)
 ) WITHOUT ROWID;
 
--- The content bank, written on first start and read back afterwards, so the
--- items of stored exams never change under them.
+-- The content bank, brought up to the bank files at each start and read back
+-- from here; an item a stored exam has shown keeps what it showed.
 CREATE TABLE IF NOT EXISTS Objective (
   Id INTEGER PRIMARY KEY,
   CatGameStageId INTEGER NOT NULL,
@@ -183,7 +183,8 @@ CREATE TABLE IF NOT EXISTS AssessmentItem (
   Difficulty INTEGER NOT NULL,
   VignetteId INTEGER NOT NULL DEFAULT 0,
   Stem TEXT NOT NULL,
-  Question TEXT NOT NULL
+  Question TEXT NOT NULL,
+  Explanation TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS AssessmentItemOption (
   Id INTEGER PRIMARY KEY,
@@ -388,7 +389,8 @@ CREATE TABLE AssessmentItem (
   Difficulty BIGINT NOT NULL,
   VignetteId BIGINT NOT NULL DEFAULT 0,
   Stem TEXT NOT NULL,
-  Question TEXT NOT NULL
+  Question TEXT NOT NULL,
+  Explanation TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE AssessmentItemOption (
   Id BIGINT PRIMARY KEY,
@@ -585,6 +587,11 @@ bool Schema::prepare(Database& db, const std::vector<Migration>& list, std::stri
   }
   // The level catalogue is the shared file's, reloaded at every start.
   Transaction tx(db);
+  // An SQLite file from before the items' explanations gets the column
+  // (newer files have it from their first migration).
+  if (db.kind() == Database::Kind::Sqlite &&
+      !tx.scalar("SELECT 1 FROM pragma_table_info('AssessmentItem') WHERE name = 'Explanation'"))
+    tx.exec("ALTER TABLE AssessmentItem ADD COLUMN Explanation TEXT NOT NULL DEFAULT ''");
   tx.exec("DELETE FROM RelationGameLevelandStage");
   tx.script(CatalogueSql::text());
   if (!tx.commit()) {

@@ -22,6 +22,21 @@ std::optional<int> number(std::string_view text, int lo, int hi) {
 
 }  // namespace
 
+std::filesystem::path ServerOptions::content() const {
+  return contentDir.empty() ? defaultContent() : contentDir;
+}
+
+std::filesystem::path ServerOptions::defaultContent(std::filesystem::path executable) {
+  std::error_code ec;
+  if (executable.empty()) executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !executable.empty()) {
+    const auto installed =
+        executable.parent_path().parent_path() / "share" / "zaviro-server" / "bank";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return ZAVIRO_SOURCE_BANK_DIR;
+}
+
 std::string ServerOptions::usage() {
   return "usage: zaviro-devserver [options]\n"
          "  --port N                 loopback port to listen on (0: any free port; default 5080)\n"
@@ -33,6 +48,9 @@ std::string ServerOptions::usage() {
          "  --database-pool N        PostgreSQL connections per process (default 8)\n"
          "  --database-wait MS       longest wait for a free connection, then 503 (default "
          "2000)\n"
+         "  --content DIR            the bank files (default: the installed bank)\n"
+         "  --check-content DIR      check the bank files in DIR, print the content report\n"
+         "                           and exit (non-zero on the first broken rule)\n"
          "  --access-code CODE       access code of the lesson videos (default 80716)\n"
          "  --demo-email EMAIL       e-mail of the demo account (default demo@zaviro.test)\n"
          "  --demo-password TEXT     password of the demo account (default zaviro-demo)\n"
@@ -160,6 +178,13 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       auto v = value(arg);
       if (!v) return false;
       o.videoDir = *v;
+    } else if (arg == "--check-content") {
+      error = "--check-content comes alone: zaviro-devserver --check-content DIR";
+      return false;
+    } else if (arg == "--content") {
+      auto v = value(arg);
+      if (!v) return false;
+      o.contentDir = *v;
     } else if (arg == "--access-code") {
       auto v = value(arg);
       if (!v) return false;
@@ -239,6 +264,7 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
                                                   "database",
                                                   "database-pool",
                                                   "database-wait",
+                                                  "content",
                                                   "access-code",
                                                   "demo-email",
                                                   "demo-password",

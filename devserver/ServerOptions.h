@@ -11,6 +11,9 @@ struct ServerOptions {
   int port = 5080;  // 0: any free port
   std::filesystem::path dataDir = "zaviro-data";
   std::filesystem::path videoDir;  // empty: <data>/videos
+  // The bank files; empty: the installed bank beside the program, or the
+  // source tree's when the program runs from its build.
+  std::filesystem::path contentDir;
   std::string accessCode = "80716";
   bool seedDemo = true;
   std::string demoEmail = "demo@zaviro.test";
@@ -34,7 +37,9 @@ struct ServerOptions {
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";
-  std::string font = "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf";
+  // Arabic and the signs of the worked examples (+ = / × — ²) in one font:
+  // ffmpeg's drawtext takes no second font for what the first lacks.
+  std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   std::string mailSender = "Zaviro <no-reply@zaviro.test>";
   // Serve the outbox as a page at /outbox: it shows every account's codes, so
   // only a developer's own server turns it on.
@@ -68,6 +73,9 @@ struct ServerOptions {
   bool sqliteStore() const { return databaseAddress().rfind("sqlite:", 0) == 0; }
 
   std::filesystem::path videos() const { return videoDir.empty() ? dataDir / "videos" : videoDir; }
+  std::filesystem::path content() const;
+  // The bank a program at `executable` (empty: this one) uses by default.
+  static std::filesystem::path defaultContent(std::filesystem::path executable = {});
 
   // nullopt with `error`, or with `help` set when the usage was asked for.
   // `--config FILE` reads the file's settings first; options on the command

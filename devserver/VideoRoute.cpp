@@ -26,19 +26,7 @@ std::shared_ptr<const std::string> VideoRoute::bytes(const std::string& name) {
 }
 
 std::string VideoRoute::captions(const LessonVideos::Video& video) {
-  const int third = LessonVideos::kSeconds / 3;
-  auto stamp = [](int seconds) {
-    char text[16];
-    std::snprintf(text, sizeof text, "00:%02d:%02d.000", seconds / 60, seconds % 60);
-    return std::string(text);
-  };
-  std::string out = "WEBVTT\n\n";
-  const std::string lines[] = {video.title, video.subtitle, "راجع هذا الدرس ثم حاول مرة أخرى"};
-  for (int i = 0; i < 3; ++i) {
-    out += std::to_string(i + 1) + "\n" + stamp(i * third) + " --> " + stamp((i + 1) * third) +
-           "\n" + lines[i] + "\n\n";
-  }
-  return out;
+  return LessonVideos::captions(video);
 }
 
 void VideoRoute::serve(const Router::Request& request, httplib::Response& response) {

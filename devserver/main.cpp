@@ -4,15 +4,28 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "DevServer.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
 #include "SystemClock.h"
+#include "content/ContentReport.h"
 
 using namespace zaviro::devserver;
 
 int main(int argc, char** argv) {
+  // A check of the bank files, nothing started.
+  if (argc >= 2 && std::string_view(argv[1]) == "--check-content") {
+    if (argc != 3) {
+      std::cerr << "zaviro-devserver: --check-content takes the bank folder and nothing else\n";
+      return 2;
+    }
+    std::string report;
+    const int status = ContentReport::check(argv[2], report);
+    (status == 0 ? std::cout : std::cerr) << report;
+    return status;
+  }
   std::string error;
   bool help = false;
   auto options = ServerOptions::parse(argc, argv, error, help);

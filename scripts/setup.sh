@@ -23,7 +23,7 @@ PACKAGES=(
   qml6-module-qtwebengine qml6-module-qtwebchannel qml6-module-qtmultimedia
   libqt6svg6
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
-  fonts-noto-core
+  fonts-noto-core fonts-dejavu-core
   # headless display for the GUI tests and screenshots
   xvfb xauth x11-utils imagemagick
   # the newcomer test types into the real window

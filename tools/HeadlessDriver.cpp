@@ -38,7 +38,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   http_ = std::move(signedHttp);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
-  headless_->attach(scheduler_);
+  scheduler_.addFrameStartHook([this] { headless_->deliver(); });
   signer.useSocialSignIn(headless_->google, headless_->facebook);
   // Every line from here on reaches the output, the ones written before the
   // log existed included.

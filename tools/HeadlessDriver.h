@@ -45,7 +45,7 @@ class HeadlessDriver {
   platform::HeadlessPlatform& headless() { return *headless_; }
   core::Application& application() { return *app_; }
   core::FrameDriver& frames() { return *frames_; }
-  double seconds() const { return core::microsToSeconds(clock_.now()); }
+  double seconds() const { return platform::microsToSeconds(clock_.now()); }
 
  private:
   // The command itself; `id` is set to the command's "id" when it has one.
@@ -80,7 +80,7 @@ class HeadlessDriver {
 
   Emit emit_;
   ForwardingLog credentialLog_;
-  core::VirtualClock clock_;
+  platform::VirtualClock clock_;
   core::Scheduler scheduler_{clock_};
   core::GlobalData global_;
   std::unique_ptr<platform::Files> files_;

@@ -81,6 +81,13 @@
     options.sort(function (a, b) { return (a.OptionOrder || 0) - (b.OptionOrder || 0); });
     for (var i = 0; i < options.length; i++) list.appendChild(optionRow(options[i], chosenId));
 
+    // Why the right option is right, when the server sends it; a record
+    // without it shows the page as it always was.
+    var explanation = typeof item.RtfExplanation === "string" ? item.RtfExplanation : "";
+    window.setItemText($("explanationText"), explanation);
+    $("explanation").hidden = $("explanationText").textContent.trim() === "" &&
+      $("explanationText").querySelector("img, math") === null;
+
     var number = Number(summary.QueastionNo) || 0;
     $("position").textContent = number > 0 ? "السؤال " + hindi(number) : "مراجعة الإجابة";
     $("btnPrevious").disabled = !summary.EnableFirstButton;

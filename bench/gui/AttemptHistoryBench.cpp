@@ -36,6 +36,7 @@
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "gui/PrivateXvfb.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -44,7 +45,6 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/qt/QtDevice.h"
 #include "platform/qt/QtElement.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
@@ -112,7 +112,7 @@ Figures measure(long count, int argc, char** argv) {
 
   testsupport::TempFolder data;
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   core::GlobalData global;
   global.WebApiServerURL = stub.baseUrl();
@@ -123,24 +123,12 @@ Figures measure(long count, int argc, char** argv) {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http(curl, global, credentials);
   platform::QtDesktop desktop({uiFolder, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
-  platform::QtDevice device([&] { return global.WebApiServerURL; },
-                            [] { return std::string("bench-device"); }, log);
-  platform::LogicalOrderShaper shaper;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(),
-                              files,
-                              device,
-                              credentials,
-                              log,
-                              shaper,
-                              desktop.webView(),
-                              desktop.video(),
-                              desktop.audio(),
-                              desktop.listItems(),
-                              facebook,
-                              google,
-                              http};
+  game::DesktopPlatform wiring(desktop, {files, credentials, log, facebook, google, http,
+                                         [&] { return global.WebApiServerURL; },
+                                         [] { return std::string("bench-device"); }});
+  platform::Platform& platform = wiring.platform();
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
   desktop.startFrames({[&] { client.frame(); },

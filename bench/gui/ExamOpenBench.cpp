@@ -38,6 +38,7 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "gui/PrivateXvfb.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -46,7 +47,6 @@
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/qt/QtDevice.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
@@ -138,7 +138,7 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   testsupport::ExamTaker taker{server.baseUrl()};
   testsupport::TempFolder data;
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   core::Scheduler scheduler(clock);
   core::GlobalData global;
   global.WebApiServerURL = server.baseUrl();
@@ -152,24 +152,12 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http(curl, global, credentials);
   platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
-  platform::QtDevice device([&] { return global.WebApiServerURL; },
-                            [] { return std::string("bench-device"); }, log);
-  platform::LogicalOrderShaper shaper;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(),
-                              files,
-                              device,
-                              credentials,
-                              log,
-                              shaper,
-                              desktop.webView(),
-                              desktop.video(),
-                              desktop.audio(),
-                              desktop.listItems(),
-                              facebook,
-                              google,
-                              http};
+  game::DesktopPlatform wiring(desktop, {files, credentials, log, facebook, google, http,
+                                         [&] { return global.WebApiServerURL; },
+                                         [] { return std::string("bench-device"); }});
+  platform::Platform& platform = wiring.platform();
   core::Application client(platform, scheduler, global);
   game::registerGameScreens(client.registry());
   desktop.screens().setListener(&client);

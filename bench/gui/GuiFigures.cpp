@@ -256,7 +256,7 @@ bool spin(const std::function<bool()>& done, int budgetMs) {
 
 void ResidentMemory(benchmark::State& state) {
   zaviro::platform::MemoryLog log;
-  zaviro::core::SteadyClock clock;
+  zaviro::platform::SteadyClock clock;
   const fs::path assets =
       fs::temp_directory_path() / ("zaviro-bench-page-" + std::to_string(getpid()));
   fs::create_directories(assets / "Conduction");
@@ -333,7 +333,7 @@ double proportionalMegabytes(pid_t root) {
 // The program's window with the real exam page open and a question drawn.
 void ExamPageMemory(benchmark::State& state) {
   zaviro::platform::MemoryLog log;
-  zaviro::core::SteadyClock clock;
+  zaviro::platform::SteadyClock clock;
   for (auto _ : state) {
     zaviro::platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log,
                                         clock);

@@ -35,7 +35,7 @@ void ensureDisplay() {
 struct Stage {
   zaviro::testsupport::ReferenceServer server;
   zaviro::platform::MemoryLog log;
-  zaviro::core::SteadyClock clock;
+  zaviro::platform::SteadyClock clock;
   zaviro::platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   std::string url;
 

@@ -18,6 +18,10 @@ class ArabicText {
   static std::string fraction(std::int64_t numerator, std::int64_t denominator);
   // The reduced fraction n/d.
   static std::string reducedFraction(std::int64_t numerator, std::int64_t denominator);
+  // The text as two texts are compared for sameness: markup dropped, hamza
+  // forms, taa marbuta and alif maqsura folded, diacritics and tatweel dropped,
+  // every digit made ASCII and every space removed.
+  static std::string normalised(std::string_view text);
   // k ط (a multiple of pi).
   static std::string piMultiple(std::int64_t k);
 };

@@ -25,12 +25,22 @@ struct BankItem {
   std::string stem;
   std::string question;
   std::vector<BankOption> options;
+  std::string explanation;  // why the answer is right; empty when the item has none
 };
 
 struct BankVignette {
   std::int64_t id = 0;
   std::int32_t stageId = 0;
   std::string text;
+};
+
+// What a lesson video is made from: the idea, a worked example step by step
+// and a common mistake.
+struct LessonScript {
+  std::string title;
+  std::string idea;
+  std::vector<std::string> example;
+  std::string mistake;
 };
 
 struct BankObjective {
@@ -40,6 +50,7 @@ struct BankObjective {
   std::int64_t pageNo = 0;
   std::string bookReference;
   std::string videoFile;  // objective video on the content server
+  LessonScript lesson;    // from the bank files; not stored
 };
 
 struct BankLesson {
@@ -57,6 +68,8 @@ struct ItemDraft {
   std::string question;
   std::vector<std::string> options;  // options[0] is the answer
   int passage = -1;                  // index of the reading passage, -1 when none
+  std::string explanation;           // why options[0] is right (plain text, may be empty)
+  std::string family;                // the generator that made it; empty for written items
 };
 
 // A reading passage with its questions.

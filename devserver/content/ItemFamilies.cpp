@@ -1,6 +1,7 @@
 #include "content/ItemFamilies.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "content/ArabicText.h"
@@ -56,8 +57,47 @@ ItemDraft ItemFamilies::numeric(int objective, int difficulty, const std::string
   d.difficulty = difficulty;
   d.stem = ArabicText::indic(stem);
   d.question = ArabicText::indic(question);
-  for (std::int64_t v : values) d.options.push_back(ArabicText::number(v) + unit);
+  for (std::int64_t v : values)
+    d.options.push_back(ArabicText::number(v) + ArabicText::indic(unit));
   return d;
+}
+
+bool ItemFamilies::offers(const std::vector<std::int64_t>& values, std::int64_t value) {
+  return values.size() > 1 && std::find(values.begin() + 1, values.end(), value) != values.end();
+}
+
+std::string ItemFamilies::explain(std::initializer_list<std::string> sentences) {
+  std::string out;
+  for (const std::string& s : sentences) {
+    if (s.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return ArabicText::indic(out);
+}
+
+std::string ItemFamilies::counted(std::int64_t n, const CountedNoun& noun) {
+  const std::int64_t last = n % 100;
+  const char* form = noun.genitive;
+  if (last >= 3 && last <= 10) {
+    form = noun.plural;
+  } else if (last >= 11) {
+    form = noun.accusative;
+  }
+  return std::to_string(n) + " " + form;
+}
+
+std::vector<std::string> ItemFamilies::countedOptions(const std::vector<std::int64_t>& values,
+                                                      const CountedNoun& noun) {
+  std::vector<std::string> out;
+  for (std::int64_t v : values) out.push_back(ArabicText::indic(counted(v, noun)));
+  return out;
+}
+
+std::string ItemFamilies::ratio(std::int64_t numerator, std::int64_t denominator) {
+  const std::int64_t g = std::gcd(numerator, denominator);
+  if (denominator / g == 1) return std::to_string(numerator / g);
+  return std::to_string(numerator / g) + "/" + std::to_string(denominator / g);
 }
 
 }  // namespace zaviro::devserver

@@ -5,6 +5,7 @@
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "wire/AccountRecords.h"
 #include "wire/JsonMapper.h"
@@ -71,8 +72,8 @@ void PasswordChangeController::CreateNewPasswordAfterForgotPassword() {
     if (newPassword.empty()) return showAlert(GlobalData::EnterNewPassword);
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
-    spawn(ProcessFPChangePassword(server::Endpoints(global()).changePassword(), "", newPassword,
-                                  false));
+    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(), "",
+                                  newPassword, false));
   } catch (const std::exception& e) {
     log().line(std::string("CreateNewPasswordAfterForgotPassword: ") + e.what());
   }
@@ -88,8 +89,8 @@ void PasswordChangeController::ChangePassword() {
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
     if (newPassword == oldPassword) return showAlert(GlobalData::NewOldPasswordShouldDiff);
-    spawn(ProcessFPChangePassword(server::Endpoints(global()).changePassword(), oldPassword,
-                                  newPassword, true));
+    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+                                  oldPassword, newPassword, true));
   } catch (const std::exception& e) {
     log().line(std::string("ChangePassword: ") + e.what());
   }
@@ -133,13 +134,11 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
       dialog->setVisible(true);
       break;
     }
-    case Reason::Error:
-      showAlert(GlobalData::PasswordNotChanged);
-      break;
-    case Reason::InvalidOldPassword:
-      showAlert(GlobalData::InvalidOldPassword);
-      break;
     default:
+      if (const std::string* message =
+              server::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
+                                              {{Reason::Error, &GlobalData::PasswordNotChanged}}))
+        showAlert(*message);
       break;
   }
 }

@@ -181,8 +181,8 @@ void User_Controller::AuthenticateUser() {
       return;
     }
     if (InternetAvailable()) {
-      spawn(ProcessLoginRequest(server::Endpoints(g).signIn(email, password), "",
-                                Enumerations::WebAPIRequestTypes::GET));
+      spawn(ProcessLoginRequest(
+          server::WebRequests::get(server::Endpoints(g.serverAddress()).signIn(email, password))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("AuthenticateUser: ") + e.what());
@@ -190,12 +190,10 @@ void User_Controller::AuthenticateUser() {
   }
 }
 
-core::Task<> User_Controller::ProcessLoginRequest(std::string ServerURLToProcess,
-                                                  std::string JsonToProcess,
-                                                  std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::AuthenticationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::AuthenticationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // the request failed or was unreadable: already told
 
   GlobalData& g = global();
@@ -493,7 +491,8 @@ void User_Controller::ProcessSocialUser(std::int32_t SocialType) {
   }
   if (InternetAvailable()) {
     spawn(ProcessSocialLoginAuthenticationRequest(
-        server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
+        server::Endpoints(g.serverAddress())
+            .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
   }
 }
 
@@ -575,7 +574,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
   server::WebRequests web(ctx);
   auto screen = requestScreen();
   auto data = std::make_shared<server::FormRequest>(
-      socialRequest(server::Endpoints(g).registration(), wire::toJson(request)));
+      socialRequest(server::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
   co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   if (!data->error().empty()) {
     web.showMessage(screen, GlobalData::Error_Dialog_Heading,
@@ -597,7 +596,8 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
       db::DatabaseManager(ctx.platform, g).UpdateSocialDataAndPasswordByEmail(update);
       if (InternetAvailable()) {
         co_await ProcessLiveSocialLoginAuthenticationAfterREgistration(
-            server::Endpoints(g).socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
+            server::Endpoints(g.serverAddress())
+                .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
       }
       break;
     }
@@ -800,16 +800,14 @@ void User_Controller::SubmitUserDetail() {
 
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
-  spawn(ProcessUserSubmitRequest(server::Endpoints(global()).registration(), wire::toJson(request),
-                                 Enumerations::WebAPIRequestTypes::POST));
+  spawn(ProcessUserSubmitRequest(server::WebRequests::post(
+      server::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
 }
 
-core::Task<> User_Controller::ProcessUserSubmitRequest(std::string ServerURLToProcess,
-                                                       std::string JsonToProcess,
-                                                       std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::RegistrationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // already told
 
   const bool conversion =
@@ -914,7 +912,7 @@ void User_Controller::VerifyUser() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessVerification(server::Endpoints(global()).verifyEmail(code)));
+      spawn(ProcessVerification(server::Endpoints(global().serverAddress()).verifyEmail(code)));
   } catch (const std::exception& e) {
     platform::setVisible(find("AsyncLoader"), false);
     log().line(std::string("VerifyUser: ") + e.what());
@@ -965,9 +963,8 @@ void User_Controller::UpdateStudentEmail() {
     request.SocialType = Enumerations::SocialType::None;
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
-      spawn(ProcessValidEmailVerificationRequest(server::Endpoints(global()).updateEmail(),
-                                                 wire::toJson(request),
-                                                 Enumerations::WebAPIRequestTypes::POST));
+      spawn(ProcessValidEmailVerificationRequest(server::WebRequests::post(
+          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("UpdateStudentEmail: ") + e.what());
@@ -975,12 +972,11 @@ void User_Controller::UpdateStudentEmail() {
   }
 }
 
-core::Task<> User_Controller::ProcessValidEmailVerificationRequest(std::string ServerURLToProcess,
-                                                                   std::string JsonToProcess,
-                                                                   std::int32_t RequestType) {
+core::Task<> User_Controller::ProcessValidEmailVerificationRequest(
+    platform::HttpRequestSpec RequestToProcess) {
   server::WebRequests web(ctx);
-  auto answer = co_await web.form<wire::RegistrationResponse>(
-      std::move(ServerURLToProcess), std::move(JsonToProcess), RequestType, requestScreen());
+  auto answer =
+      co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:
@@ -1015,7 +1011,8 @@ void User_Controller::RecoverForgotPassword() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessForgotPasswordRequest(server::Endpoints(global()).forgotPassword(email)));
+      spawn(ProcessForgotPasswordRequest(
+          server::Endpoints(global().serverAddress()).forgotPassword(email)));
   } catch (const std::exception& e) {
     log().line(std::string("RecoverForgotPassword: ") + e.what());
   }
@@ -1060,7 +1057,8 @@ void User_Controller::ForgtPasswordAccessCode() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessForgtPasswordAccessCode(server::Endpoints(global()).verifyAccessCode(code)));
+      spawn(ProcessForgtPasswordAccessCode(
+          server::Endpoints(global().serverAddress()).verifyAccessCode(code)));
   } catch (const std::exception& e) {
     log().line(std::string("ForgtPasswordAccessCode: ") + e.what());
     showWithHeading(e.what(), GlobalData::Error_Dialog_Heading);
@@ -1135,7 +1133,8 @@ void User_Controller::FPChangePassword() {
       platform::setVisible(confirmError, true);
     }
     if (failed) return;
-    spawn(ProcessFPChangePassword(server::Endpoints(global()).changePassword(), newPassword));
+    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+                                  newPassword));
   } catch (const std::exception& e) {
     log().line(std::string("FPChangePassword: ") + e.what());
   }

@@ -30,8 +30,7 @@ class User_Controller final : public core::Controller {
   bool InternetAvailable();
   void DisplayMessage(const std::string& MessageDetail, const std::string& MessageHeading,
                       bool SuccessMessage);
-  core::Task<> ProcessLoginRequest(std::string ServerURLToProcess, std::string JsonToProcess,
-                                   std::int32_t RequestType);
+  core::Task<> ProcessLoginRequest(platform::HttpRequestSpec RequestToProcess);
   void ProcessSyncDataVerification(std::int64_t userProfileId);
   void DecideNavigationBasedOnModuleSelection();
 
@@ -48,17 +47,14 @@ class User_Controller final : public core::Controller {
   void SelectMale();
   void SelectFemale();
   void SubmitUserDetail();
-  core::Task<> ProcessUserSubmitRequest(std::string ServerURLToProcess, std::string JsonToProcess,
-                                        std::int32_t RequestType);
+  core::Task<> ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess);
   void ConfirmSocialAccountUpdate(std::int32_t SocialMediaType);
   void registrationRefused(const wire::RegistrationResponse& answer, const std::string& email);
   void UpdatesocialAccountInformation();
   void VerifyUser();
   core::Task<> ProcessVerification(std::string ServerURLToProcess);
   void UpdateStudentEmail();
-  core::Task<> ProcessValidEmailVerificationRequest(std::string ServerURLToProcess,
-                                                    std::string JsonToProcess,
-                                                    std::int32_t RequestType);
+  core::Task<> ProcessValidEmailVerificationRequest(platform::HttpRequestSpec RequestToProcess);
 
   // Registration form values, kept between submitting and confirming.
   std::string UserName;

@@ -4,8 +4,6 @@
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 
-#include "core/GlobalData.h"
-
 namespace zaviro::server {
 
 namespace {
@@ -30,11 +28,11 @@ std::string Endpoints::encodeComponent(std::string_view value) {
 }
 
 std::string Endpoints::account(std::string_view path) const {
-  return global_.WebApiServerURL + global_.UserAPIController + std::string(path);
+  return address_.webApi + address_.userController + std::string(path);
 }
 
 std::string Endpoints::game(std::string_view path) const {
-  return global_.WebApiServerURL + global_.GameAPIController + std::string(path);
+  return address_.webApi + address_.gameController + std::string(path);
 }
 
 // --- Account controller -------------------------------------------------------
@@ -195,8 +193,8 @@ std::string Endpoints::lessonVideo(std::string_view contentPath) const {
   const auto slash = contentPath.find_last_of("/\\");
   const std::string_view fileName =
       slash == std::string_view::npos ? contentPath : contentPath.substr(slash + 1);
-  return global_.VideoServerPath + encodeComponent(fileName) +
-         "?accesscode=" + encodeComponent(global_.ContentAccessCode);
+  return address_.videoServerPath + encodeComponent(fileName) +
+         "?accesscode=" + encodeComponent(address_.contentAccessCode);
 }
 
 }  // namespace zaviro::server

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one place that builds server addresses and hand-built request texts.
-// A URL is WebApiServerURL + controller path + endpoint path; endpoint paths
+// A URL is the web API address + controller path + endpoint path; endpoint paths
 // with braces ("UL/{ULR}") are sent as written. Values placed in a path
 // segment or a query value are percent-encoded as a URL component, so an
 // e-mail or password with "&", "#", "+", "/", "?" or spaces, or Arabic text,
@@ -12,16 +12,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
-namespace zaviro::core {
-class GlobalData;
-}
+#include "api/ServerAddress.h"
 
 namespace zaviro::server {
 
 class Endpoints {
  public:
-  explicit Endpoints(const core::GlobalData& global) : global_(global) {}
+  explicit Endpoints(ServerAddress address) : address_(std::move(address)) {}
 
   // Percent-encodes every byte but the unreserved characters A-Z a-z 0-9 - . _ ~
   // (a space becomes %20, "+" becomes %2B).
@@ -101,7 +100,7 @@ class Endpoints {
   std::string account(std::string_view path) const;
   std::string game(std::string_view path) const;
 
-  const core::GlobalData& global_;
+  ServerAddress address_;
 };
 
 }  // namespace zaviro::server

@@ -3,8 +3,6 @@
 #include <random>
 
 #include "api/Endpoints.h"
-#include "core/GlobalData.h"
-#include "database/DatabaseManager.h"
 #include "wire/AccountRecords.h"
 #include "wire/Enumerations.h"
 #include "wire/JsonMapper.h"
@@ -116,9 +114,9 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
   std::shared_ptr<SocialRenewal> social_;
 };
 
-SignedHttpClient::SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
+SignedHttpClient::SignedHttpClient(platform::HttpClient& inner, const SignedSession& session,
                                    platform::CredentialStore& credentials)
-    : inner_(inner), global_(global), credentials_(credentials) {}
+    : inner_(inner), session_(session), credentials_(credentials) {}
 
 SignedHttpClient::~SignedHttpClient() {
   for (Signed* request : live_) request->detach();
@@ -129,18 +127,19 @@ std::string SignedHttpClient::tokenKey(std::int64_t userProfileId) {
 }
 
 bool SignedHttpClient::isApi(const std::string& url) const {
-  const std::string& base = global_.WebApiServerURL;
+  const std::string base = session_.serverAddress().webApi;
   return !base.empty() && url.compare(0, base.size(), base) == 0;
 }
 
 bool SignedHttpClient::isSignIn(const std::string& url) const {
-  const std::string root = global_.WebApiServerURL + global_.UserAPIController;
+  const ServerAddress address = session_.serverAddress();
+  const std::string root = address.webApi + address.userController;
   return url.compare(0, root.size() + 3, root + "?u=") == 0 ||
          url.compare(0, root.size() + 4, root + "?ud=") == 0;
 }
 
 std::string SignedHttpClient::tokenForNextRequest() {
-  if (const wire::UserLoginInfo* login = global_.signedInLogin()) {
+  if (const wire::UserLoginInfo* login = session_.signedInLogin()) {
     if (auto kept = credentials_.get(tokenKey(login->UserProfileId))) return *kept;
     return {};
   }
@@ -183,20 +182,20 @@ void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
 }
 
 void SignedHttpClient::sessionLost() {
-  const wire::UserLoginInfo* login = global_.signedInLogin();
+  const wire::UserLoginInfo* login = session_.signedInLogin();
   if (login == nullptr || !onSessionLost_) return;
   onSessionLost_(login->Email);
 }
 
 std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
-  const wire::UserLoginInfo* login = global_.signedInLogin();
+  const wire::UserLoginInfo* login = session_.signedInLogin();
   if (login == nullptr || login->Email.empty()) return std::nullopt;
   std::string password = login->Password;
-  if (password.empty())
-    password = credentials_.get(db::DatabaseManager::passwordKey(login->Id)).value_or("");
+  if (password.empty()) password = credentials_.get(platform::passwordKey(login->Id)).value_or("");
   if (password.empty()) return std::nullopt;
+  const ServerAddress address = session_.serverAddress();
   platform::HttpRequestSpec spec{platform::HttpMethod::Get,
-                                 global_.WebApiServerURL + global_.UserAPIController +
+                                 address.webApi + address.userController +
                                      "?u=" + db::PercentEncoding::encode(login->Email) +
                                      "&p=" + db::PercentEncoding::encode(password),
                                  "",
@@ -217,7 +216,7 @@ void SignedHttpClient::useSocialSignIn(platform::GoogleSignIn& google,
 std::shared_ptr<SignedHttpClient::SocialRenewal> SignedHttpClient::socialRenewal() {
   // Several requests refused at once share one trip to the network.
   if (auto underWay = socialUnderWay_.lock(); underWay && !underWay->finished) return underWay;
-  const wire::UserLoginInfo* login = global_.signedInLogin();
+  const wire::UserLoginInfo* login = session_.signedInLogin();
   if (login == nullptr || login->SocialUserId.empty()) return nullptr;
   const std::string socialUserId = login->SocialUserId;
   const std::int32_t socialType = login->SocialType;
@@ -231,7 +230,10 @@ std::shared_ptr<SignedHttpClient::SocialRenewal> SignedHttpClient::socialRenewal
   auto renewal = std::make_shared<SocialRenewal>();
   socialUnderWay_ = renewal;
   const platform::HttpRequestSpec request{
-      platform::HttpMethod::Get, Endpoints(global_).socialSignIn(socialUserId, socialType), "", {}};
+      platform::HttpMethod::Get,
+      Endpoints(session_.serverAddress()).socialSignIn(socialUserId, socialType),
+      "",
+      {}};
   // The callbacks may outlive the request that asked: they hold it weakly.
   std::weak_ptr<SocialRenewal> weak = renewal;
   auto conclude = [weak, request](const std::string& proof) {

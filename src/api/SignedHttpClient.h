@@ -8,13 +8,10 @@
 #include <set>
 #include <string>
 
+#include "api/ServerAddress.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/SocialSignIn.h"
-
-namespace zaviro::core {
-class GlobalData;
-}
 
 namespace zaviro::server {
 
@@ -39,7 +36,7 @@ namespace zaviro::server {
 //    past the guess delay strangers cause, without cookies.
 class SignedHttpClient final : public platform::HttpClient {
  public:
-  SignedHttpClient(platform::HttpClient& inner, core::GlobalData& global,
+  SignedHttpClient(platform::HttpClient& inner, const SignedSession& session,
                    platform::CredentialStore& credentials);
   ~SignedHttpClient() override;
 
@@ -98,7 +95,7 @@ class SignedHttpClient final : public platform::HttpClient {
   void sessionLost();
 
   platform::HttpClient& inner_;
-  core::GlobalData& global_;
+  const SignedSession& session_;
   platform::CredentialStore& credentials_;
   std::string lastToken_;
   std::set<Signed*> live_;

@@ -16,22 +16,23 @@ namespace zaviro::core {
 // driver both use it.
 class FrameDriver {
  public:
-  FrameDriver(VirtualClock& clock, Scheduler& scheduler, platform::HttpClient* http,
-              std::chrono::milliseconds ioWait = std::chrono::seconds(5), Micros frameStep = 16'667)
+  FrameDriver(platform::VirtualClock& clock, Scheduler& scheduler, platform::HttpClient* http,
+              std::chrono::milliseconds ioWait = std::chrono::seconds(5),
+              platform::Micros frameStep = 16'667)
       : clock_(clock), scheduler_(scheduler), http_(http), ioWait_(ioWait), frameStep_(frameStep) {}
 
   // Runs frames until `seconds` of virtual time have passed.
   void advance(double seconds);
   // Runs exactly one frame, `step` microseconds after the previous one.
-  void frame(Micros step);
+  void frame(platform::Micros step);
   void frame() { frame(frameStep_); }
 
  private:
-  VirtualClock& clock_;
+  platform::VirtualClock& clock_;
   Scheduler& scheduler_;
   platform::HttpClient* http_;
   std::chrono::milliseconds ioWait_;
-  Micros frameStep_;
+  platform::Micros frameStep_;
 };
 
 }  // namespace zaviro::core

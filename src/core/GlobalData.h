@@ -10,9 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "api/ServerAddress.h"
 #include "core/MessageTexts.h"
+#include "database/DatabaseSession.h"
 #include "platform/Element.h"
 #include "platform/SocialSignIn.h"
 #include "platform/VideoPlayer.h"
@@ -24,7 +27,7 @@ namespace zaviro::core {
 
 namespace Enumerations = wire::Enumerations;
 
-class GlobalData : public MessageTexts {
+class GlobalData : public MessageTexts, public server::SignedSession, public db::DatabaseSession {
  public:
   // --- Deployment settings (loaded from the settings file) ---
   std::string WebApiServerURL = "http://127.0.0.1:8080/";  // ends with "/"
@@ -104,6 +107,9 @@ class GlobalData : public MessageTexts {
   // breakdown can show each subject's change.
   std::optional<wire::ExamResultResponse> PreviousAttemptResult;
   std::int64_t PreviousAttemptResultFor = 0;
+  // A level the level list opens as if tapped when it next opens (number,
+  // id), left by a level result's next-level button; {0, 0} for none. Taken once.
+  std::pair<std::int64_t, std::int64_t> levelToOpen{0, 0};
 
   // --- Screens to return to (unset until written) ---
   std::optional<std::string> RegisterSceneReferralScene;
@@ -136,12 +142,32 @@ class GlobalData : public MessageTexts {
   // here: the sign-in screen fills it in and says why once.
   std::string sessionEndedEmail;
 
+  // What the database reads and settles of the session.
+  const std::optional<wire::UnlockLevelResponse>& openedLevel() const override {
+    return UnlockLevelResponse;
+  }
+  std::int32_t signInKind() const override { return CurrentLoginAuthenticationType; }
+  bool hasGoogleUser() const override { return googlesigninuser.has_value(); }
+  void forgetSocialUsers(bool google) override {
+    if (google) {
+      googlesigninuser.reset();
+      googlesignInconfiguration.reset();
+    }
+    fbResult.reset();
+  }
+
+  // The addresses built from the deployment settings.
+  server::ServerAddress serverAddress() const override {
+    return {WebApiServerURL, UserAPIController, GameAPIController, VideoServerPath,
+            ContentAccessCode};
+  }
+
   // The signed-in login record, or nullptr when nobody is signed in.
-  const wire::UserLoginInfo* signedInLogin() const {
+  const wire::UserLoginInfo* signedInLogin() const override {
     if (!LoggedInUserDetail || !LoggedInUserDetail->UserLoginInfo) return nullptr;
     return &*LoggedInUserDetail->UserLoginInfo;
   }
-  wire::UserLoginInfo* signedInLogin() {
+  wire::UserLoginInfo* signedInLogin() override {
     if (!LoggedInUserDetail || !LoggedInUserDetail->UserLoginInfo) return nullptr;
     return &*LoggedInUserDetail->UserLoginInfo;
   }

@@ -19,7 +19,7 @@ void Registration::reset() {
   id_ = 0;
 }
 
-Scheduler::Scheduler(Clock& clock) : clock_(clock), lastFrameTime_(clock.now()) {}
+Scheduler::Scheduler(platform::Clock& clock) : clock_(clock), lastFrameTime_(clock.now()) {}
 
 Registration Scheduler::add(Entry entry) {
   const std::uint64_t id = nextId_++;
@@ -36,12 +36,13 @@ Registration Scheduler::waitNextFrame(std::coroutine_handle<> handle) {
   return add(Entry{Kind::NextFrame, handle, frame_, std::nullopt, {}, nullptr});
 }
 
-Registration Scheduler::waitUntilTime(Micros due, std::coroutine_handle<> handle) {
+Registration Scheduler::waitUntilTime(platform::Micros due, std::coroutine_handle<> handle) {
   return add(Entry{Kind::Timer, handle, frame_, due, {}, nullptr});
 }
 
-Registration Scheduler::waitCondition(std::function<bool()> condition, std::optional<Micros> due,
-                                      bool* metCondition, std::coroutine_handle<> handle) {
+Registration Scheduler::waitCondition(std::function<bool()> condition,
+                                      std::optional<platform::Micros> due, bool* metCondition,
+                                      std::coroutine_handle<> handle) {
   return add(Entry{Kind::Condition, handle, frame_, due, std::move(condition), metCondition});
 }
 
@@ -56,14 +57,14 @@ void Scheduler::holdTime(bool held) {
     heldSince_ = clock_.now();
     return;
   }
-  const Micros span = clock_.now() - heldSince_;
+  const platform::Micros span = clock_.now() - heldSince_;
   for (auto& [id, entry] : entries_)
     if (entry.due) *entry.due += span;
 }
 
-std::optional<Micros> Scheduler::nextDue() const {
+std::optional<platform::Micros> Scheduler::nextDue() const {
   if (held_) return std::nullopt;  // nothing falls due while time stands still
-  std::optional<Micros> earliest;
+  std::optional<platform::Micros> earliest;
   for (const auto& [id, entry] : entries_) {
     if (entry.due && (!earliest || *entry.due < *earliest)) earliest = entry.due;
   }
@@ -96,7 +97,7 @@ void Scheduler::drainPosted() {
 }
 
 void Scheduler::runFrame() {
-  const Micros now = clock_.now();
+  const platform::Micros now = clock_.now();
   lastDelta_ = now - lastFrameTime_;
   lastFrameTime_ = now;
   ++frame_;

@@ -39,15 +39,15 @@ class Registration {
 // in the order they started waiting.
 class Scheduler {
  public:
-  explicit Scheduler(Clock& clock);
+  explicit Scheduler(platform::Clock& clock);
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  Clock& clock() { return clock_; }
-  Micros now() const { return clock_.now(); }
+  platform::Clock& clock() { return clock_; }
+  platform::Micros now() const { return clock_.now(); }
   // Duration of the frame being run (or the last one), in seconds; 0 while
   // game time is held.
-  double deltaTime() const { return held_ ? 0.0 : microsToSeconds(lastDelta_); }
+  double deltaTime() const { return held_ ? 0.0 : platform::microsToSeconds(lastDelta_); }
 
   // Game time stands still while held (another program covers this one):
   // timed waits do not run out, and when time is let go again they fall due
@@ -59,7 +59,7 @@ class Scheduler {
   void runFrame();
 
   // Earliest time a timer (or a time-limited condition) falls due.
-  std::optional<Micros> nextDue() const;
+  std::optional<platform::Micros> nextDue() const;
   // Number of tasks waiting in any way.
   std::size_t waitingCount() const { return entries_.size(); }
   // True when a task waits for the next frame, a condition or a posted
@@ -74,10 +74,10 @@ class Scheduler {
 
   // Used by the awaiters of Task.h.
   Registration waitNextFrame(std::coroutine_handle<> handle);
-  Registration waitUntilTime(Micros due, std::coroutine_handle<> handle);
+  Registration waitUntilTime(platform::Micros due, std::coroutine_handle<> handle);
   // Resumes when `condition` holds (checked once per frame) or, when `due` is
   // given, when that time comes; `*metCondition` tells which.
-  Registration waitCondition(std::function<bool()> condition, std::optional<Micros> due,
+  Registration waitCondition(std::function<bool()> condition, std::optional<platform::Micros> due,
                              bool* metCondition, std::coroutine_handle<> handle);
   // Resumes the task later in the current frame (a child task finished).
   Registration post(std::coroutine_handle<> handle);
@@ -89,7 +89,7 @@ class Scheduler {
     Kind kind;
     std::coroutine_handle<> handle;
     std::uint64_t frameRegistered = 0;
-    std::optional<Micros> due;
+    std::optional<platform::Micros> due;
     std::function<bool()> condition;
     bool* metCondition = nullptr;
   };
@@ -99,11 +99,11 @@ class Scheduler {
   void resume(std::uint64_t id, bool metCondition);
   void drainPosted();
 
-  Clock& clock_;
-  Micros lastFrameTime_;
-  Micros lastDelta_ = 0;
+  platform::Clock& clock_;
+  platform::Micros lastFrameTime_;
+  platform::Micros lastDelta_ = 0;
   bool held_ = false;
-  Micros heldSince_ = 0;
+  platform::Micros heldSince_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, Entry> entries_;

@@ -237,7 +237,7 @@ inline NextFrame nextFrame() {
 
 // Suspends for a span of clock time; resumes in the first frame at or after it.
 struct TimedWait {
-  Micros duration;
+  platform::Micros duration;
   Registration registration;
   bool await_ready() const noexcept { return false; }
   template <typename P>
@@ -249,9 +249,9 @@ struct TimedWait {
 };
 
 inline TimedWait waitSeconds(double seconds) {
-  return TimedWait{secondsToMicros(seconds), {}};
+  return TimedWait{platform::secondsToMicros(seconds), {}};
 }
-inline TimedWait waitMicros(Micros micros) {
+inline TimedWait waitMicros(platform::Micros micros) {
   return TimedWait{micros, {}};
 }
 
@@ -259,7 +259,7 @@ inline TimedWait waitMicros(Micros micros) {
 // at most that long. Yields true when the condition was met.
 struct ConditionWait {
   std::function<bool()> condition;
-  std::optional<Micros> limit;
+  std::optional<platform::Micros> limit;
   bool met = false;
   Registration registration;
 
@@ -270,7 +270,7 @@ struct ConditionWait {
   template <typename P>
   void await_suspend(std::coroutine_handle<P> handle) {
     Scheduler& scheduler = *handle.promise().scheduler;
-    std::optional<Micros> due;
+    std::optional<platform::Micros> due;
     if (limit) due = scheduler.now() + *limit;
     registration = scheduler.waitCondition(condition, due, &met, handle);
   }
@@ -282,19 +282,19 @@ inline ConditionWait waitUntil(std::function<bool()> condition) {
 }
 
 inline ConditionWait waitUntilOrSeconds(std::function<bool()> condition, double seconds) {
-  return ConditionWait{std::move(condition), secondsToMicros(seconds), false, {}};
+  return ConditionWait{std::move(condition), platform::secondsToMicros(seconds), false, {}};
 }
 
 // The clock's current time; goes on at once, in the same frame.
 struct CurrentTime {
-  Micros value = 0;
+  platform::Micros value = 0;
   bool await_ready() const noexcept { return false; }
   template <typename P>
   bool await_suspend(std::coroutine_handle<P> handle) {
     value = handle.promise().scheduler->now();
     return false;
   }
-  Micros await_resume() const noexcept { return value; }
+  platform::Micros await_resume() const noexcept { return value; }
 };
 
 inline CurrentTime currentTime() {

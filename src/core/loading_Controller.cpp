@@ -76,16 +76,16 @@ void loading_Controller::startUpSequence() {
 Task<> loading_Controller::barLoop() {
   auto* fillBar = find("FillBar");
   auto* percentage = find("Percentage");
-  Micros lastStep = ctx.scheduler.now();
+  platform::Micros lastStep = ctx.scheduler.now();
   while (true) {
     co_await nextFrame();
     beingHandled = true;
-    const Micros now = ctx.scheduler.now();
+    const platform::Micros now = ctx.scheduler.now();
     if (currentAmount < 100) {
       // The bar moves by the time since its last step, so it fills in
       // 100 / speed seconds whatever the frame rate; like a game engine, a
       // stalled frame does not jump it.
-      const double delta = std::min(microsToSeconds(now - lastStep), 1.0 / 3.0);
+      const double delta = std::min(platform::microsToSeconds(now - lastStep), 1.0 / 3.0);
       currentAmount += static_cast<float>(speed * delta);
     } else if (NextSceneNavigationDecided) {
       co_await waitSeconds(1.0 + noticeSeconds);

@@ -12,10 +12,12 @@
 #include <unordered_map>
 
 #include "database/CredentialChanges.h"
+#include "database/RowReader.h"
 #include "database/WorkingCopy.h"
 #include "database/sqlite/SqliteConnection.h"
 #include "database/sqlite/SqliteStatement.h"
 #include "database/sqlite/SqliteTransaction.h"
+#include "wire/Enumerations.h"
 #include "wire/PercentEncoding.h"
 
 namespace zaviro::db {
@@ -82,11 +84,11 @@ std::optional<std::int64_t> scorerNumber(const std::string& text) {
 
 }  // namespace
 
-DatabaseManager::DatabaseManager(platform::Platform& platform, core::GlobalData& globalData)
-    : platform_(platform), globalData_(globalData) {}
+DatabaseManager::DatabaseManager(platform::Platform& platform, DatabaseSession& session)
+    : platform_(platform), session_(session) {}
 
 std::string DatabaseManager::passwordKey(std::int64_t userLoginInfoId) {
-  return "login/" + std::to_string(userLoginInfoId);
+  return platform::passwordKey(userLoginInfoId);
 }
 
 void DatabaseManager::logError(std::string_view operation, std::string_view message) {
@@ -365,15 +367,7 @@ std::optional<wire::UserLoginInfo> DatabaseManager::readLoginInfo(SqliteConnecti
   std::optional<wire::UserLoginInfo> result;
   if (!statement.step()) return result;
   wire::UserLoginInfo& info = result.emplace();
-  info.Id = statement.integer("Id");
-  info.UserProfileId = statement.integer("UserProfileId");
-  info.Email = statement.text("Email");
-  info.ActivationCode = statement.text("ActivationCode");
-  info.IsVerified = statement.integer("IsVerified") != 0;
-  info.CatExamModuleId = statement.integer("CatExamModuleId");
-  info.AuthenticationType = statement.integerOrZero("AuthenticationType");
-  info.SocialType = statement.integerOrZero("SocialType");
-  info.SocialUserId = statement.textOrEmpty("SocialUserId");
+  readRow(statement, info, {"AuthenticationType", "SocialType", "SocialUserId"});
   if (connection.ok()) info.Password = platform_.credentials.get(passwordKey(info.Id)).value_or("");
   return result;
 }
@@ -386,10 +380,7 @@ std::optional<wire::UserPreference> DatabaseManager::getUserPreference(
         "SELECT Id, CatPreferenceId, Value FROM UserPreferences WHERE CatPreferenceId = ?1");
     statement.bindInt(1, CatPreferenceId);
     if (!statement.step()) return;
-    wire::UserPreference& preference = result.emplace();
-    preference.Id = statement.integer("Id");
-    preference.CatPreferenceId = statement.integer("CatPreferenceId");
-    preference.Value = statement.text("Value");
+    readRow(statement, result.emplace());
   });
   return result;
 }
@@ -413,17 +404,7 @@ std::optional<wire::UserProfile> DatabaseManager::getUserProfile(std::int64_t Us
         "LIMIT 1");
     statement.bindInt(1, UserProfileId);
     if (!statement.step()) return;
-    wire::UserProfile& profile = result.emplace();
-    profile.Id = statement.integerOrZero("Id");
-    profile.FullName = statement.textOrEmpty("FullName");
-    profile.ContactEmail = statement.textOrEmpty("ContactEmail");
-    profile.Picture = statement.textOrEmpty("Picture");
-    profile.CellNo = statement.textOrEmpty("CellNo");
-    profile.CurrentYearId = statement.integerOrZero("CurrentYearId");
-    profile.CurrentSemesterId = statement.integerOrZero("CurrentSemesterId");
-    profile.CurrentUserPreparationTypeId = statement.integerOrZero("CurrentUserPreparationTypeId");
-    profile.CurrInfoId = statement.integerOrZero("CurrInfoId");
-    profile.PhoneNo = statement.textOrEmpty("PhoneNo");
+    readRow(statement, result.emplace(), Nulls::Allowed);
   });
   return result;
 }
@@ -550,7 +531,7 @@ std::int64_t DatabaseManager::SetLAstLoginFlagByUserLoginInfoId(std::int64_t Use
 
 void DatabaseManager::UpdateUserVerificationStatus(bool IsVerified) {
   run("UpdateUserVerificationStatus", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement =
         connection.prepare("UPDATE UserLoginInfo SET IsVerified = ?1 WHERE UserProfileId = ?2");
@@ -561,7 +542,7 @@ void DatabaseManager::UpdateUserVerificationStatus(bool IsVerified) {
 
 void DatabaseManager::UpdateUserPassword(const std::string& NewPassword) {
   run("UpdateUserPassword", [&](SqliteConnection& connection, CredentialChanges& passwords) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement = connection.prepare("SELECT Id FROM UserLoginInfo WHERE Id = ?1");
     statement.bindInt(1, login->Id);
@@ -679,26 +660,19 @@ wire::RelationGameLevelandStage DatabaseManager::GetRelationGameLevelandStageByI
   run("GetRelationGameLevelandStageById", [&](SqliteConnection& connection, CredentialChanges&) {
     SqliteStatement catalogue = connection.prepare(
         "SELECT Id, CatGameStageId, CatGameLevelId, TotalNoofQuestion, NoofSection, "
-        "TimeforSection, TotalTime, IsCustomize, RelationCourseandsemesterId, HighestScorer, "
-        "HighestScore FROM RelationGameLevelandStage WHERE Id = ?1");
+        "TimeforSection, TotalTime, IsCustomize, RelationCourseandsemesterId, "
+        "HighestScorer AS HighestScorerId, HighestScore FROM RelationGameLevelandStage "
+        "WHERE Id = ?1");
     catalogue.bindInt(1, RelationGameLevelandStageId);
     if (!catalogue.step()) return;
-    level.Id = catalogue.integer("Id");
-    level.CatGameStageId = catalogue.integer("CatGameStageId");
-    level.CatGameLevelId = catalogue.integer("CatGameLevelId");
-    level.TotalNoofQuestion = catalogue.integer("TotalNoofQuestion");
-    level.NoofSection = catalogue.integer("NoofSection");
-    level.TimeforSection = catalogue.real("TimeforSection");
-    level.TotalTime = catalogue.real("TotalTime");
-    level.IsCustomize = catalogue.integer("IsCustomize") != 0;
-    level.RelationCourseandsemesterId = catalogue.integer("RelationCourseandsemesterId");
-    if (catalogue.isNull("HighestScorer")) {
+    readRow(catalogue, level, {"HighestScore"});
+    // The record carries the scorer as text; the file keeps its id.
+    if (catalogue.isNull("HighestScorerId")) {
       level.HighestScorer = "N/A";
     } else {
-      std::int32_t scorer = catalogue.integer("HighestScorer");
+      std::int32_t scorer = catalogue.integer("HighestScorerId");
       if (connection.ok()) level.HighestScorer = std::to_string(scorer);
     }
-    level.HighestScore = catalogue.realOrZero("HighestScore");
     if (!connection.ok()) return;
 
     level.LevelStatus = LevelStatusValues::LOCKED;
@@ -708,13 +682,8 @@ wire::RelationGameLevelandStage DatabaseManager::GetRelationGameLevelandStageByI
         "WHERE RelationGameLevelandStageId = ?1 AND UserProfileId = ?2 ORDER BY Id LIMIT 1");
     attempt.bindInt(1, RelationGameLevelandStageId).bindInt(2, UserProfileId);
     if (!attempt.step()) return;
-    level.LevelStatus = attempt.integer("LevelStatus");
-    level.ExamAttemptId = attempt.integerOrZero("ExamAttemptId");
-    level.ExamScopeMainId = attempt.integerOrZero("ExamScopeMainId");
-    level.MyScore = attempt.realOrZero("MyScore");
-    level.ConsumedTimeMinutePart = attempt.integerOrZero("ConsumedTimeMinutePart");
-    level.ConsumedTimeSecondPart = attempt.integerOrZero("ConsumedTimeSecondPart");
-    level.AttemptedSection = attempt.integerOrZero("AttemptedSection");
+    // Only the status must be there: the rest may still be empty.
+    readRow(attempt, level, Nulls::Allowed, {"LevelStatus"});
   });
   return level;
 }
@@ -723,7 +692,7 @@ std::vector<wire::RelationGameLevelandStage> DatabaseManager::GetLevelsStatuByGa
     std::int64_t GameStageId) {
   std::vector<wire::RelationGameLevelandStage> levels;
   run("GetLevelsStatuByGameStageId", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     // The user's attempt row of a level is its first; with nobody signed in
     // there is none and every level reads as locked.
     SqliteStatement statement = connection.prepare(
@@ -891,7 +860,7 @@ void DatabaseManager::UpdateRelationGameLevelandStageAttributes() {
 }
 
 void DatabaseManager::storeLevelAttributes(SqliteConnection& connection) {
-  const auto& response = globalData_.UnlockLevelResponse;
+  const auto& response = session_.openedLevel();
   if (!response || !response->RelationGameLevelandStageData) return;
   const wire::RelationGameLevelandStage& L = *response->RelationGameLevelandStageData;
 
@@ -912,7 +881,7 @@ void DatabaseManager::storeLevelAttributes(SqliteConnection& connection) {
   level.bindReal(7, L.TotalTime).bindInt(8, L.Id);
   level.run();
 
-  const wire::UserLoginInfo* login = globalData_.signedInLogin();
+  const wire::UserLoginInfo* login = session_.signedInLogin();
   if (login == nullptr || !connection.ok()) return;
   bool exists = false;
   {
@@ -988,7 +957,7 @@ void DatabaseManager::DumpExamAttemptData(const wire::UnlockLevelResponse& unloc
 
 void DatabaseManager::storeExamItems(SqliteConnection& connection,
                                      const wire::UnlockLevelResponse& unlocklevelresponse) {
-  if (!globalData_.UnlockLevelResponse) return;
+  if (!session_.openedLevel()) return;
   deleteExamOfScope(connection, unlocklevelresponse.ExamScopeMainId);
   if (!unlocklevelresponse.ExamQuestions) return;
   SqliteStatement insert = connection.prepare(kInsertExamItem);
@@ -1012,8 +981,8 @@ bool DatabaseManager::RecordUnlockedLevel(std::int64_t RelationGameLevelandStage
     status.run();
     if (!connection.ok()) return;
     storeLevelAttributes(connection);
-    if (!connection.ok() || !globalData_.UnlockLevelResponse) return;
-    storeExamItems(connection, *globalData_.UnlockLevelResponse);
+    if (!connection.ok() || !session_.openedLevel()) return;
+    storeExamItems(connection, *session_.openedLevel());
   });
 }
 
@@ -1022,7 +991,7 @@ std::vector<wire::ExamQuestion> DatabaseManager::DumpExamAttemptDataWithAnswers(
   std::vector<wire::ExamQuestion> questions;
   bool ok =
       run("DumpExamAttemptDataWithAnswers", [&](SqliteConnection& connection, CredentialChanges&) {
-        if (!globalData_.UnlockLevelResponse) return;
+        if (!session_.openedLevel()) return;
         // Answers chosen on this device for the same attempt are newer than
         // the server's copy (their report may never have arrived): they are
         // kept, and the exam sends them again.
@@ -1114,7 +1083,7 @@ wire::UnlockLevelResponse DatabaseManager::GetExamQueastionsByRelationGameLevela
 void DatabaseManager::UpdateExamAttemptToExamAttemptId(std::int64_t RelationGameLevelandStageId,
                                                        std::int64_t ExamAttemptId) {
   run("UpdateExamAttemptToExamAttemptId", [&](SqliteConnection& connection, CredentialChanges&) {
-    const wire::UserLoginInfo* login = globalData_.signedInLogin();
+    const wire::UserLoginInfo* login = session_.signedInLogin();
     if (login == nullptr) return;
     SqliteStatement statement = connection.prepare(
         "UPDATE ExamAttempt SET ExamAttemptId = ?1 "
@@ -1209,16 +1178,12 @@ std::optional<wire::QuestionOfTheDayAttemptResponse> DatabaseManager::getQuestio
   std::optional<wire::QuestionOfTheDayAttemptResponse> result;
   run("getQuestionOfTheDayAttempt", [&](SqliteConnection& connection, CredentialChanges&) {
     SqliteStatement statement = connection.prepare(
-        "SELECT Id, UserProfileId, QuestionOfTheDayId, nAssessmentItemId, ReplyId "
+        "SELECT Id, UserProfileId, QuestionOfTheDayId, nAssessmentItemId, "
+        "ReplyId AS ReplyOptionId "
         "FROM QuestionOfTheDayAttempt WHERE UserProfileId = ?1 ORDER BY Id DESC LIMIT 1");
     statement.bindInt(1, UserProfileId);
     if (!statement.step()) return;
-    auto& attempt = result.emplace();
-    attempt.Id = statement.integer("Id");
-    attempt.UserProfileId = statement.integer("UserProfileId");
-    attempt.QuestionOfTheDayId = statement.integer("QuestionOfTheDayId");
-    attempt.nAssessmentItemId = statement.integer("nAssessmentItemId");
-    attempt.ReplyOptionId = statement.integer("ReplyId");
+    readRow(statement, result.emplace());
   });
   return result;
 }
@@ -1245,16 +1210,11 @@ std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemFor
     if (!statement.step()) return;
     auto& item = result.emplace();
     item.Id = 0;
-    item.Question = PercentEncoding::decode(statement.text("Question"));
-    item.Stem = PercentEncoding::decode(statement.text("Stem"));
-    item.Option1Text = PercentEncoding::decode(statement.text("Option1Text"));
-    item.Option1Id = statement.integer("Option1Id");
-    item.Option2Text = PercentEncoding::decode(statement.text("Option2Text"));
-    item.Option2Id = statement.integer("Option2Id");
-    item.Option3Text = PercentEncoding::decode(statement.text("Option3Text"));
-    item.Option3Id = statement.integer("Option3Id");
-    item.Option4Text = PercentEncoding::decode(statement.text("Option4Text"));
-    item.Option4Id = statement.integer("Option4Id");
+    readRow(statement, item);
+    // The texts are stored percent-encoded.
+    for (std::string* text : {&item.Question, &item.Stem, &item.Option1Text, &item.Option2Text,
+                              &item.Option3Text, &item.Option4Text})
+      *text = PercentEncoding::decode(*text);
   });
   return result;
 }
@@ -1324,9 +1284,9 @@ void DatabaseManager::SyncUserExamInformation(
   run("SyncUserExamInformation", [&](SqliteConnection& connection, CredentialChanges& passwords) {
     if (!oSyncDataResponse || !oSyncDataResponse->UserData) return;
     const wire::UserData& user = *oSyncDataResponse->UserData;
-    const std::int32_t current = globalData_.CurrentLoginAuthenticationType;
+    const std::int32_t current = session_.signInKind();
 
-    if (wire::UserLoginInfo* login = globalData_.signedInLogin()) {
+    if (wire::UserLoginInfo* login = session_.signedInLogin()) {
       signedIn = true;
       if (current == 1 || current == 2) login->AuthenticationType = current;
       accountTypeChanged = current != user.AuthenticationType;
@@ -1423,7 +1383,8 @@ void DatabaseManager::SyncUserExamInformation(
   // The social sessions follow the server's view of the account whatever
   // became of the local write; a failing sign-out is noted and passed over.
   if (!signedIn) return;
-  if (accountTypeChanged && globalData_.googlesigninuser) {
+  const bool google = accountTypeChanged && session_.hasGoogleUser();
+  if (google) {
     try {
       platform_.google.signOut();
     } catch (const std::exception& e) {
@@ -1431,10 +1392,8 @@ void DatabaseManager::SyncUserExamInformation(
     } catch (...) {
       platform_.log.warning("Google sign-out failed");
     }
-    globalData_.googlesigninuser.reset();
-    globalData_.googlesignInconfiguration.reset();
   }
-  globalData_.fbResult.reset();
+  session_.forgetSocialUsers(google);
   try {
     platform_.facebook.logOut();
   } catch (const std::exception& e) {

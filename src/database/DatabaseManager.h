@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GlobalData.h"
+#include "database/DatabaseSession.h"
 #include "platform/Platform.h"
 #include "wire/AccountRecords.h"
 #include "wire/GameRecords.h"
@@ -29,7 +29,7 @@ class DatabaseManager {
  public:
   static inline const std::string DatabaseName = "ZAVIRO.s3db";
 
-  DatabaseManager(platform::Platform& platform, core::GlobalData& globalData);
+  DatabaseManager(platform::Platform& platform, DatabaseSession& session);
 
   // Full path of the working copy (set by BuildSqlDB).
   std::filesystem::path pathDB;
@@ -113,7 +113,7 @@ class DatabaseManager {
                                           float MyScore, bool UpdateMyScore,
                                           std::int64_t UserProfileId);
   void UpdateRelationGameLevelandStageAttributes();
-  // What a successful unlock stores, from GlobalData.UnlockLevelResponse: the
+  // What a successful unlock stores, from the session's opened level: the
   // user's status of the level becomes AVAILABLE, the level's attributes and
   // attempt row are written and its exam items replaced, in one transaction.
   // False (nothing stored) when any of it fails.
@@ -172,7 +172,7 @@ class DatabaseManager {
                                                    SqliteStatement& statement);
 
   platform::Platform& platform_;
-  core::GlobalData& globalData_;
+  DatabaseSession& session_;
   // A failed carry-over is not retried by the same instance on every call.
   bool replacementFailed_ = false;
 };

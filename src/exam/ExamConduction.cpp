@@ -241,7 +241,7 @@ core::Task<bool> ExamConduction::postReport(Report report) {
   if (report.itemId != 0) ++inFlight_[report.itemId];
   server::WebRequests web(ctx);
   auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global()).examAssessmentItem(), wire::toJson(body)));
+      server::Endpoints(global().serverAddress()).examAssessmentItem(), wire::toJson(body)));
   if (report.itemId != 0 && --inFlight_[report.itemId] <= 0) inFlight_.erase(report.itemId);
   const bool acknowledged =
       answer.error.empty() && answer.statusCode == 200 &&
@@ -657,7 +657,7 @@ void ExamConduction::timeReport(const std::string& message) {
   // The page counts; the clock decides. A page that stalled, or claims more
   // time than the clock has left, is set right.
   const auto elapsed = static_cast<std::int32_t>((ctx.scheduler.now() - countdownStartedAt_) /
-                                                 core::kMicrosPerSecond);
+                                                 platform::kMicrosPerSecond);
   const std::int32_t clockLeft = std::max(0, countdownFrom_ - elapsed);
   if (minutesLeft * 60 + secondsLeft > clockLeft + CountdownToleranceSeconds) {
     log().line("ExamConduction: the page's countdown is behind the clock (" +
@@ -686,7 +686,7 @@ core::Task<> ExamConduction::UpdateExamAttemptTimeCall(std::int32_t minutes, std
   body.ConsumedTimeSecondPart = seconds;
   server::WebRequests web(ctx);
   auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global()).updateExamAttemptTime(), wire::toJson(body)));
+      server::Endpoints(global().serverAddress()).updateExamAttemptTime(), wire::toJson(body)));
   std::optional<wire::ExamAttemptTimeResponse> time;
   if (answer.error.empty() && answer.statusCode == 200)
     time = wire::fromJson<wire::ExamAttemptTimeResponse>(answer.text);
@@ -817,8 +817,8 @@ core::Task<ExamConduction::FinishOutcome> ExamConduction::EndRoundPostCall() {
   body.ExamAttemptId = examAttemptId;
   body.UserProfileId = userProfileId();
   server::WebRequests web(ctx);
-  auto answer = co_await web.awaitedAnswer(
-      server::WebRequests::post(server::Endpoints(global()).finishExam(), wire::toJson(body)));
+  auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
+      server::Endpoints(global().serverAddress()).finishExam(), wire::toJson(body)));
   std::optional<wire::ServerResponse> response;
   if (answer.error.empty()) response = wire::fromJson<wire::ServerResponse>(answer.text);
   if (!response) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zaviro::core {
+namespace zaviro::platform {
 
 // Time in whole microseconds: integer arithmetic keeps virtual time exact.
 using Micros = std::int64_t;
@@ -50,4 +50,4 @@ class VirtualClock final : public Clock {
   Micros now_ = 0;
 };
 
-}  // namespace zaviro::core
+}  // namespace zaviro::platform

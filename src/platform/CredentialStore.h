@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,5 +15,11 @@ class CredentialStore {
   virtual bool set(const std::string& key, const std::string& secret) = 0;
   virtual bool remove(const std::string& key) = 0;
 };
+
+// The key of an account's password: the database keeps it there and the
+// signing reads it to renew a session.
+inline std::string passwordKey(std::int64_t userLoginInfoId) {
+  return "login/" + std::to_string(userLoginInfoId);
+}
 
 }  // namespace zaviro::platform

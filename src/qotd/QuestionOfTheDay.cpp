@@ -108,7 +108,8 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   const wire::UserLoginInfo* login = global().signedInLogin();
   if (login == nullptr) co_return;
   server::WebRequests requests(ctx);
-  std::string url = server::Endpoints(global()).questionOfTheDay(login->UserProfileId);
+  std::string url =
+      server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId);
   auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
       server::WebRequests::get(std::move(url)));
   if (!answer) {
@@ -133,8 +134,9 @@ core::Task<> QuestionOfTheDay::fetchVerdict(std::int64_t reply) {
   const wire::UserLoginInfo* login = global().signedInLogin();
   if (login == nullptr) co_return;
   server::WebRequests requests(ctx);
-  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
-      server::WebRequests::get(server::Endpoints(global()).questionOfTheDay(login->UserProfileId)));
+  auto answer =
+      co_await requests.awaited<wire::ExamAssessmentItemResponse>(server::WebRequests::get(
+          server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId)));
   // Only the server's record of this same reply can say whether it was right.
   if (!answer || answer->Status != Status::Success || answer->ReplyId != reply) co_return;
   const std::int64_t right = rightOptionOf(*answer);
@@ -160,9 +162,9 @@ core::Task<> QuestionOfTheDay::submitReply() {
 
   submitting_ = true;
   server::WebRequests requests(ctx);
-  auto answer =
-      co_await requests.awaited<wire::ExamAssessmentItemResponse>(server::WebRequests::post(
-          server::Endpoints(global()).saveQuestionOfTheDay(), wire::toJson(request)));
+  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
+      server::WebRequests::post(server::Endpoints(global().serverAddress()).saveQuestionOfTheDay(),
+                                wire::toJson(request)));
   submitting_ = false;
   if (!answer || answer->Status != Status::Success || !currentQuestion_) co_return;
 

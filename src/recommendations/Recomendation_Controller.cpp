@@ -46,7 +46,7 @@ core::Task<> Recomendation_Controller::requestRecommendations() {
   auto screen = RecommendationScreen::requestScreen(ctx);
   const auto& g = global();
   auto answer = co_await requests.polled<wire::RecommendationResponse>(
-      server::WebRequests::post(server::Endpoints(g).recommendations(),
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).recommendations(),
                                 server::Endpoints::recommendationJson(
                                     g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
       screen);

@@ -63,7 +63,7 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
 
   server::WebRequests web(ctx);
   server::WebRequests::Answer answer = co_await web.polledAnswer(
-      server::WebRequests::post(server::Endpoints(g).allAttempts(),
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).allAttempts(),
                                 server::Endpoints::allAttemptsJson(g.RelationGameLevelandStageId,
                                                                    g.CatExamModuleId, profileId)),
       screen);

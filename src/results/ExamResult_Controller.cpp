@@ -8,7 +8,6 @@
 #include "database/DatabaseManager.h"
 #include "platform/TextShaper.h"
 #include "results/ResultFigures.h"
-#include "stages/Level_Controller.h"
 
 namespace zaviro::results {
 
@@ -122,7 +121,7 @@ core::Task<> ExamResult_Controller::ProcessExamResultRequest() {
   server::WebRequests web(ctx);
   std::optional<wire::ExamResultResponse> response = co_await web.polled<wire::ExamResultResponse>(
       server::WebRequests::post(
-          server::Endpoints(g).examResult(),
+          server::Endpoints(g.serverAddress()).examResult(),
           server::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
       screen);
   try {
@@ -203,7 +202,7 @@ core::Task<> ExamResult_Controller::FetchPreviousAttempt(std::int64_t attemptId,
   const wire::UserLoginInfo* login = g.signedInLogin();
   if (login == nullptr) co_return;
   server::WebRequests web(ctx);
-  server::Endpoints endpoints(g);
+  server::Endpoints endpoints(g.serverAddress());
   auto history = co_await web.awaited<wire::AllExamAttemptsResponse>(server::WebRequests::post(
       endpoints.allAttempts(),
       server::Endpoints::allAttemptsJson(levelId, g.CatExamModuleId, login->UserProfileId)));
@@ -272,7 +271,7 @@ void ExamResult_Controller::NavigateToNextLevel() {
   GlobalData& g = global();
   // The subject's level list opens on the next level, as a tap on it would.
   g.CurrentSubjectGameLevelStageId = static_cast<std::int32_t>(nextLevel_.CatGameStageId);
-  stages::Level_Controller::levelToOpen() = {nextLevel_.CatGameLevelId, nextLevel_.Id};
+  g.levelToOpen = {nextLevel_.CatGameLevelId, nextLevel_.Id};
   core::CommonFunctions::openScreen(ctx, screens::QudratSubjectLevels, false);
 }
 

@@ -48,7 +48,7 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
 
   server::WebRequests web(ctx);
   auto response = co_await web.polled<wire::ExamResultResponse>(
-      server::WebRequests::post(server::Endpoints(g).resultSummary(),
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).resultSummary(),
                                 server::Endpoints::resultSummaryJson(
                                     g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
       screen);

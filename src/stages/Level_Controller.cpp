@@ -7,6 +7,7 @@
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "stages/LevelUnlockRecord.h"
 #include "stages/StageTexts.h"
@@ -103,8 +104,8 @@ void Level_Controller::opened() {
   if (auto* content = find("ScrollingContent")) {
     g.ScrollContentMaxWidth = static_cast<float>(content->x());
   }
-  if (levelToOpen().second != 0) {
-    const auto [number, id] = std::exchange(levelToOpen(), {0, 0});
+  if (global().levelToOpen.second != 0) {
+    const auto [number, id] = std::exchange(global().levelToOpen, {0, 0});
     UnLockLevelToPlay(number, id);
   }
 }
@@ -239,7 +240,8 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
   request.UserProfileId = profileId();
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g).unlockLevel(), wire::toJson(request)),
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).unlockLevel(),
+                                wire::toJson(request)),
       requestScreen());
   platform::setVisible(find("AsyncLoader"), false);
   platform::Element* confirmation = find("LevelUnlockConfirmation");
@@ -247,42 +249,26 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
     platform::setVisible(confirmation, false);
     co_return;
   }
-  const std::string* message = nullptr;
-  switch (answer->Reason) {
-    case Reason::Success:
-      platform::setVisible(confirmation, false);
-      if (!LevelUnlockRecord::recordable(*answer)) {
-        showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
-        co_return;
-      }
-      if (!LevelUnlockRecord::record(ctx, std::move(*answer), oRelationGameLevelandStage.Id)) {
-        showAlert(GlobalData::ExamNotStoredMessage);
-        co_return;
-      }
-      platform::setVisible(find("LevelUnlockSuccessConfirmation"), true);
-      platform::setText(find("Level_No"), shape(std::to_string(CatGameLevelId)));
+  if (answer->Reason == Reason::Success) {
+    platform::setVisible(confirmation, false);
+    if (!LevelUnlockRecord::recordable(*answer)) {
+      showAlert(GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
       co_return;
-    case Reason::EmptyParameters:
-      message = &GlobalData::EmptyParameters;
-      break;
-    case Reason::ExamAlreadyUnlocked:
-      message = &GlobalData::ExamAlreadyUnlockedMessage;
-      break;
-    case Reason::ExamAttemptInProgress:
-      message = &GlobalData::ExamAttemptInProgressMessage;
-      break;
-    case Reason::ExamCompleted:
-      message = &GlobalData::ExamCompletedMessage;
-      break;
-    case Reason::Error:
-      message = &GlobalData::ErrorOccurMessage;
-      break;
-    case Reason::SQLException:
-      message = &GlobalData::SQLExceptionMessage;
-      break;
-    default:
-      co_return;  // 16 and codes without a message: the confirmation stays open
+    }
+    if (!LevelUnlockRecord::record(ctx, std::move(*answer), oRelationGameLevelandStage.Id)) {
+      showAlert(GlobalData::ExamNotStoredMessage);
+      co_return;
+    }
+    platform::setVisible(find("LevelUnlockSuccessConfirmation"), true);
+    platform::setText(find("Level_No"), shape(std::to_string(CatGameLevelId)));
+    co_return;
   }
+  const std::string* message = server::ReasonCodes::messageFor(
+      answer->Reason,
+      {Reason::EmptyParameters, Reason::ExamAlreadyUnlocked, Reason::ExamAttemptInProgress,
+       Reason::ExamCompleted, Reason::Error, Reason::SQLException});
+  // 16 and codes without a message: the confirmation stays open.
+  if (message == nullptr) co_return;
   platform::setVisible(confirmation, false);
   showAlert(*message);
 }

@@ -29,13 +29,6 @@ class Level_Controller final : public core::Controller {
   static constexpr const char* ScoreDownSprite = "ScoreDownSprite";
   static constexpr const char* ScoreEqualSprite = "ScoreEqualSprite";
 
-  // A level the list opens as if tapped when it next opens (number, id), for
-  // a level result's next-level button; {0, 0} for none. Taken once.
-  static std::pair<std::int64_t, std::int64_t>& levelToOpen() {
-    static std::pair<std::int64_t, std::int64_t> level{0, 0};
-    return level;
-  }
-
   explicit Level_Controller(core::Context& ctx);
   void opened() override;
   void backPressed() override;

@@ -9,6 +9,7 @@
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
 #include "core/SignOut.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "stages/LevelUnlockRecord.h"
 #include "stages/StageTexts.h"
@@ -235,7 +236,7 @@ void Stages_Controller::Navigate_To_Qudrat_Stages() {
     GlobalData& g = global();
     db::DatabaseManager dm(ctx.platform, g);
     dm.UpdateUserPreferredModule(Enumerations::CatModules::QUDRAT, profileId());
-    spawn(UpdateSelectedModule(server::Endpoints(g).updateExamModule(),
+    spawn(UpdateSelectedModule(server::Endpoints(g.serverAddress()).updateExamModule(),
                                Enumerations::CatModules::QUDRAT));
   } catch (const std::exception& e) {
     showFailure("Navigate_To_Qudrat_Stages", e);
@@ -261,13 +262,10 @@ core::Task<> Stages_Controller::UpdateSelectedModule(std::string url, std::int32
       global().ComingFromWorldSelectionScene = true;
       load(screens::QudratStages);
       co_return;
-    case Reason::Error:
-      showAlert(GlobalData::ErrorOccurMessage);
-      break;
-    case Reason::SQLException:
-      showAlert(GlobalData::SQLExceptionMessage);
-      break;
     default:
+      if (const std::string* message = server::ReasonCodes::messageFor(
+              answer->Reason, {Reason::Error, Reason::SQLException}))
+        showAlert(*message);
       break;
   }
   platform::setVisible(loader, false);
@@ -461,7 +459,8 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
       server::Endpoints::startEndStageJson(login->UserProfileId, id, login->CatExamModuleId);
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g).startEndStage(), body), requestScreen());
+      server::WebRequests::post(server::Endpoints(g.serverAddress()).startEndStage(), body),
+      requestScreen());
   ctx.platform.webView.clearCache();
   ctx.platform.webView.close();
   if (answer) {
@@ -480,28 +479,16 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
         g.ExamResultBackScene = screens::QudratStages;
         load(screens::StartExam);
         co_return;  // the screen loader covers the screen until it changes
-      case Reason::EmptyParameters:
-        showAlert(GlobalData::EmptyParameters);
-        break;
-      case Reason::ExamAlreadyUnlocked:
-        showAlert(GlobalData::ExamAlreadyUnlockedMessage);
-        break;
-      case Reason::ExamAttemptInProgress:
-        showAlert(GlobalData::ExamAttemptInProgressMessage);
-        break;
-      case Reason::ExamCompleted:
-        showAlert(GlobalData::ExamCompletedMessage);
-        break;
-      case Reason::ExamAlreadyGenerated:
-        if (start) showAlert(GlobalData::ExamAlreadyGenereatedMessage);
-        break;
-      case Reason::Error:
-        showAlert(GlobalData::ErrorOccurMessage);
-        break;
-      case Reason::SQLException:
-        showAlert(GlobalData::SQLExceptionMessage);
-        break;
       default:
+        // An exam generated already is told only when the stage starts.
+        if (const std::string* message = server::ReasonCodes::messageFor(
+                answer->Reason,
+                {Reason::EmptyParameters, Reason::ExamAlreadyUnlocked,
+                 Reason::ExamAttemptInProgress, Reason::ExamCompleted, Reason::Error,
+                 Reason::SQLException},
+                {{Reason::ExamAlreadyGenerated,
+                  start ? &GlobalData::ExamAlreadyGenereatedMessage : nullptr}}))
+          showAlert(*message);
         break;
     }
   }

@@ -4,6 +4,7 @@
 #include "core/CommonFunctions.h"
 #include "core/DisplayUserMessage_Controller.h"
 #include "core/ScreenNames.h"
+#include "core/requests/ReasonCodes.h"
 #include "database/DatabaseManager.h"
 #include "stages/StageTexts.h"
 
@@ -121,8 +122,9 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
   if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::get(server::Endpoints(g).startExam(
-          g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
+      server::WebRequests::get(
+          server::Endpoints(g.serverAddress())
+              .startExam(g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
       requestScreen());
   if (!answer || !g.UnlockLevelResponse) co_return;
   switch (answer->Reason) {
@@ -157,14 +159,10 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
       openExam();
       break;
     }
-    case Reason::Error:
-      DisplayMessage(shape(GlobalData::ErrorOccurMessage), shape(GlobalData::Alert_Dialog_Heading));
-      break;
-    case Reason::SQLException:
-      DisplayMessage(shape(GlobalData::SQLExceptionMessage),
-                     shape(GlobalData::Alert_Dialog_Heading));
-      break;
     default:
+      if (const std::string* message = server::ReasonCodes::messageFor(
+              answer->Reason, {Reason::Error, Reason::SQLException}))
+        DisplayMessage(shape(*message), shape(GlobalData::Alert_Dialog_Heading));
       break;
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "wire/OptionalKey.h"
+
 namespace zaviro::wire {
 
 // One level; also a row of the local level catalogue.
@@ -188,11 +190,14 @@ struct ExamAssessmentItemResponse {
   std::int32_t Reason = 0;                                    // WebRequestReasonList
   std::optional<std::vector<ExamQuestion>> listExamQuestion;  // questions of the attempt
   std::int32_t ReplyId = 0;  // option already chosen (question of the day); 0 when none
+  // Why the right option is right (formatted text), on the answered-question
+  // review only; the key is left out when the item has none.
+  OptionalKey<std::string> RtfExplanation;
 };
 BOOST_DESCRIBE_STRUCT(ExamAssessmentItemResponse, (),
                       (nAssessmentItemId, QuestionOfTheDayId, nAssessmentItemStem,
                        nAssessmentItemVigenette, nAssessmentQuestion, nAssessmentItemOption,
-                       QuestionSummary, Status, Reason, listExamQuestion, ReplyId))
+                       QuestionSummary, Status, Reason, listExamQuestion, ReplyId, RtfExplanation))
 
 // Answer of the time update; it has no Reason.
 struct ExamAttemptTimeResponse {

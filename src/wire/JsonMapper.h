@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "wire/OptionalKey.h"
+
 namespace zaviro::wire {
 
 struct ReadOptions {
@@ -33,6 +35,11 @@ template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <typename T>
+struct IsOptionalKey : std::false_type {};
+template <typename T>
+struct IsOptionalKey<OptionalKey<T>> : std::true_type {};
 
 template <typename T>
 struct IsVector : std::false_type {};
@@ -59,6 +66,10 @@ void writeRecord(std::string& out, const T& record) {
   out.push_back('{');
   bool first = true;
   boost::mp11::mp_for_each<Members>([&](auto member) {
+    using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
+    if constexpr (IsOptionalKey<Field>::value) {
+      if (!(record.*member.pointer)) return;
+    }
     if (!first) out.push_back(',');
     first = false;
     writeString(out, member.name);
@@ -78,6 +89,8 @@ void writeValue(std::string& out, const T& value) {
     writeDouble(out, static_cast<double>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {
     writeString(out, value);
+  } else if constexpr (IsOptionalKey<T>::value) {
+    writeValue(out, static_cast<const std::optional<typename T::value_type>&>(value));
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
       writeValue(out, *value);
@@ -125,6 +138,8 @@ bool readValue(const boost::json::value& v, T& out, const ReadOptions& options) 
     if (!v.is_string()) return false;
     out.assign(v.get_string().data(), v.get_string().size());
     return true;
+  } else if constexpr (IsOptionalKey<T>::value) {
+    return readValue(v, static_cast<std::optional<typename T::value_type>&>(out), options);
   } else if constexpr (IsOptional<T>::value) {
     if (v.is_null()) {
       out.reset();

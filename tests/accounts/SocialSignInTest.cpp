@@ -201,7 +201,7 @@ class BrowserSignInTest : public ::testing::Test {
 
   BrowserSignInTest() {
     global.WebApiServerURL = server.baseUrl();
-    headless.attach(scheduler);
+    scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
     scheduler.addFrameStartHook([this] { google.pump(); });
     game::registerGameScreens(app.registry());
   }
@@ -236,7 +236,7 @@ class BrowserSignInTest : public ::testing::Test {
 
   testsupport::ReferenceServer server;
   testsupport::TempFolder data;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};

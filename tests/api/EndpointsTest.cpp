@@ -36,7 +36,7 @@ class EndpointTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(EndpointTextTest, IsBuiltCharacterForCharacter) {
   const core::GlobalData global = settings();
-  EXPECT_EQ(GetParam().build(Endpoints(global)), GetParam().expected);
+  EXPECT_EQ(GetParam().build(Endpoints(global.serverAddress())), GetParam().expected);
 }
 
 using E = Endpoints;
@@ -134,7 +134,7 @@ TEST(EndpointsTest, ControllerPathsComeFromTheSettings) {
   core::GlobalData global = settings();
   global.UserAPIController = "account/";
   global.GameAPIController = "play/";
-  const Endpoints endpoints(global);
+  const Endpoints endpoints(global.serverAddress());
   EXPECT_EQ(endpoints.changePassword(), kBase + "account/CP/{CPR}");
   EXPECT_EQ(endpoints.finishExam(), kBase + "play/FE/{FER}");
 }
@@ -189,8 +189,8 @@ struct Typed {
 class TypedValuesTest : public EndpointEncodingTest, public ::testing::WithParamInterface<Typed> {};
 
 TEST_P(TypedValuesTest, SignInQueryArrivesUnchanged) {
-  const auto received =
-      fetch("/user/", Endpoints(global).signIn(GetParam().email, GetParam().password));
+  const auto received = fetch(
+      "/user/", Endpoints(global.serverAddress()).signIn(GetParam().email, GetParam().password));
   EXPECT_EQ(received.queryValue("u"), GetParam().email);
   EXPECT_EQ(received.queryValue("p"), GetParam().password);
   EXPECT_EQ(received.query.size(), 2u) << received.rawQuery;
@@ -198,7 +198,8 @@ TEST_P(TypedValuesTest, SignInQueryArrivesUnchanged) {
 
 TEST_P(TypedValuesTest, PathSegmentArrivesUnchanged) {
   const std::string& email = GetParam().email;
-  const auto received = fetch("/user/UFP/" + email + "/", Endpoints(global).forgotPassword(email));
+  const auto received =
+      fetch("/user/UFP/" + email + "/", Endpoints(global.serverAddress()).forgotPassword(email));
   EXPECT_EQ(received.path, "/user/UFP/" + email + "/");
   // One segment on the wire, whatever the address holds.
   EXPECT_EQ(received.target, "/user/UFP/" + Endpoints::encodeComponent(email) + "/");
@@ -215,13 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EndpointEncodingTest, SyncJsonArrivesAsOneQueryValue) {
   const std::string deviceId = "c0ffee&p=1+2#frag";
-  const auto received = fetch("/user/", Endpoints(global).syncDataVerification(42, deviceId));
+  const auto received =
+      fetch("/user/", Endpoints(global.serverAddress()).syncDataVerification(42, deviceId));
   EXPECT_EQ(received.queryValue("sud"), Endpoints::syncDataJson(42, deviceId));
   EXPECT_EQ(received.query.size(), 1u) << received.rawQuery;
 }
 
 TEST_F(EndpointEncodingTest, BracedPathArrivesAsWritten) {
-  const auto received = fetch("/Game/GQS/{QSR}", Endpoints(global).resultSummary());
+  const auto received = fetch("/Game/GQS/{QSR}", Endpoints(global.serverAddress()).resultSummary());
   EXPECT_EQ(received.path, "/Game/GQS/{QSR}");
 }
 

@@ -13,9 +13,9 @@ class SchedulerTest : public ::testing::Test {
  protected:
   // Runs frames of `step` microseconds, landing exactly on due timers, until
   // `until` has passed.
-  void runUntil(Micros until, Micros step = 16'667) {
+  void runUntil(platform::Micros until, platform::Micros step = 16'667) {
     while (clock.now() < until) {
-      Micros next = clock.now() + step;
+      platform::Micros next = clock.now() + step;
       if (auto due = scheduler.nextDue(); due && *due > clock.now() && *due < next) next = *due;
       if (next > until) next = until;
       clock.set(next);
@@ -23,13 +23,13 @@ class SchedulerTest : public ::testing::Test {
     }
   }
 
-  VirtualClock clock;
+  platform::VirtualClock clock;
   Scheduler scheduler{clock};
   std::vector<std::string> trace;
 };
 
 Task<> waitThenMark(std::vector<std::string>& trace, double seconds, std::string mark,
-                    Clock& clock) {
+                    platform::Clock& clock) {
   co_await waitSeconds(seconds);
   trace.push_back(mark + "@" + std::to_string(clock.now()));
 }
@@ -50,7 +50,7 @@ TEST_F(SchedulerTest, WantsNextFrameOnlyForFrameAndConditionWaits) {
     TaskScope scope(scheduler);
     scope.spawn(waitThenMark(trace, 2.0, "t", clock));
     EXPECT_FALSE(scheduler.wantsNextFrame());
-    EXPECT_EQ(scheduler.nextDue(), secondsToMicros(2));
+    EXPECT_EQ(scheduler.nextDue(), platform::secondsToMicros(2));
   }
   {
     TaskScope scope(scheduler);
@@ -79,19 +79,20 @@ TEST_F(SchedulerTest, HeldTimeStandsStillAndWaitsFallDueThatMuchLater) {
   scope.spawn(waitThenMark(trace, 2.0, "t", clock));
   bool flag = false;
   scope.spawn(waitForFlag(flag));
-  runUntil(secondsToMicros(1));
+  runUntil(platform::secondsToMicros(1));
   scheduler.holdTime(true);
   EXPECT_FALSE(scheduler.nextDue());
-  runUntil(secondsToMicros(11));
+  runUntil(platform::secondsToMicros(11));
   EXPECT_TRUE(trace.empty());
   EXPECT_EQ(scheduler.deltaTime(), 0.0);
   flag = true;
   scheduler.runFrame();
   EXPECT_EQ(scheduler.waitingCount(), 1u) << "the condition was met while held";
   scheduler.holdTime(false);
-  EXPECT_EQ(scheduler.nextDue(), secondsToMicros(12));
-  runUntil(secondsToMicros(13));
-  EXPECT_EQ(trace, (std::vector<std::string>{"t@" + std::to_string(secondsToMicros(12))}));
+  EXPECT_EQ(scheduler.nextDue(), platform::secondsToMicros(12));
+  runUntil(platform::secondsToMicros(13));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"t@" + std::to_string(platform::secondsToMicros(12))}));
 }
 
 TEST_F(SchedulerTest, TimedWaitsFireAtTheirVirtualTime) {
@@ -99,7 +100,7 @@ TEST_F(SchedulerTest, TimedWaitsFireAtTheirVirtualTime) {
   scope.spawn(waitThenMark(trace, 1.0, "a", clock));
   scope.spawn(waitThenMark(trace, 0.005, "b", clock));
   scope.spawn(waitThenMark(trace, 3.3, "c", clock));
-  runUntil(secondsToMicros(5));
+  runUntil(platform::secondsToMicros(5));
   EXPECT_EQ(trace, (std::vector<std::string>{"b@5000", "a@1000000", "c@3300000"}));
   EXPECT_EQ(scope.liveTasks(), 0u);
 }
@@ -131,9 +132,9 @@ TEST_F(SchedulerTest, TaskOfEndedScopeNeverRunsPastItsSuspension) {
   {
     TaskScope screen(scheduler);
     screen.spawn(neverPastWait(trace));
-    runUntil(secondsToMicros(0.5));
+    runUntil(platform::secondsToMicros(0.5));
   }
-  runUntil(secondsToMicros(3));
+  runUntil(platform::secondsToMicros(3));
   EXPECT_EQ(trace, (std::vector<std::string>{"before"}));
   EXPECT_EQ(scheduler.waitingCount(), 0u);
 }
@@ -158,7 +159,7 @@ Task<> parent(std::vector<std::string>& trace) {
 TEST_F(SchedulerTest, ChildTasksReturnValuesSynchronouslyAndLater) {
   TaskScope scope(scheduler);
   scope.spawn(parent(trace));
-  runUntil(secondsToMicros(1));
+  runUntil(platform::secondsToMicros(1));
   EXPECT_EQ(trace, (std::vector<std::string>{"42,200000"}));
 }
 
@@ -177,7 +178,7 @@ TEST_F(SchedulerTest, EndingScopeDestroysSuspendedChildren) {
     EXPECT_GT(scheduler.waitingCount(), 0u);
   }
   EXPECT_EQ(scheduler.waitingCount(), 0u);
-  runUntil(secondsToMicros(20));
+  runUntil(platform::secondsToMicros(20));
   EXPECT_TRUE(trace.empty());
 }
 

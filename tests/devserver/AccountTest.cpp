@@ -10,7 +10,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kMinute = 60 * core::kMicrosPerSecond;
+constexpr platform::Micros kMinute = 60 * platform::kMicrosPerSecond;
 
 wire::RegistrationRequest socialRegistration(const std::string& email, const std::string& id) {
   wire::RegistrationRequest r;

@@ -12,7 +12,12 @@ namespace zaviro::devserver {
 namespace {
 
 const ContentBank& bank() {
-  static const ContentBank generated = ContentBank::generate();
+  static const ContentBank generated = [] {
+    ContentBank made;
+    std::string error;
+    EXPECT_TRUE(ContentBank::make(ZAVIRO_SOURCE_BANK_DIR, made, error)) << error;
+    return made;
+  }();
   return generated;
 }
 
@@ -75,7 +80,8 @@ TEST(ContentBank, EveryItemHasFourDistinctOptionsAndOneAnswer) {
     ASSERT_NE(bank().objective(item.objectiveId), nullptr);
     EXPECT_EQ(bank().objective(item.objectiveId)->stageId, item.stageId);
     EXPECT_TRUE(hasArabicLetter(item.stem + item.question));
-    ASSERT_EQ(item.options.size(), 4u);
+    ASSERT_GE(item.options.size(), 4u);
+    ASSERT_LE(item.options.size(), 8u);
     std::set<std::string> texts;
     int answers = 0;
     for (const auto& o : item.options) {
@@ -85,17 +91,17 @@ TEST(ContentBank, EveryItemHasFourDistinctOptionsAndOneAnswer) {
       EXPECT_LE(o.id, INT32_MAX);  // the app keeps option ids in 32 bits
       EXPECT_TRUE(optionIds.insert(o.id).second);
     }
-    EXPECT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts.size(), item.options.size());
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(bank().correctOption(item.id) != 0, true);
   }
 }
 
-TEST(ContentBank, ReadingPassagesCarryThreeQuestionsEach) {
+TEST(ContentBank, ReadingPassagesCarryFourQuestionsOrMore) {
   const auto& passages = bank().vignettesOfStage(Subjects::kReadingStage);
   EXPECT_GE(passages.size(), 10u);
   for (std::int64_t v : passages) {
-    EXPECT_EQ(bank().itemsOfVignette(v).size(), 3u);
+    EXPECT_GE(bank().itemsOfVignette(v).size(), 4u);
     EXPECT_TRUE(hasArabicLetter(bank().vignette(v)->text));
   }
   for (const BankItem* item : bank().itemsOfStage(Subjects::kReadingStage))
@@ -108,7 +114,9 @@ TEST(ContentBank, ReadingPassagesCarryThreeQuestionsEach) {
 }
 
 TEST(ContentBank, IsTheSameEveryTimeItIsMade) {
-  const ContentBank again = ContentBank::generate();
+  ContentBank again;
+  std::string error;
+  ASSERT_TRUE(ContentBank::make(ZAVIRO_SOURCE_BANK_DIR, again, error)) << error;
   ASSERT_EQ(again.items().size(), bank().items().size());
   for (std::size_t i = 0; i < again.items().size(); i += 37) {
     EXPECT_EQ(again.items()[i].stem, bank().items()[i].stem);

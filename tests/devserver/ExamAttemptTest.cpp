@@ -143,7 +143,7 @@ TEST(ExamAttempt, LateAnswersCountOnlyJustAfterTheFinishAndOnlyForOpenQuestions)
   // An answer given before cannot be changed afterwards.
   for (const auto& o : bank.item(e.item(0))->options)
     if (!o.isAnswer) e.player.fetch(e.attempt(), -100, e.item(0), o.id);
-  s.clock().advance(61 * core::kMicrosPerSecond);
+  s.clock().advance(61 * platform::kMicrosPerSecond);
   EXPECT_EQ(e.player.fetch(e.attempt(), -100, e.item(2), bank.correctOption(e.item(2))).Status, 0);
   EXPECT_EQ(e.player.result(e.attempt()).CorrectQuestions, 2);
 }

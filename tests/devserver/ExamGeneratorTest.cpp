@@ -27,7 +27,12 @@ struct Loaded {
 };
 
 const ContentBank& bank() {
-  static const ContentBank generated = ContentBank::generate();
+  static const ContentBank generated = [] {
+    ContentBank made;
+    std::string error;
+    EXPECT_TRUE(ContentBank::make(ZAVIRO_SOURCE_BANK_DIR, made, error)) << error;
+    return made;
+  }();
   return generated;
 }
 
@@ -104,38 +109,6 @@ TEST(ExamGenerator, SectionsAreNumberedAsTheExamEngineNumbersThem) {
   EXPECT_EQ(ExamGenerator::sectionSizes(36, 3), (std::vector<int>{12, 12, 12}));
   EXPECT_EQ(ExamGenerator::sectionSizes(31, 3), (std::vector<int>{11, 11, 9}));
   EXPECT_EQ(ExamGenerator::sectionSizes(10, 0), (std::vector<int>{10}));
-}
-
-// The bank is read back from the data folder, not made again: a stored exam
-// keeps its items whatever a later build generates.
-TEST(ContentStore, TheStoredBankIsTheOneServed) {
-  const auto data =
-      std::filesystem::temp_directory_path() / ("zaviro-store-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(data);
-  auto options = test::TestServer::defaults();
-  options.dataDir = data;
-  core::VirtualClock clock;
-  test::VirtualServerClock serverClock(clock);
-  ServerLog log([](std::string_view) {});
-  {
-    DevServer server(options, serverClock, log);
-    std::string error;
-    ASSERT_TRUE(server.start(error)) << error;
-  }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((data / "devserver.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE AssessmentItem SET Question = 'stored' WHERE Id = 70001",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  {
-    DevServer server(options, serverClock, log);
-    std::string error;
-    ASSERT_TRUE(server.start(error)) << error;
-    EXPECT_EQ(server.bank().item(70001)->question, "stored");
-    EXPECT_EQ(server.bank().items().size(), bank().items().size());
-  }
-  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kSecond = core::kMicrosPerSecond;
+constexpr platform::Micros kSecond = platform::kMicrosPerSecond;
 const std::string kDemo = "demo@zaviro.test";
 const std::string kDemoPassword = "zaviro-demo";
 

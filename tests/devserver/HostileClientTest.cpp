@@ -22,7 +22,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kSecond = core::kMicrosPerSecond;
+constexpr platform::Micros kSecond = platform::kMicrosPerSecond;
 
 wire::RegistrationRequest socialRegistration(const std::string& email, const std::string& id) {
   wire::RegistrationRequest r;

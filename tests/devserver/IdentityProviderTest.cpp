@@ -230,7 +230,7 @@ TEST(IdentityProvider, TheCodeIsGivenOnceForItsVerifierClientAndRedirect) {
        }},
       {"Expired",
        [&](const std::string& code) {
-         s.clock().advance((Provider::kCodeSeconds + 1) * core::kMicrosPerSecond);
+         s.clock().advance((Provider::kCodeSeconds + 1) * platform::kMicrosPerSecond);
          return exchange(s, f, code);
        }},
   };
@@ -285,7 +285,7 @@ TEST(IdentityProvider, AForgedOrStaleProofSignsNobodyIn) {
   const std::int64_t base = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count() +
-                            s.clock().now() / core::kMicrosPerSecond;
+                            s.clock().now() / platform::kMicrosPerSecond;
   const std::pair<const char*, std::string> forged[] = {
       {"NoProof", ""},
       {"NotAToken", "nonsense"},
@@ -306,7 +306,7 @@ TEST(IdentityProvider, AForgedOrStaleProofSignsNobodyIn) {
   const std::string genuine = s.proofFor(2, "g-victim");
   s.proveNext(genuine);
   EXPECT_EQ(s.get(socialQuery("g-victim", 2))->status, 200);
-  s.clock().advance((Provider::kTokenSeconds + 1) * core::kMicrosPerSecond);
+  s.clock().advance((Provider::kTokenSeconds + 1) * platform::kMicrosPerSecond);
   s.proveNext(genuine);
   EXPECT_EQ(s.get(socialQuery("g-victim", 2))->status, 401);
 }

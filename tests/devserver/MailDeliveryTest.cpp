@@ -191,13 +191,13 @@ TEST_F(MailDelivery, ARefusedMailIsKeptAndDeliveredOnALaterTry) {
   EXPECT_EQ(relay.queued(), 1u);
   // Not due again yet: nothing is tried.
   EXPECT_EQ(relay.deliverDue(), 0);
-  s.clock().advance(30 * core::kMicrosPerSecond);
+  s.clock().advance(30 * platform::kMicrosPerSecond);
   EXPECT_EQ(relay.deliverDue(), 0);
   ASSERT_TRUE(sink.line("refused 2", std::chrono::seconds(30)));
   // The second delay is twice the first.
-  s.clock().advance(30 * core::kMicrosPerSecond);
+  s.clock().advance(30 * platform::kMicrosPerSecond);
   EXPECT_EQ(relay.deliverDue(), 0) << "tried before its delay";
-  s.clock().advance(30 * core::kMicrosPerSecond);
+  s.clock().advance(30 * platform::kMicrosPerSecond);
   EXPECT_EQ(relay.deliverDue(), 1);
   EXPECT_EQ(relay.queued(), 0u);
   ASSERT_EQ(sink.messages().size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(MailDelivery, AQueuedMailSurvivesARestart) {
   SmtpSink sink(folder() / "received", "accept");
   ASSERT_GT(sink.port(), 0);
   const auto queue = folder() / "queue";
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   VirtualServerClock serverClock(clock);
   std::vector<std::string> lines;
   ServerLog log([&](std::string_view line) { lines.emplace_back(line); });
@@ -256,7 +256,7 @@ TEST_F(MailDelivery, ServersSharingAQueueDeliverEachMailOnce) {
   SmtpSink sink(folder() / "received", "accept");
   ASSERT_GT(sink.port(), 0);
   const auto queue = folder() / "queue";
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   VirtualServerClock serverClock(clock);
   ServerLog log([](std::string_view) {});
   MailRelay::Settings settings;

@@ -6,7 +6,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kDay = 86400 * core::kMicrosPerSecond;
+constexpr platform::Micros kDay = 86400 * platform::kMicrosPerSecond;
 
 // As `by` asks for the question of `user` (the same one, but for the
 // refusal cases).

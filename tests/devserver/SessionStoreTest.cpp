@@ -15,7 +15,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kSecond = core::kMicrosPerSecond;
+constexpr platform::Micros kSecond = platform::kMicrosPerSecond;
 
 // A store on a database of its own: the suite's (PostgreSQL in its
 // variant) or an SQLite file in a temporary folder.
@@ -33,7 +33,7 @@ std::unique_ptr<Database> sessionDatabase(const testsupport::TempFolder& folder)
 struct Store {
   testsupport::TempFolder folder;
   std::unique_ptr<Database> db = sessionDatabase(folder);
-  core::VirtualClock virtualClock;
+  platform::VirtualClock virtualClock;
   VirtualServerClock clock{virtualClock};
   SessionStore sessions{*db, clock, 100};
   bool live(const std::string& token) {

@@ -9,7 +9,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-constexpr core::Micros kDay = 86400 * core::kMicrosPerSecond;
+constexpr platform::Micros kDay = 86400 * platform::kMicrosPerSecond;
 
 std::string n(std::int64_t v) {
   return std::to_string(v);

@@ -12,7 +12,7 @@
 
 namespace zaviro::devserver::test {
 
-VirtualServerClock::VirtualServerClock(const core::VirtualClock& clock)
+VirtualServerClock::VirtualServerClock(const platform::VirtualClock& clock)
     : clock_(clock),
       base_(std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
@@ -28,15 +28,22 @@ ServerOptions TestServer::defaults() {
   return o;
 }
 
-TestServer::TestServer(ServerOptions options)
+TestServer::TestServer(ServerOptions options) : TestServer(std::move(options), {}) {}
+
+TestServer::TestServer(ServerOptions options, const std::filesystem::path& dataDir)
     : serverLog_([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         log_.emplace_back(line);
       }) {
-  char pattern[] = "/tmp/zaviro-devserver-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  dataDir_ = made;
+  if (dataDir.empty()) {
+    char pattern[] = "/tmp/zaviro-devserver-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    dataDir_ = made;
+    ownsData_ = true;
+  } else {
+    dataDir_ = dataDir;
+  }
   options.dataDir = dataDir_;
   if (options.database.empty()) options.database = testsupport::PrivatePostgres::suiteDatabase();
   server_ = std::make_unique<DevServer>(options, serverClock_, serverLog_);
@@ -55,7 +62,7 @@ TestServer::~TestServer() {
   server_.reset();
   testsupport::PrivatePostgres::dropSuiteDatabase(database);
   std::error_code ignored;
-  std::filesystem::remove_all(dataDir_, ignored);
+  if (ownsData_) std::filesystem::remove_all(dataDir_, ignored);
 }
 
 httplib::Headers TestServer::headersFor(const std::optional<std::string>& bearer) {

@@ -22,11 +22,11 @@ namespace zaviro::devserver::test {
 // the start, then only what the test advances.
 class VirtualServerClock final : public Clock {
  public:
-  explicit VirtualServerClock(const core::VirtualClock& clock);
+  explicit VirtualServerClock(const platform::VirtualClock& clock);
   std::int64_t nowMicros() const override { return base_ + clock_.now(); }
 
  private:
-  const core::VirtualClock& clock_;
+  const platform::VirtualClock& clock_;
   std::int64_t base_;
 };
 
@@ -37,6 +37,9 @@ class VirtualServerClock final : public Clock {
 class TestServer {
  public:
   explicit TestServer(ServerOptions options = defaults());
+  // In the given data folder, which stays when the server goes (a restart
+  // test starts a second server in it).
+  TestServer(ServerOptions options, const std::filesystem::path& dataDir);
   ~TestServer();
 
   static ServerOptions defaults();
@@ -84,7 +87,7 @@ class TestServer {
   std::vector<std::filesystem::path> mails() const;
 
   std::vector<std::string> logLines() const;
-  core::VirtualClock& clock() { return clock_; }
+  platform::VirtualClock& clock() { return clock_; }
   DevServer& server() { return *server_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
@@ -112,7 +115,8 @@ class TestServer {
 
   std::vector<Answer> answers_;
   std::filesystem::path dataDir_;
-  core::VirtualClock clock_;
+  bool ownsData_ = false;
+  platform::VirtualClock clock_;
   VirtualServerClock serverClock_{clock_};
   mutable std::mutex logMutex_;
   std::vector<std::string> log_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "LessonVideos.h"
 #include "TestServer.h"
@@ -106,11 +107,29 @@ TEST(VideoRoute, TheVideoIsAPlayableMp4WithASoundTrack) {
   char buffer[256];
   while (fgets(buffer, sizeof buffer, probe)) out += buffer;
   ASSERT_EQ(pclose(probe), 0) << out;
+  const auto slides = LessonVideos::objectiveSlides(*s.server().bank().objective(701), "جبر");
+  EXPECT_GE(slides.size(), 4u);  // title, idea, example steps, mistake
   EXPECT_NE(out.find("h264,video," +
-                     std::to_string(LessonVideos::kSeconds * LessonVideos::kFramesPerSecond)),
+                     std::to_string(static_cast<int>(slides.size()) * LessonVideos::kSlideSeconds *
+                                    LessonVideos::kFramesPerSecond)),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("aac,audio"), std::string::npos) << out;
+
+  // Two of its slides as a person sees them: the idea and the first step of
+  // the worked example.
+  const auto shots = std::filesystem::path(ZAVIRO_SCREENSHOTS_DIR);
+  std::filesystem::create_directories(shots);
+  for (const auto& [slide, name] : {std::pair{1, "idea"}, std::pair{2, "example-step-1"}}) {
+    const auto png = shots / ("LessonVideo-objective-701-" + std::string(name) + ".png");
+    std::filesystem::remove(png);
+    const std::string extract =
+        "ffmpeg -v error -y -ss " +
+        std::to_string(slide * LessonVideos::kSlideSeconds + LessonVideos::kSlideSeconds / 2) +
+        " -i '" + file.string() + "' -frames:v 1 '" + png.string() + "'";
+    EXPECT_EQ(std::system(extract.c_str()), 0) << extract;
+    EXPECT_GT(std::filesystem::file_size(png), 5000u);
+  }
 }
 
 }  // namespace
@@ -127,8 +146,19 @@ TEST(VideoCaptions, EachLessonHasWebVttBesideItWithTheSameAccessCheck) {
   ASSERT_EQ(answer->status, 200);
   EXPECT_EQ(answer->get_header_value("Content-Type"), "text/vtt; charset=utf-8");
   EXPECT_EQ(answer->body.rfind("WEBVTT\n\n", 0), 0u);
-  EXPECT_NE(answer->body.find("00:00:00.000 --> 00:00:10.000\n"), std::string::npos);
-  EXPECT_NE(answer->body.find("00:00:20.000 --> 00:00:30.000\n"), std::string::npos);
+  // One cue a slide, in step with them: the title first, then the script.
+  const BankObjective& objective = *s.server().bank().objective(701);
+  const auto slides = LessonVideos::objectiveSlides(objective, "جبر");
+  EXPECT_EQ(answer->body.rfind("WEBVTT\n\n1\n00:00:00.000 --> 00:00:05.000\n" + objective.title +
+                                   "\n\n2\n00:00:05.000 --> 00:00:10.000\n",
+                               0),
+            0u)
+      << answer->body;
+  const std::string last = std::to_string(slides.size()) +
+                           "\n00:00:" + (slides.size() * 5 - 5 < 10 ? "0" : "") +
+                           std::to_string(slides.size() * 5 - 5) + ".000 --> ";
+  EXPECT_NE(answer->body.find(last), std::string::npos) << answer->body;
+  EXPECT_NE(answer->body.find(objective.lesson.mistake.substr(0, 20)), std::string::npos);
   EXPECT_EQ(s.get(vtt)->status, 403);
   EXPECT_EQ(s.get("/ContentAuthorization/UpLoadFile/x.vtt?accesscode=80716")->status, 404);
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   const std::int64_t scope = std::stoll(argv[4]), attempt = std::stoll(argv[5]),
                      levelId = std::stoll(argv[6]);
 
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                                       credentials, http);
   core::Application app(headless.platform(), scheduler, global);
   core::FrameDriver frames(clock, scheduler, &http, std::chrono::seconds(5));
-  headless.attach(scheduler);
+  scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
   game::registerGameScreens(app.registry());
 
   global.WebApiServerURL = url;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = argv[2];
   const std::int64_t user = std::stoll(argv[4]), levelId = std::stoll(argv[5]);
 
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                                       credentials, http);
   core::Application app(headless.platform(), scheduler, global);
   core::FrameDriver frames(clock, scheduler, &http, std::chrono::seconds(5));
-  headless.attach(scheduler);
+  scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
   game::registerGameScreens(app.registry());
 
   global.WebApiServerURL = url;

@@ -12,13 +12,12 @@
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 
@@ -49,18 +48,8 @@ class AccountFlow : public ::testing::Test {
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
   }
-  QQuickItem* item(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
-  bool click(const std::string& name) {
-    QQuickItem* target = item(name);
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    return true;
-  }
+  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
+  bool click(const std::string& name) { return clickOn(desktop, name); }
   // Key by key; letters beyond ASCII (Arabic) go as the text of their event.
   void type(const std::string& text) {
     for (QChar c : QString::fromStdString(text)) {
@@ -95,7 +84,7 @@ class AccountFlow : public ::testing::Test {
   ReferenceServer server;  // outlives the client's connections
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -103,15 +92,14 @@ class AccountFlow : public ::testing::Test {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-account-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-account-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
 };

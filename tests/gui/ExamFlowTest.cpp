@@ -15,13 +15,12 @@
 #include "core/Scheduler.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
-#include "platform/qt/QtListItemPool.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/SqliteFile.h"
@@ -100,7 +99,7 @@ class ExamFlow : public ::testing::Test {
   ExamTaker taker{server.baseUrl()};
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -108,15 +107,14 @@ class ExamFlow : public ::testing::Test {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::QtListItemPool listItems{desktop.screens(), log};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
 };

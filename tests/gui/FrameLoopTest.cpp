@@ -10,7 +10,7 @@ namespace {
 struct ScheduleCase {
   std::string name;
   bool nextFrame;
-  std::optional<core::Micros> dueIn;  // from the frame's start
+  std::optional<platform::Micros> dueIn;  // from the frame's start
   bool scheduled;
   int minMs;  // when scheduled: the wait lies in [minMs, maxMs]
   int maxMs;
@@ -24,8 +24,8 @@ class FrameLoopSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(FrameLoopSchedule, FollowsWhatWaits) {
   const ScheduleCase& c = GetParam();
-  core::SteadyClock clock;
-  core::Micros frameStart = 0;
+  platform::SteadyClock clock;
+  platform::Micros frameStart = 0;
   std::unique_ptr<platform::QtFrameLoop> loop;
   loop = std::make_unique<platform::QtFrameLoop>(
       clock, [&] { frameStart = clock.now(); },
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameLoop, WakingBringsAFarFrameForwardButNeverRunsInsideAFrame) {
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   int nested = 0;
   platform::QtFrameLoop* self = nullptr;
   platform::QtFrameLoop loop(

@@ -17,12 +17,12 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 
@@ -75,21 +75,12 @@ class GameJourney : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
+  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
   bool visible(const std::string& name) {
     auto* e = desktop.screens().find(name);
     return e != nullptr && e->visible();
   }
-  bool clickItem(QQuickItem* target) {
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    return true;
-  }
+  bool clickItem(QQuickItem* target) { return clickAt(desktop, target); }
   bool click(const std::string& name) { return clickItem(item(name)); }
   // Clicks `name` once it shows (a panel may still be opening).
   bool clickWhenShown(const std::string& name, double seconds = 5) {
@@ -104,9 +95,7 @@ class GameJourney : public ::testing::Test {
     auto* e = desktop.screens().find(name);
     return e != nullptr ? e->text() : "<missing " + name + ">";
   }
-  void type(const std::string& value) {
-    for (char c : value) QTest::keyClick(&desktop.window(), c);
-  }
+  void type(const std::string& value) { typeKeys(desktop, value); }
   void picture(const std::string& name) {
     realUntil([] { return false; }, 300);
     EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Journey-" + name + ".png")));
@@ -124,7 +113,7 @@ class GameJourney : public ::testing::Test {
   ReferenceServer server;
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -132,24 +121,14 @@ class GameJourney : public ::testing::Test {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{desktop.screens(),
-                              files,
-                              device,
-                              credentials,
-                              log,
-                              shaper,
-                              desktop.webView(),
-                              desktop.video(),
-                              desktop.audio(),
-                              desktop.listItems(),
-                              facebook,
-                              google,
-                              http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
   int drawn = 0;

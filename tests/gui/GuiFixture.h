@@ -67,11 +67,11 @@ inline bool processUntil(const std::function<bool()>& done, int budgetMs = 15000
 template <typename Clock, typename Frames>
 bool framesUntilWhileLoading(platform::QtDesktop& desktop, Clock& clock, Frames& frames,
                              const std::function<bool()>& done, double seconds) {
-  core::Micros limit = clock.now() + core::secondsToMicros(seconds);
+  platform::Micros limit = clock.now() + platform::secondsToMicros(seconds);
   return processUntil(
              [&] {
                const bool loading = desktop.screens().busy();
-               const core::Micros before = clock.now();
+               const platform::Micros before = clock.now();
                frames.frame();
                if (loading) limit += clock.now() - before;
                return done() || clock.now() >= limit;
@@ -97,6 +97,31 @@ inline std::map<std::string, std::string> shippedLabels() {
                    object.value("value").toString().toStdString());
   }
   return labels;
+}
+
+// The Quick item behind a screen element of the window, if it has one.
+inline QQuickItem* itemOf(platform::QtDesktop& desktop, const std::string& element) {
+  auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(element));
+  return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
+}
+
+// A real mouse click through the window at a point of a shown item, given as
+// fractions of its width and height (the middle unless told).
+inline bool clickAt(platform::QtDesktop& desktop, QQuickItem* target, double fx = 0.5,
+                    double fy = 0.5) {
+  if (target == nullptr || !target->isVisible()) return false;
+  const QPointF point = target->mapToScene(QPointF(target->width() * fx, target->height() * fy));
+  QTest::mouseClick(&desktop.window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+  return true;
+}
+
+inline bool clickOn(platform::QtDesktop& desktop, const std::string& element) {
+  return clickAt(desktop, itemOf(desktop, element));
+}
+
+// Types into whatever has the keyboard focus, key by key.
+inline void typeKeys(platform::QtDesktop& desktop, const std::string& text) {
+  for (char c : text) QTest::keyClick(&desktop.window(), c);
 }
 
 // The real window with its screen host, web view and players, on the
@@ -136,24 +161,10 @@ class GuiFixture : public ::testing::Test {
     return screens().currentScreen() == name;
   }
 
-  QQuickItem* item(const std::string& element) {
-    auto* e = dynamic_cast<platform::QtElement*>(screens().find(element));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
-
+  QQuickItem* item(const std::string& element) { return itemOf(*desktop, element); }
   // A real mouse click at the middle of an element, through the window.
-  bool click(const std::string& element) {
-    QQuickItem* target = item(element);
-    if (target == nullptr || !target->isVisible()) return false;
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(&desktop->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
-  }
-
-  // Types into whatever has the keyboard focus, key by key.
-  void typeText(const std::string& text) {
-    for (char c : text) QTest::keyClick(&desktop->window(), c);
-  }
+  bool click(const std::string& element) { return clickOn(*desktop, element); }
+  void typeText(const std::string& text) { typeKeys(*desktop, text); }
 
   std::vector<std::string> warnings() const {
     std::vector<std::string> out;
@@ -164,7 +175,7 @@ class GuiFixture : public ::testing::Test {
   }
 
   platform::MemoryLog log;
-  core::SteadyClock clock;
+  platform::SteadyClock clock;
   RecordingListener listener;
   std::unique_ptr<platform::QtDesktop> desktop;
 };

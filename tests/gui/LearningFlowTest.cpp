@@ -15,14 +15,13 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/TextShaper.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
-#include "platform/qt/QtListItemPool.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
@@ -80,18 +79,8 @@ class LearningFlow : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
-  bool clickAt(QQuickItem* target, double fx, double fy) {
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() * fx, target->height() * fy)).toPoint());
-    return true;
-  }
-  bool click(const std::string& name) { return clickAt(item(name), 0.5, 0.5); }
+  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
+  bool click(const std::string& name) { return clickOn(desktop, name); }
   void picture(const std::string& name) {
     realUntil([] { return false; }, 300);
     EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Learning-" + name + ".png")));
@@ -105,7 +94,7 @@ class LearningFlow : public ::testing::Test {
   ExamTaker taker{server.baseUrl()};
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -115,15 +104,14 @@ class LearningFlow : public ::testing::Test {
   // its first request is refused and it signs in again by itself.
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::QtListItemPool listItems{desktop.screens(), log};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
   int drawn = 0;
@@ -157,7 +145,7 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
   EXPECT_EQ(spoken(lines[0]).rfind("الهدف: ", 0), 0u) << spoken(lines[0]);
   picture("ExamRecommendations");
 
-  ASSERT_TRUE(clickAt(lines[0], 0.5, 0.5));
+  ASSERT_TRUE(clickAt(desktop, lines[0]));
   ASSERT_TRUE(onScreen(screens::RecommendationDetail));
   framesUntil([] { return false; }, 1.2);
   const auto& chosen = *global.SelectedRecommendation;
@@ -203,7 +191,7 @@ TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndStep
 
   // A click in the middle of the bar seeks there and spins until the frame
   // is drawn.
-  ASSERT_TRUE(clickAt(item("ProgressBar"), 0.5, 0.5));
+  ASSERT_TRUE(clickAt(desktop, item("ProgressBar")));
   EXPECT_NEAR(static_cast<double>(player->frame()), count / 2.0, count * 0.03);
   ASSERT_TRUE(realUntil([&] { return !global.PlayLoadingAnimation; }));
   ASSERT_TRUE(

@@ -16,13 +16,12 @@
 #include "core/ScreenNames.h"
 #include "database/DatabaseManager.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
-#include "platform/qt/QtListItemPool.h"
 #include "results/ResultFigures.h"
 #include "support/ExamTaker.h"
 #include "support/ReferenceServer.h"
@@ -87,17 +86,8 @@ class ResultsFlow : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
-  bool clickItem(QQuickItem* target) {
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    return true;
-  }
+  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
+  bool clickItem(QQuickItem* target) { return clickAt(desktop, target); }
   bool click(const std::string& name) { return clickItem(item(name)); }
   // The attempt lines the history's list has made, in row order.
   std::vector<QQuickItem*> attemptLines() {
@@ -157,7 +147,7 @@ class ResultsFlow : public ::testing::Test {
   ExamTaker taker{server.baseUrl()};
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -167,15 +157,14 @@ class ResultsFlow : public ::testing::Test {
   // its first request is refused and it signs in again by itself.
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::QtListItemPool listItems{desktop.screens(), log};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
   int drawn = 0;
@@ -251,6 +240,69 @@ TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {
       20000));
   processUntil([] { return false; }, 1500);
   picture("Attempted_Queastion_Detail");
+}
+
+// A server that explains its answers: the review page shows the explanation
+// under the options, in the real page.
+TEST_F(ResultsFlow, TheReviewShowsTheExplanationUnderTheOptions) {
+  wire::ExamAssessmentItemResponse item;
+  item.nAssessmentItemId = 100012;
+  item.Status = 1;
+  item.Reason = 2;
+  item.nAssessmentItemStem =
+      wire::nAssessmentItemStem{100012, "<div dir=\"rtl\"><b>مفتاح : فتح</b></div>"};
+  item.nAssessmentQuestion = wire::nAssessmentQuestion{
+      100012,
+      "<div dir=\"rtl\">اختر الزوج الذي تماثل العلاقة بين طرفيه العلاقة بين طرفي الزوج "
+      "المعطى:</div>"};
+  item.nAssessmentItemOption =
+      std::vector<wire::nAssessmentItemOption>{{1000121, "باب : غرفة", 1, false},
+                                               {1000122, "مطرقة : طرق", 2, true},
+                                               {1000123, "قفل : حديد", 3, false},
+                                               {1000124, "نافذة : هواء", 4, false}};
+  item.QuestionSummary = wire::QuestionSummary{};
+  item.QuestionSummary->nAssessmentItemId = 100012;
+  item.QuestionSummary->ReplyOptionId = 1000121;
+  item.QuestionSummary->CourseTitleSLang = "التناظر اللفظي";
+  item.RtfExplanation =
+      "<div dir=\"rtl\">المفتاح أداة يُفتح بها، فالعلاقة علاقة أداة بعملها، وكذلك المطرقة أداة "
+      "يُطرق بها. أما «باب : غرفة» فعلاقة جزء بكل، وهي أقرب الخيارات إلى الخطأ لأن المفتاح "
+      "والباب يجتمعان في الذهن.</div>";
+  StubServer stub;
+  stub.on("POST", "/Game/GQSD/{QSDR}", {200, wire::toJson(item)});
+  global.WebApiServerURL = stub.baseUrl();
+  global.ExamAttemptId = 5001;
+  wire::ExamResultResponse summary;
+  summary.Status = 1;
+  summary.Reason = 2;
+  wire::ExamQuestion q;
+  q.nAssessmentItemId = 100012;
+  q.ReplyOptionId = 1000121;
+  summary.QuestionsSummary = std::vector<wire::ExamQuestion>{q};
+  global.ExamResultSummaryResponse = summary;
+  global.FromMainSummary = true;
+  global.AssessmentItemIdToDisplay = 100012;
+
+  client.start(screens::Attempted_Queastion_Detail);
+  ASSERT_TRUE(onScreen(screens::Attempted_Queastion_Detail));
+  ASSERT_TRUE(framesUntil([&] { return desktop.webView().isOpen(); }, 10));
+  const std::string probe =
+      "console.log('explanation shown:' + !document.getElementById('explanation').hidden + ':' + "
+      "document.getElementById('explanationText').textContent.length)";
+  ASSERT_TRUE(processUntil(
+      [&] {
+        frames.frame();
+        if (desktop.webView().isOpen()) desktop.webView().runScript(probe);
+        for (const auto& e : log.entries())
+          if (e.text.find("explanation shown:true:") != std::string::npos) return true;
+        return false;
+      },
+      20000));
+  // Scrolled as a reader would, to the end of the explanation.
+  desktop.webView().runScript(
+      "document.getElementById('explanation').scrollIntoView({block: 'end'})");
+  processUntil([] { return false; }, 1500);
+  picture("Attempted_Queastion_Detail-explanation");
 }
 
 TEST_F(ResultsFlow, ALevelTakenThreeTimesWithItsHistoryChart) {

@@ -16,13 +16,12 @@
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
 #include "support/ReferenceServer.h"
 #include "support/StubServer.h"
 #include "support/TempFolder.h"
@@ -77,25 +76,13 @@ class SignInFlow : public ::testing::Test {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
   }
 
-  QQuickItem* item(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    return e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-  }
-  bool click(const std::string& name) {
-    QQuickItem* target = item(name);
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    return true;
-  }
-  void type(const std::string& text) {
-    for (char c : text) QTest::keyClick(&desktop.window(), c);
-  }
+  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
+  bool click(const std::string& name) { return clickOn(desktop, name); }
+  void type(const std::string& text) { typeKeys(desktop, text); }
 
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -103,15 +90,14 @@ class SignInFlow : public ::testing::Test {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
   testsupport::StubServer stub;

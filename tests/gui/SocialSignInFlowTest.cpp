@@ -19,14 +19,13 @@
 #include "core/Scheduler.h"
 #include "core/ScreenNames.h"
 #include "game/GameScreens.h"
+#include "game/desktop/DesktopPlatform.h"
 #include "platform/Platform.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessListItemPool.h"
 #include "platform/headless/ScriptedSocialSignIn.h"
 #include "platform/oauth/DesktopSocialSignIn.h"
 #include "platform/posix/FileCredentialStore.h"
 #include "platform/posix/PosixFiles.h"
-#include "platform/qt/QtDevice.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 
@@ -91,20 +90,12 @@ class SocialSignInFlow : public ::testing::Test {
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
   }
-  bool click(const std::string& name) {
-    auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find(name));
-    auto* target = e != nullptr ? qobject_cast<QQuickItem*>(e->object()) : nullptr;
-    if (target == nullptr || !target->isVisible()) return false;
-    QTest::mouseClick(
-        &desktop.window(), Qt::LeftButton, Qt::NoModifier,
-        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    return true;
-  }
+  bool click(const std::string& name) { return clickOn(desktop, name); }
 
   ReferenceServer server;
   TempFolder data;
   platform::MemoryLog log;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
@@ -112,10 +103,6 @@ class SocialSignInFlow : public ::testing::Test {
   platform::CurlHttpClient curl;
   server::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::QtDevice device{[this] { return global.WebApiServerURL; },
-                            [] { return std::string("gui-test-device"); }, log};
-  platform::LogicalOrderShaper shaper;
-  platform::HeadlessListItemPool listItems;
   platform::ScriptedFacebookSdk facebook;
   Browser browser;
   platform::DesktopAuthorization flow{curl, browser};
@@ -128,9 +115,12 @@ class SocialSignInFlow : public ::testing::Test {
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
       }};
-  platform::Platform platform{
-      desktop.screens(), files,           device,    credentials, log,    shaper, desktop.webView(),
-      desktop.video(),   desktop.audio(), listItems, facebook,    google, http};
+  game::DesktopPlatform wiring{
+      desktop,
+      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
+       [] { return std::string("gui-test-device"); }}};
+  platform::Platform& platform = wiring.platform();
+  const platform::TextShaper& shaper = wiring.shaper();
   core::Application client{platform, scheduler, global};
   core::FrameDriver frames{clock, scheduler, &http};
 };
@@ -247,9 +237,9 @@ TEST_F(SocialSignInFlow, WithoutABrowserTheWaitShowsTheAddressAndCancelsEveryTim
       (void)framesUntil([] { return false; }, 0.5);  // half a second of frames: the card settles
       EXPECT_TRUE(
           desktop.saveScreenshot(screenshotFolder() / "SocialSignIn-NoBrowser-OpenByHand.png"));
-      auto* e = dynamic_cast<platform::QtElement*>(desktop.screens().find("btnCancelSignIn"));
-      ASSERT_NE(e, nullptr);
-      EXPECT_EQ(e->object()->property("accessibleName").toString(), QString::fromUtf8("إلغاء"));
+      QQuickItem* cancel = itemOf(desktop, "btnCancelSignIn");
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->property("accessibleName").toString(), QString::fromUtf8("إلغاء"));
     }
     if (attempt == 2)
       QTest::keyClick(&desktop.window(), Qt::Key_Escape);

@@ -183,6 +183,13 @@ def main():
     version = run("/usr/bin/zaviro", "--version", check_rc=False)
     check(version.returncode == 0 and version.stdout.startswith("zaviro "), "zaviro --version: " + version.stdout.strip())
     check(oct(os.stat("/etc/zaviro/server.conf").st_mode & 0o777) == "0o600", "the server's configuration is for root only")
+    bank = pathlib.Path("/usr/share/zaviro-server/bank")
+    subjects = sorted(p.name for p in bank.iterdir()) if bank.is_dir() else []
+    check(len(subjects) == 9 and all(any((bank / s).glob("*.jsonl")) for s in subjects),
+          "the server package carries the bank: " + ", ".join(subjects))
+    checked = run("/usr/bin/zaviro-devserver", "--check-content", bank, check_rc=False)
+    check(checked.returncode == 0 and "passed" in checked.stdout,
+          "the installed bank passes the check: " + (checked.stderr.strip() or "ok"))
 
     # --- the installed server as its unit runs it -----------------------------------
     with tempfile.TemporaryDirectory() as scratch:
@@ -223,6 +230,9 @@ def main():
             if not check(match is not None, "the installed server listens: " + " | ".join(lines[-5:])):
                 return 1
             url = match.group(1) + "/"
+            read, lines = server_lines.until(r"^content bank read from (\S+)$", 30)
+            check(read is not None and read.group(1) == str(bank),
+                  "the installed server reads the installed bank: " + " | ".join(lines[-3:]))
             owner = os.stat(STATE / "devserver.sqlite").st_uid
             check(owner == SERVICE_UID, "the server keeps its database in its state folder, as its own user")
 

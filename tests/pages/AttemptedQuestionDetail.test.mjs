@@ -154,6 +154,44 @@ test("item texts are sanitised: no script, handler or link reaches the page", as
   });
 });
 
+const EXPLAINED = "<p>نعوّض <b>س = ٢</b> فيكون الناتج ٢ + ٣ = ٥، لا ٤ كما يظن من يجمع خطأً.</p>";
+
+test("an explanation shows under the options, sanitised like the item's texts", async () => {
+  await withPage(async (host) => {
+    const evil = '<img src=x onerror="send(\'pwned\')"><script>send("pwned")</script><a href="javascript:send(1)">x</a>';
+    await host.call("displayItem", answered({ RtfExplanation: EXPLAINED + evil }));
+    await host.settle();
+    assert.equal(await host.page.isVisible("#explanation"), true);
+    assert.equal(await host.page.textContent("#explanationHeading"), "الشرح");
+    assert.match(await host.page.textContent("#explanationText"), /نعوّض س = ٢ فيكون الناتج/);
+    assert.equal(await host.page.locator("#explanationText b").count(), 1, "formatting kept");
+    assert.deepEqual(host.messages, []);
+    assert.equal(await host.page.locator("#explanation script, #explanation a, #explanation [onerror]").count(), 0);
+    const below = await host.page.evaluate(() =>
+      Boolean(document.getElementById("options").compareDocumentPosition(
+        document.getElementById("explanation")) & Node.DOCUMENT_POSITION_FOLLOWING));
+    assert.equal(below, true, "the explanation comes after the options");
+    assert.deepEqual(await host.audit(), []);
+    await host.call("displayItem", answered({ RtfExplanation: EXPLAINED }));
+    await host.screenshot("AttemptedQuestionDetail-explanation");
+  });
+});
+
+test("without an explanation the page is as it always was", async () => {
+  await withPage(async (host) => {
+    await host.call("displayItem", answered());
+    assert.equal(await host.page.isHidden("#explanation"), true);
+    // a step from an explained question to one without drops the old text
+    await host.call("displayItem", answered({ RtfExplanation: EXPLAINED }));
+    assert.equal(await host.page.isVisible("#explanation"), true);
+    for (const none of [{}, { RtfExplanation: null }, { RtfExplanation: "" }, { RtfExplanation: "<script>x</script>" }, { RtfExplanation: 7 }]) {
+      await host.call("displayItem", answered(none));
+      assert.equal(await host.page.isHidden("#explanation"), true, JSON.stringify(none));
+      assert.equal(await host.page.textContent("#explanationText"), "", JSON.stringify(none));
+    }
+  });
+});
+
 test("a step the server refuses stops waiting after a while", async () => {
   await withPage(async (host) => {
     await host.call("displayItem", answered());

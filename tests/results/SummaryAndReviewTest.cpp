@@ -6,6 +6,7 @@
 #include "results/Attempted_Queastion_Detail_Controller.h"
 #include "results/Result_Summary_Controller.h"
 #include "support/HostileAnswers.h"
+#include "support/WireFixture.h"
 
 namespace zaviro::results::test {
 namespace {
@@ -178,6 +179,15 @@ class QuestionReview : public ResultsFixture {
     app.headless.webView.sendFromPage(message);
     app.advance(1);
   }
+  // The last item given to the page, whole.
+  boost::json::object lastItem() {
+    const auto& scripts = app.headless.webView.scripts();
+    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
+      if (it->rfind("displayItem(", 0) == 0)
+        return boost::json::parse(it->substr(12, it->size() - 13)).as_object();
+    ADD_FAILURE() << "no displayItem call";
+    return {};
+  }
 };
 
 struct PositionCase {
@@ -185,6 +195,34 @@ struct PositionCase {
   std::int64_t position;
   bool previous, next;
 };
+
+// The record of the fixture reaches the page with its explanation; the same
+// record from a server that never sends one reaches it exactly as before the
+// key existed.
+TEST_F(QuestionReview, TheExplanationReachesThePageOnlyWhenTheServerSendsIt) {
+  const auto loaded = testsupport::wirefixture::load("ExamAssessmentItemResponse.json");
+  ASSERT_TRUE(loaded.value) << loaded.error;
+  const boost::json::object withKey = loaded.value->as_object();
+  boost::json::object without = withKey;
+  without.erase("RtfExplanation");
+  for (const auto& [answer, explained] : {std::pair{withKey, true}, std::pair{without, false}}) {
+    SCOPED_TRACE(explained);
+    this->answer(kDetail, boost::json::serialize(answer));
+    fromSummary({88012}, 88012);
+    open(screens::Attempted_Queastion_Detail);
+    const auto shown = lastItem();
+    if (explained) {
+      EXPECT_EQ(shown.at("RtfExplanation").as_string(), withKey.at("RtfExplanation").as_string());
+    } else {
+      EXPECT_FALSE(shown.contains("RtfExplanation"));
+    }
+    std::vector<std::string> keys;
+    for (const auto& entry : shown) keys.emplace_back(entry.key());
+    std::vector<std::string> sent;
+    for (const auto& entry : answer) sent.emplace_back(entry.key());
+    EXPECT_EQ(keys, sent);
+  }
+}
 
 TEST_F(QuestionReview, PositionAndButtonsFollowThePlaceInTheList) {
   const PositionCase cases[] = {

@@ -32,7 +32,7 @@ class TestApp {
         headless(platform::QmlScreenCatalog::load(options.ui), files, credentials, http),
         app(headless.platform(), scheduler, global),
         frames(clock, scheduler, &http, options.ioWait) {
-    headless.attach(scheduler);
+    scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
     http.useSocialSignIn(headless.google, headless.facebook);
     game::registerGameScreens(app.registry());
   }
@@ -47,7 +47,7 @@ class TestApp {
   const platform::MemoryLog& log() const { return headless.log; }
 
   TempFolder data;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   core::GlobalData global;
   platform::PosixFiles files;

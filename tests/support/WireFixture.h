@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,9 +133,16 @@ inline const char* kindOf(const boost::json::value& v) {
   return "?";
 }
 
+// Keys a record gained later and writes only when it has a value for them
+// (wire::OptionalKey): an answer without one still has the record's shape.
+inline bool optionalKey(std::string_view key) {
+  return key == "RtfExplanation";
+}
+
 // `shapeOnly`: same keys in the same order and values of the same kind; a
-// null stands for an absent record or list, an array is checked element by
-// element against the fixture's first element.
+// null stands for an absent record or list, an absent optional key for one
+// with nothing to say, an array is checked element by element against the
+// fixture's first element.
 inline void compare(const boost::json::value& expected, const boost::json::value& actual,
                     const std::string& path, bool shapeOnly, std::vector<std::string>& out) {
   const std::string where = path.empty() ? "(top)" : path;
@@ -148,13 +156,16 @@ inline void compare(const boost::json::value& expected, const boost::json::value
     const auto& e = expected.get_object();
     const auto& a = actual.get_object();
     std::vector<std::string> ek, ak;
-    for (const auto& entry : e) ek.emplace_back(entry.key());
+    for (const auto& entry : e)
+      if (!(shapeOnly && optionalKey(entry.key()) && !a.contains(entry.key())))
+        ek.emplace_back(entry.key());
     for (const auto& entry : a) ak.emplace_back(entry.key());
     if (ek != ak) {
       out.push_back(where + ": keys " + keyList(a) + ", expected " + keyList(e));
       return;
     }
     for (const auto& entry : e) {
+      if (!a.contains(entry.key())) continue;  // an optional key left out
       compare(entry.value(), a.at(entry.key()), join(path, std::string(entry.key())), shapeOnly,
               out);
     }

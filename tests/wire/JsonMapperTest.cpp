@@ -30,6 +30,32 @@ TEST(JsonMapper, WritesNestedOptionalsListsAndDoubles) {
   EXPECT_NE(json.find(R"("TimeforSection":12.5,"TotalTime":30,)"), std::string::npos) << json;
 }
 
+// A key added later is left out while empty, so older answers stay byte for
+// byte; absent, null or a text read back as such.
+TEST(JsonMapper, AnOptionalKeyIsWrittenOnlyWithAValue) {
+  ExamAssessmentItemResponse r;
+  r.ReplyId = 3;
+  const std::string without = toJson(r);
+  EXPECT_EQ(without.find("RtfExplanation"), std::string::npos) << without;
+  EXPECT_EQ(without.substr(without.size() - 12), R"("ReplyId":3})");
+  r.RtfExplanation = "لأن <b>٢ + ٢ = ٤</b>";
+  EXPECT_EQ(toJson(r),
+            without.substr(0, without.size() - 1) + R"(,"RtfExplanation":"لأن <b>٢ + ٢ = ٤</b>"})");
+  r.RtfExplanation = std::string();
+  EXPECT_NE(toJson(r).find(R"("RtfExplanation":"")"), std::string::npos);  // "" is a value
+
+  auto read = fromJson<ExamAssessmentItemResponse>(R"({"ReplyId":3})");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->RtfExplanation);
+  read = fromJson<ExamAssessmentItemResponse>(R"({"RtfExplanation":null})");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->RtfExplanation);
+  read = fromJson<ExamAssessmentItemResponse>(R"({"RtfExplanation":"شرح"})");
+  ASSERT_TRUE(read && read->RtfExplanation);
+  EXPECT_EQ(*read->RtfExplanation, "شرح");
+  EXPECT_FALSE(fromJson<ExamAssessmentItemResponse>(R"({"RtfExplanation":7})"));
+}
+
 TEST(JsonMapper, RoundTripsArabicText) {
   LocalizationItem item{"title", "مرحباً \"بك\""};
   auto back = fromJson<LocalizationItem>(toJson(item));

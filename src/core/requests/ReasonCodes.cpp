@@ -38,4 +38,16 @@ const std::string* ReasonCodes::messageFor(std::int32_t reason) {
   }
 }
 
+const std::string* ReasonCodes::messageFor(std::int32_t reason,
+                                           std::initializer_list<std::int32_t> told,
+                                           std::initializer_list<Own> own) {
+  for (const Own& entry : own) {
+    if (entry.reason == reason) return entry.text;
+  }
+  for (std::int32_t code : told) {
+    if (code == reason) return messageFor(reason);
+  }
+  return nullptr;
+}
+
 }  // namespace zaviro::server

@@ -149,7 +149,7 @@ core::Task<> WebRequests::waitForRequestTask(WebRequests self, std::shared_ptr<F
   // Bounded like a polled request: a server that accepts and never answers
   // (or answers a byte at a time) must not hold the loader over the screen.
   const std::int32_t limit = self.global_->APIServerRequestWaitTime;
-  const core::Micros deadline = co_await core::currentTime() + core::secondsToMicros(limit);
+  const platform::Micros deadline = co_await core::currentTime() + platform::secondsToMicros(limit);
   while (!data->isDone()) {
     if (co_await core::currentTime() >= deadline) {
       data->giveUp("no answer within " + std::to_string(limit) + " seconds");

@@ -8,9 +8,10 @@
 //    (a poll ends early when the answer arrives, so the answer is acted on in
 //    the frame it arrives), the not-available message at the limit;
 //  - awaited: no loader, waits for the answer however long it takes;
-//  - form: GetRequestToProcess + WaitForRequest, which shows the loader,
-//    follows progress every frame and raises WWWWRequestCompleated, which
-//    the screen's task waits on.
+//  - form: a FormRequest of the request built by get or post (or by
+//    GetRequestToProcess from a request kind) + WaitForRequest, which shows
+//    the loader, follows progress every frame and raises
+//    WWWWRequestCompleated, which the screen's task waits on.
 //
 // Plus what every request screen shares: judging an answer (one rule for
 // HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
@@ -119,15 +120,14 @@ class WebRequests {
                               platform::Element* SceneLoadingBar) const {
     return waitForRequestTask(*this, std::move(data), AsyncLoader, SceneLoadingBar);
   }
-  // The whole pattern: nullopt when nothing was built, the request failed
-  // without a readable record (the not-available message under
-  // Error_Dialog_Heading) or the body was empty or unreadable (the same
-  // message under Alert_Dialog_Heading). A record in an error answer is
-  // handed on (HttpStatusRule.h).
+  // The whole pattern for the request `spec` (from get or post, sent as it
+  // was built): nullopt when the request failed without a readable record
+  // (the not-available message under Error_Dialog_Heading) or the body was
+  // empty or unreadable (the same message under Alert_Dialog_Heading). A
+  // record in an error answer is handed on (HttpStatusRule.h).
   template <typename T>
-  core::Task<std::optional<T>> form(std::string url, std::string json, std::int32_t requestType,
-                                    Screen screen) const {
-    return formRecord<T>(*this, std::move(url), std::move(json), requestType, std::move(screen));
+  core::Task<std::optional<T>> form(platform::HttpRequestSpec spec, Screen screen) const {
+    return formRecord<T>(*this, std::move(spec), std::move(screen));
   }
 
   // --- Shared by request screens ---------------------------------------------
@@ -190,11 +190,9 @@ class WebRequests {
   }
 
   template <typename T>
-  static core::Task<std::optional<T>> formRecord(WebRequests self, std::string url,
-                                                 std::string json, std::int32_t requestType,
+  static core::Task<std::optional<T>> formRecord(WebRequests self, platform::HttpRequestSpec spec,
                                                  Screen screen) {
-    std::shared_ptr<FormRequest> data = GetRequestToProcess(url, json, requestType);
-    if (data == nullptr) co_return std::nullopt;
+    auto data = std::make_shared<FormRequest>(std::move(spec));
     co_await formTask(self, data, screen);
     JudgedAnswer<T> judged = judgeAnswer<T>(data->text(), data->error());
     switch (judged.outcome) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "database/sqlite/SqliteConnection.h"
@@ -124,6 +125,10 @@ void SqliteStatement::reset() {
   if (statement_ == nullptr) return;
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
+}
+
+bool SqliteStatement::hasColumn(std::string_view column) const {
+  return std::find(columnNames_.begin(), columnNames_.end(), column) != columnNames_.end();
 }
 
 int SqliteStatement::columnIndex(std::string_view column) {

@@ -48,6 +48,8 @@ class SqliteStatement {
   double real(std::string_view column);
   std::string text(std::string_view column);
   bool isNull(std::string_view column);
+  // Whether the result has the column; asking records nothing.
+  bool hasColumn(std::string_view column) const;
 
   // The reads of columns that may hold NULL: NULL gives 0, 0.0 or "".
   std::int32_t integerOrZero(std::string_view column);

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "core/Scheduler.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/TextShaper.h"
@@ -33,14 +32,12 @@ class HeadlessPlatform {
 
   Platform& platform() { return platform_; }
 
-  // Delivers, at the start of every frame, what the page and the sign-in
-  // services sent since the last one.
-  void attach(core::Scheduler& scheduler) {
-    scheduler.addFrameStartHook([this] {
-      webView.pump();
-      facebook.pump();
-      google.pump();
-    });
+  // Delivers what the page and the sign-in services sent since the last
+  // call: the program's frames call it first thing.
+  void deliver() {
+    webView.pump();
+    facebook.pump();
+    google.pump();
   }
 
   MemoryLog log;

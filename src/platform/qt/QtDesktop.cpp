@@ -59,7 +59,7 @@ int QtDesktop::showAlreadyOpen(const std::filesystem::path& uiFolder,
   return 3;
 }
 
-QtDesktop::QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent)
+QtDesktop::QtDesktop(Options options, Log& log, platform::Clock& clock, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       log_(log),

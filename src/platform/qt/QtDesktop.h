@@ -41,7 +41,7 @@ class QtDesktop final : public QObject {
     // change screens (QtScreenHost::update), as core::Application does.
     std::function<void()> runFrame;
     std::function<bool()> wantsNextFrame;  // some task waits for the next frame
-    std::function<std::optional<core::Micros>()> nextDue;
+    std::function<std::optional<platform::Micros>()> nextDue;
   };
 
   // What the process must settle before its QGuiApplication exists: the web
@@ -55,7 +55,7 @@ class QtDesktop final : public QObject {
   static int showAlreadyOpen(const std::filesystem::path& uiFolder,
                              const std::filesystem::path& screenshotFolder, Log& log);
 
-  QtDesktop(Options options, Log& log, core::Clock& clock, QObject* parent = nullptr);
+  QtDesktop(Options options, Log& log, platform::Clock& clock, QObject* parent = nullptr);
   ~QtDesktop() override;
 
   QQuickView& window() { return *window_; }
@@ -96,7 +96,7 @@ class QtDesktop final : public QObject {
 
   Options options_;
   Log& log_;
-  core::Clock& clock_;
+  platform::Clock& clock_;
   std::unique_ptr<QQuickView> window_;
   std::unique_ptr<QtScreenHost> screens_;
   std::unique_ptr<QtWebView> webView_;

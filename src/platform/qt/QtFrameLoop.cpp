@@ -4,13 +4,13 @@
 
 namespace zaviro::platform {
 
-QtFrameLoop::QtFrameLoop(core::Clock& clock, std::function<void()> runFrame,
+QtFrameLoop::QtFrameLoop(platform::Clock& clock, std::function<void()> runFrame,
                          std::function<Demand()> demand, double framesPerSecond, QObject* parent)
     : QObject(parent),
       clock_(clock),
       runFrame_(std::move(runFrame)),
       demand_(std::move(demand)),
-      interval_(core::secondsToMicros(1.0 / std::clamp(framesPerSecond, 10.0, 240.0))) {
+      interval_(platform::secondsToMicros(1.0 / std::clamp(framesPerSecond, 10.0, 240.0))) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &QtFrameLoop::runOnce);
@@ -19,13 +19,13 @@ QtFrameLoop::QtFrameLoop(core::Clock& clock, std::function<void()> runFrame,
 
 void QtFrameLoop::wake() {
   if (running_) return;  // the frame re-arms itself when it ends
-  const core::Micros when = std::max(clock_.now(), lastFrame_ + interval_);
+  const platform::Micros when = std::max(clock_.now(), lastFrame_ + interval_);
   if (!timer_.isActive() || scheduledFor_ > when) scheduleAt(when);
 }
 
-void QtFrameLoop::scheduleAt(core::Micros when) {
+void QtFrameLoop::scheduleAt(platform::Micros when) {
   scheduledFor_ = when;
-  const core::Micros wait = std::max<core::Micros>(0, when - clock_.now());
+  const platform::Micros wait = std::max<platform::Micros>(0, when - clock_.now());
   // Whole milliseconds, rounded up: waking early would only spin.
   timer_.start(static_cast<int>((wait + 999) / 1000));
 }

@@ -19,12 +19,13 @@ class QtFrameLoop final : public QObject {
 
  public:
   struct Demand {
-    bool nextFrame = false;           // run the next frame at the display rate
-    std::optional<core::Micros> due;  // otherwise, the earliest time one is needed
+    bool nextFrame = false;               // run the next frame at the display rate
+    std::optional<platform::Micros> due;  // otherwise, the earliest time one is needed
   };
 
-  QtFrameLoop(core::Clock& clock, std::function<void()> runFrame, std::function<Demand()> demand,
-              double framesPerSecond = 60.0, QObject* parent = nullptr);
+  QtFrameLoop(platform::Clock& clock, std::function<void()> runFrame,
+              std::function<Demand()> demand, double framesPerSecond = 60.0,
+              QObject* parent = nullptr);
 
   // Something happened outside a frame (input, page message, finished I/O):
   // run a frame soon, without running frames faster than the display rate.
@@ -33,19 +34,19 @@ class QtFrameLoop final : public QObject {
   // Whether a frame is scheduled, and in how many milliseconds.
   bool scheduled() const { return timer_.isActive(); }
   int millisecondsToNextFrame() const { return timer_.remainingTime(); }
-  core::Micros interval() const { return interval_; }
+  platform::Micros interval() const { return interval_; }
 
  private:
   void runOnce();
   void arm();
-  void scheduleAt(core::Micros when);
+  void scheduleAt(platform::Micros when);
 
-  core::Clock& clock_;
+  platform::Clock& clock_;
   std::function<void()> runFrame_;
   std::function<Demand()> demand_;
-  core::Micros interval_;
-  core::Micros lastFrame_ = 0;
-  core::Micros scheduledFor_ = 0;
+  platform::Micros interval_;
+  platform::Micros lastFrame_ = 0;
+  platform::Micros scheduledFor_ = 0;
   bool running_ = false;
   std::uint64_t frames_ = 0;
   QTimer timer_;

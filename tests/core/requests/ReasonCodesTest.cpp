@@ -38,5 +38,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{20, &T::SocialUserCannotUseForgotPassword}, ReasonCase{0, nullptr},
                       ReasonCase{10, nullptr}, ReasonCase{99, nullptr}, ReasonCase{-1, nullptr}));
 
+// A screen's choice: the codes it tells take the table's texts, its own texts
+// come first (nullptr: it shows nothing for that code), any other code shows
+// nothing even when the table has a text for it.
+TEST(ReasonCodesForAScreen, OwnTextsFirstThenTheToldCodesOfTheTable) {
+  const std::initializer_list<std::int32_t> told = {3, 5, 8};
+  const std::initializer_list<ReasonCodes::Own> own = {{3, &T::PasswordNotChanged}, {5, nullptr}};
+  const ReasonCase cases[] = {{3, &T::PasswordNotChanged},
+                              {5, nullptr},
+                              {8, &T::InvalidOldPassword},
+                              {1, nullptr},
+                              {14, nullptr},
+                              {99, nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReasonCodes::messageFor(c.reason, told, own), c.message) << "reason " << c.reason;
+  }
+  EXPECT_EQ(ReasonCodes::messageFor(14, {14}), &T::ExamCompletedMessage);
+  EXPECT_EQ(ReasonCodes::messageFor(2, {2}), nullptr);
+}
+
 }  // namespace
 }  // namespace zaviro::server

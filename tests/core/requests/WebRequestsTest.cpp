@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using core::MessageTexts;
-using core::Micros;
+using platform::Micros;
 using testsupport::pumpUntil;
 using testsupport::StubServer;
 using testsupport::TaggingShaper;
@@ -56,7 +56,7 @@ struct Handled {
 // A screen's request task the way screens write it: send, and on Success
 // act; other codes show their message.
 core::Task<> polledScreen(WebRequests web, WebRequests::Screen screen, std::string url,
-                          std::vector<Handled>& handled, const core::Clock& clock) {
+                          std::vector<Handled>& handled, const platform::Clock& clock) {
   auto record = co_await web.polled<wire::ServerResponse>(WebRequests::get(url), screen);
   if (!record) co_return;
   if (record->Reason == Reason::Success) {
@@ -69,20 +69,20 @@ core::Task<> polledScreen(WebRequests web, WebRequests::Screen screen, std::stri
 // The same behind the internet check.
 core::Task<> checkedScreen(WebRequests web, WebRequests::Screen screen, platform::Element* panel,
                            std::string url, std::vector<Handled>& handled,
-                           const core::Clock& clock) {
+                           const platform::Clock& clock) {
   if (!web.InternetAvailable(screen, panel)) co_return;
   co_await polledScreen(web, screen, std::move(url), handled, clock);
 }
 
 core::Task<> awaitedScreen(WebRequests web, std::string url, std::vector<Handled>& handled,
-                           const core::Clock& clock) {
+                           const platform::Clock& clock) {
   auto record = co_await web.awaited<wire::ServerResponse>(WebRequests::get(url));
   if (record) handled.push_back({record->Reason, clock.now()});
 }
 
 core::Task<> formScreen(WebRequests web, WebRequests::Screen screen, std::string url,
-                        std::vector<Handled>& handled, const core::Clock& clock) {
-  auto record = co_await web.form<wire::AuthenticationResponse>(url, "", RequestTypes::GET, screen);
+                        std::vector<Handled>& handled, const platform::Clock& clock) {
+  auto record = co_await web.form<wire::AuthenticationResponse>(WebRequests::get(url), screen);
   if (record) handled.push_back({record->Reason, clock.now()});
 }
 
@@ -120,7 +120,7 @@ class WebRequestsTest : public ::testing::Test {
 
   StubServer stub;  // first made, last gone: its connections close before it stops
   platform::CurlHttpClient http;
-  core::VirtualClock clock;
+  platform::VirtualClock clock;
   core::Scheduler scheduler{clock};
   // Frames that hold the virtual clock until an answer on its way has come in.
   core::FrameDriver driver{clock, scheduler, &http, 10s, kFrame};
@@ -159,7 +159,7 @@ TEST_F(WebRequestsTest, Polled_AnswerAfterAFifthOfASecond_IsActedOnInTheFrameItA
   EXPECT_TRUE(handled.empty()) << "acted on outside a frame";
   driver.frame();
   ASSERT_EQ(handled.size(), 1u);
-  EXPECT_EQ(handled[0].at, core::secondsToMicros(0.2) + kFrame);
+  EXPECT_EQ(handled[0].at, platform::secondsToMicros(0.2) + kFrame);
   EXPECT_FALSE(loader.visible());
   EXPECT_TRUE(shown.empty());
 }
@@ -176,7 +176,7 @@ TEST_F(WebRequestsTest, Polled_NoAnswer_ShowsNotAvailableAtThe45thPollAndIgnores
   EXPECT_TRUE(loader.visible());
   impatient.advance(0.01);
   ASSERT_FALSE(shown.empty());
-  for (const auto& s : shown) EXPECT_EQ(s, notAvailable(core::secondsToMicros(45)));
+  for (const auto& s : shown) EXPECT_EQ(s, notAvailable(platform::secondsToMicros(45)));
   EXPECT_FALSE(loader.visible());
   EXPECT_EQ(scope->liveTasks(), 0u);
   EXPECT_EQ(http.inFlight(), 0u) << "the abandoned request was not cancelled";
@@ -391,7 +391,7 @@ TEST_F(WebRequestsTest, Awaited_WaitsPastThePollLimitWithoutLoaderOrMessage) {
   driver.frame();
   ASSERT_EQ(handled.size(), 1u);
   EXPECT_EQ(handled[0].reason, Reason::Success);
-  EXPECT_EQ(handled[0].at, core::secondsToMicros(60) + kFrame);
+  EXPECT_EQ(handled[0].at, platform::secondsToMicros(60) + kFrame);
 }
 
 // --- Form request -------------------------------------------------------------
@@ -445,8 +445,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
   stub.on("GET", "/user/", reply);
 
   global.WWWWRequestCompleated = true;  // left over from an earlier request
-  auto data = WebRequests::GetRequestToProcess(Endpoints(global).signIn("a@b.sa", "S3cret!pass"),
-                                               "", RequestTypes::GET);
+  auto data = WebRequests::GetRequestToProcess(
+      Endpoints(global.serverAddress()).signIn("a@b.sa", "S3cret!pass"), "", RequestTypes::GET);
   ASSERT_NE(data, nullptr);
   spawn(web.WaitForRequest(data, &loader, &bar));
   EXPECT_TRUE(loader.visible());
@@ -469,7 +469,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
 
 TEST_F(WebRequestsTest, Form_RefusedConnection_ShowsNotAvailableUnderTheErrorHeadingAndLogs) {
   global.WebApiServerURL = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
-  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
+                   clock));
   driver.advance(1);
 
   EXPECT_TRUE(handled.empty());
@@ -502,7 +503,8 @@ TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
   reply.delivery = GetParam().delivery;
   reply.sendFirst = GetParam().sendFirst;
   stub.on("GET", "/user/", reply);
-  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
+                   clock));
   ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
 
   impatient.advance(44.9);
@@ -512,8 +514,8 @@ TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
   impatient.advance(0.2);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], notAvailable(shown[0].at, MessageTexts::Error_Dialog_Heading));
-  EXPECT_GE(shown[0].at, core::secondsToMicros(45));
-  EXPECT_LE(shown[0].at, core::secondsToMicros(45) + kFrame);
+  EXPECT_GE(shown[0].at, platform::secondsToMicros(45));
+  EXPECT_LE(shown[0].at, platform::secondsToMicros(45) + kFrame);
   EXPECT_TRUE(handled.empty());
   EXPECT_FALSE(loader.visible());
   EXPECT_TRUE(global.WWWWRequestCompleated);
@@ -532,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
   stub.on("GET", "/user/", {200, R"({"Status":1,"Reason":6})"});
-  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
+                   clock));
   driver.advance(0.5);
   ASSERT_EQ(handled.size(), 1u);
   EXPECT_EQ(handled[0].reason, Reason::InvalidEmailAddress);
@@ -541,7 +544,8 @@ TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
 
 TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
   stub.on("GET", "/user/", {200, "<html><body>Gateway</body></html>", "text/html"});
-  spawn(formScreen(web, screen(), Endpoints(global).signIn("a@b.sa", "pw"), handled, clock));
+  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
+                   clock));
   driver.advance(0.5);
   EXPECT_TRUE(handled.empty());
   ASSERT_EQ(shown.size(), 1u);
@@ -554,7 +558,8 @@ TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
 enum class Pattern { Polled, Awaited, Form };
 
 core::Task<> anyPattern(Pattern pattern, WebRequests web, WebRequests::Screen screen,
-                        std::string url, std::vector<Handled>& handled, const core::Clock& clock) {
+                        std::string url, std::vector<Handled>& handled,
+                        const platform::Clock& clock) {
   std::optional<wire::ServerResponse> record;
   switch (pattern) {
     case Pattern::Polled:
@@ -564,7 +569,7 @@ core::Task<> anyPattern(Pattern pattern, WebRequests web, WebRequests::Screen sc
       record = co_await web.awaited<wire::ServerResponse>(WebRequests::get(url));
       break;
     case Pattern::Form:
-      record = co_await web.form<wire::ServerResponse>(url, "", RequestTypes::GET, screen);
+      record = co_await web.form<wire::ServerResponse>(WebRequests::get(url), screen);
       break;
   }
   if (record) handled.push_back({record->Reason, clock.now()});
@@ -648,17 +653,17 @@ INSTANTIATE_TEST_SUITE_P(
                        std::nullopt, kAlert}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A form request is built from its kind only by GetRequestToProcess: another
+// kind builds nothing, and waiting on nothing sends nothing and shows no loader.
 TEST_F(WebRequestsTest, Form_UnknownRequestKind_SendsNothing) {
+  std::shared_ptr<FormRequest> data =
+      WebRequests::GetRequestToProcess(url("user/"), "{}", RequestTypes::PUT);
+  EXPECT_EQ(data, nullptr);
   core::TaskScope local(scheduler);
-  local.spawn([](WebRequests web, WebRequests::Screen screen, std::vector<Handled>& handled,
-                 const core::Clock& clock, std::string url) -> core::Task<> {
-    auto record = co_await web.form<wire::ServerResponse>(url, "{}", RequestTypes::PUT, screen);
-    if (record) handled.push_back({record->Reason, clock.now()});
-  }(web, screen(), handled, clock, url("user/")));
+  local.spawn(web.WaitForRequest(data, &loader, &bar));
   driver.advance(0.5);
   EXPECT_EQ(local.liveTasks(), 0u);
   EXPECT_EQ(stub.requestCount(), 0u);
-  EXPECT_TRUE(handled.empty());
   EXPECT_FALSE(loader.wasSet(platform::prop::visible));
 }
 
