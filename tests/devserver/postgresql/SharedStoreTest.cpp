@@ -243,7 +243,7 @@ TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowe
       }
       for (int i = t; i < kGuesses; i += 20) {
         httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(i) % ports.size()]);
-        char code[16];
+        char code[32];
         std::snprintf(code, sizeof code, "ZZ%02d-%04d", i % 100, i);
         auto answer = client.Get(std::string("/user/VACFP/") + code);
         statuses[static_cast<std::size_t>(i)] = answer ? answer->status : -1;
