@@ -370,12 +370,10 @@ TEST(ScreenTable, CoversEveryScreenFile) {
   EXPECT_EQ(files, listed) << "every screen file needs its row of expected names";
 }
 
-// The loading dialog before any progress is known: its bar shows a running
-// piece rather than an empty track, and a picture shows it.
 // What the program does once its first screen shows: every screen and
-// component compiles without an error, the web engine starts with a hidden
-// blank view, and a page opened afterwards loads as usual.
-TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndStartsTheWebEngine) {
+// component (and the web view's) compiles without an error, and a page
+// opened afterwards loads as usual.
+TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndComponent) {
   ASSERT_TRUE(openScreen("Loading"));
   desktop->warmUp();
   ASSERT_TRUE(processUntil([&] { return desktop->warm(); }, 30000));
@@ -396,6 +394,8 @@ TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndStartsTheWebEngine) {
   }));
 }
 
+// The loading dialog before any progress is known: its bar shows a running
+// piece rather than an empty track, and a picture shows it.
 TEST_F(GuiFixture, LoadingDialogBeforeAnyProgress) {
   ASSERT_TRUE(openScreen("QudratStages"));
   auto* bar = screens().find("SceneLoadingBar");

@@ -75,8 +75,9 @@ class QtDesktop final : public QObject {
 
   // Opens the window at the stage's size, or smaller to fit the screen.
   void show();
-  // While the first screens show: compiles every screen and starts the web
-  // engine, so that first openings cost about what later ones do.
+  // While the first screens show: compiles every screen, component and the
+  // web view's component, so that first openings cost about what later ones
+  // do.
   void warmUp();
   // Whether what warmUp began has finished.
   bool warm() const;

@@ -71,7 +71,6 @@ QtWebView::~QtWebView() {
   // The event loop that would run a deferred delete may already be over: the
   // page ends now, while its engine still exists.
   delete view_.data();
-  delete warmer_.data();
   close();
   if (auto* profile = QQuickWebEngineProfile::defaultProfile())
     profile->setUrlRequestInterceptor(nullptr);
@@ -84,39 +83,20 @@ void QtWebView::queue(Event event) {
 }
 
 void QtWebView::warmUp() {
-  if (warmer_ != nullptr || warm_) return;
-  // The page's own component compiles in the loader thread meanwhile.
+  // The view's component compiles in the loader thread, ahead of the first
+  // page.
+  if (pageTemplate_ != nullptr) return;
   pageTemplate_ = std::make_unique<QQmlComponent>(
       &engine_, QUrl::fromLocalFile(QString::fromStdString(pageComponent_.string())),
       QQmlComponent::Asynchronous);
-  QQmlComponent blank(&engine_);
-  blank.setData(
-      "import QtQuick\nimport QtWebEngine\n"
-      "WebEngineView { width: 16; height: 16; visible: false; url: \"about:blank\" }\n",
-      QUrl());
-  auto* item = qobject_cast<QQuickItem*>(blank.create(engine_.rootContext()));
-  if (item == nullptr) {
-    log_.warning("The web engine could not be started ahead");
-    return;
-  }
-  QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-  item->setParentItem(&layer_);
-  warmer_ = item;
-  connect(item, SIGNAL(loadProgressChanged()), this, SLOT(onWarmerProgress()));
 }
 
-void QtWebView::onWarmerProgress() {
-  if (warmer_ != nullptr && warmer_->property("loadProgress").toInt() == 100) warm_ = true;
+bool QtWebView::warm() const {
+  return pageTemplate_ != nullptr && !pageTemplate_->isLoading();
 }
 
 void QtWebView::open(const std::string& pagePath) {
   close();
-  // The engine is running now: the blank view has done its part.
-  if (warmer_ != nullptr) {
-    warmer_->deleteLater();
-    warmer_ = nullptr;
-    warm_ = true;
-  }
   const auto file = resolvePage(assetsFolder_, pagePath);
   std::error_code ec;
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {

@@ -37,11 +37,9 @@ class QtWebView final : public QObject, public WebView {
   ~QtWebView() override;
 
   void open(const std::string& pagePath) override;
-  // Starts the web engine (its processes and the view's component) with a
-  // hidden blank view, so the first page opens about as fast as later ones.
+  // Compiles the view's component ahead of the first page.
   void warmUp();
-  // The blank view has loaded (or a page has opened since).
-  bool warm() const { return warm_; }
+  bool warm() const;
   bool isOpen() const override { return view_ != nullptr; }
   void runScript(const std::string& code) override;
   void clearCache() override;
@@ -70,7 +68,6 @@ class QtWebView final : public QObject, public WebView {
  private Q_SLOTS:
   void onPageLoaded(bool ok, const QString& url);
   void onPageConsole(const QString& text);
-  void onWarmerProgress();
 
  private:
   struct Event {
@@ -87,9 +84,7 @@ class QtWebView final : public QObject, public WebView {
   Log& log_;
   QtWebBridge bridge_;
   QPointer<QQuickItem> view_;
-  QPointer<QQuickItem> warmer_;
   std::unique_ptr<QQmlComponent> pageTemplate_;
-  bool warm_ = false;
   QUrl page_;
   QString pageFolder_;
   QString contentOrigin_;
