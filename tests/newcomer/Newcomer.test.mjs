@@ -320,12 +320,23 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
   keys("Tab", "Return");
   await screen("ExamConduction");
 
-  let page = await DebuggedPage.open(port, "/Conduction/ExamConduction.html", kScreenLimitMs);
+  // The exam may open its page more than once (a page is made anew when the
+  // exam hands it its section): a page that goes away is found again.
+  let page;
+  let first;
   let reopened = 0;
-  t.after(() => page.close());
-  await page.waitFor(kQuestionShown);
-
-  const first = await page.evaluate(kReadPage);
+  t.after(() => page?.close());
+  for (;;) {
+    page = await DebuggedPage.open(port, "/Conduction/ExamConduction.html", kScreenLimitMs);
+    try {
+      await page.waitFor(kQuestionShown);
+      first = await page.evaluate(kReadPage);
+      break;
+    } catch (e) {
+      if (!/went away|context was destroyed/.test(e.message) || ++reopened > 5) throw e;
+      page.close();
+    }
+  }
   await page.capture(path.join(shots, "newcomer-01-FirstQuestion.png"));
   assert.ok(first.texts.join("").trim().length > 0, "the first item shows its text");
   for (const text of first.texts)
