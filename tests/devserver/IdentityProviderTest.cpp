@@ -281,7 +281,9 @@ TEST(IdentityProvider, AForgedOrStaleProofSignsNobodyIn) {
   const std::string client(Provider::kGoogleClientId);
   std::string badSignature = s.proofFor(2, "g-victim");
   badSignature[badSignature.size() - 5] ^= 1;
-  // The server's clock: the calendar at its start plus what the test advanced.
+  // The server's clock: the calendar at its start plus what the test advanced
+  // (read here, later than the start: "Expired" is an hour old, so the time
+  // the test itself takes cannot make it current).
   const std::int64_t base = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count() +
@@ -292,7 +294,7 @@ TEST(IdentityProvider, AForgedOrStaleProofSignsNobodyIn) {
       {"BadSignature", badSignature},
       {"AnotherUsers", s.proofFor(2, "g-attacker")},
       {"WrongAudience", signedToken(s, claims("another-app", "g-victim", base + 600))},
-      {"Expired", signedToken(s, claims(client, "g-victim", base - 1))},
+      {"Expired", signedToken(s, claims(client, "g-victim", base - 3600))},
       {"FacebookTokenForGoogle", s.proofFor(1, "g-victim")},
   };
   for (const auto& [name, proof] : forged) {
