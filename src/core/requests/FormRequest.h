@@ -8,9 +8,9 @@
 namespace zaviro::server {
 
 // A request of the form pattern: built first, then sent and watched by
-// WebRequests::WaitForRequest while the screen's own task waits on
-// WWWWRequestCompleated and reads the outcome from here. Shared by the two
-// tasks; the transfer is cancelled when the last of them lets it go.
+// WebRequests::WaitForRequest, after which the screen's own task reads the
+// outcome from here. Shared by the two tasks; the transfer is cancelled when
+// the last of them lets it go.
 class FormRequest {
  public:
   explicit FormRequest(platform::HttpRequestSpec spec) : spec_(std::move(spec)) {}

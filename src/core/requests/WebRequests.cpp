@@ -169,9 +169,9 @@ core::Task<> WebRequests::waitForRequestTask(WebRequests self, std::shared_ptr<F
 
 core::Task<> WebRequests::formTask(WebRequests self, std::shared_ptr<FormRequest> data,
                                    Screen screen) {
+  // WaitForRequest raises WWWWRequestCompleated as it ends, and nothing runs
+  // between its end and this task's going on: there is nothing more to wait for.
   co_await self.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
-  core::GlobalData* global = self.global_;
-  co_await core::waitUntil([global] { return global->WWWWRequestCompleated; });
 }
 
 void WebRequests::transportError(const Screen& screen) const {

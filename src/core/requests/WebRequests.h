@@ -11,7 +11,7 @@
 //  - form: a FormRequest of the request built by get or post (or by
 //    GetRequestToProcess from a request kind) + WaitForRequest, which shows
 //    the loader, follows progress every frame and raises
-//    WWWWRequestCompleated, which the screen's task waits on.
+//    WWWWRequestCompleated as it ends.
 //
 // Plus what every request screen shares: judging an answer (one rule for
 // HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
@@ -169,7 +169,7 @@ class WebRequests {
   static core::Task<> waitForRequestTask(WebRequests self, std::shared_ptr<FormRequest> data,
                                          platform::Element* AsyncLoader,
                                          platform::Element* SceneLoadingBar);
-  // Sends and waits as the form pattern does, until WWWWRequestCompleated.
+  // Sends and waits as the form pattern does (WaitForRequest).
   static core::Task<> formTask(WebRequests self, std::shared_ptr<FormRequest> data, Screen screen);
   void transportError(const Screen& screen) const;
 
