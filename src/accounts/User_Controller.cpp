@@ -581,7 +581,8 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
                     GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
     co_return;
   }
-  auto answer = web.readAnswer<wire::RegistrationResponse>(data->text(), screen);
+  auto answer =
+      web.readAnswer<wire::RegistrationResponse>(server::WebRequests::answerOf(*data), screen);
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success: {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/HttpClient.h"
 
@@ -28,6 +29,9 @@ class FormRequest {
     return request_ != nullptr ? request_->error() : std::string();
   }
   long statusCode() const { return request_ != nullptr ? request_->statusCode() : 0; }
+  std::string header(std::string_view name) const {
+    return request_ != nullptr ? request_->header(name) : std::string();
+  }
   // Ends a request that has waited too long: the transfer is cancelled and
   // the request counts as failed with `reason`.
   void giveUp(std::string reason);

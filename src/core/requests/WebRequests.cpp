@@ -24,7 +24,8 @@ void setSlider(platform::Element* slider, double value) {
 
 WebRequests::WebRequests(core::Context& context)
     : WebRequests(context.global, context.platform.http, context.platform.log,
-                  context.platform.shaper, context.platform.device) {}
+                  context.platform.shaper, context.platform.device, &context.platform.credentials) {
+}
 
 WebRequests::Screen WebRequests::screenOf(core::Context& ctx) {
   Screen screen;
@@ -114,6 +115,7 @@ core::Task<WebRequests::Answer> WebRequests::pollTask(WebRequests self,
   answer.text = inFlight->text();
   answer.error = inFlight->error();
   answer.statusCode = inFlight->statusCode();
+  answer.sessionToken = inFlight->header(SignedHttpClient::kTokenHeader);
   co_return answer;  // the request goes with this frame: a late answer is dropped
 }
 
@@ -122,7 +124,13 @@ core::Task<WebRequests::Answer> WebRequests::awaitTask(WebRequests self,
   std::unique_ptr<platform::HttpRequest> request = self.http_->send(spec);
   platform::HttpRequest* inFlight = request.get();
   co_await core::waitUntil([inFlight] { return inFlight->isDone(); });
-  co_return Answer{inFlight->text(), inFlight->error(), inFlight->statusCode(), false};
+  co_return Answer{inFlight->text(), inFlight->error(), inFlight->statusCode(), false,
+                   inFlight->header(SignedHttpClient::kTokenHeader)};
+}
+
+WebRequests::Answer WebRequests::answerOf(const FormRequest& data) {
+  return Answer{data.text(), data.error(), data.statusCode(), false,
+                data.header(SignedHttpClient::kTokenHeader)};
 }
 
 std::shared_ptr<FormRequest> WebRequests::GetRequestToProcess(const std::string& ServerURLToProcess,

@@ -25,8 +25,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "api/HttpStatusRule.h"
+#include "api/SignedHttpClient.h"
 #include "core/Task.h"
 #include "core/requests/FormRequest.h"
 #include "platform/HttpClient.h"
@@ -38,6 +40,7 @@ struct Context;
 }  // namespace zaviro::core
 
 namespace zaviro::platform {
+class CredentialStore;
 class Device;
 class Element;
 class Log;
@@ -68,12 +71,20 @@ class WebRequests {
     std::string text;
     std::string error;  // transport error or "HTTP <status>"; empty otherwise
     long statusCode = 0;
-    bool timedOut = false;  // polled only: the wait limit was reached first
+    bool timedOut = false;     // polled only: the wait limit was reached first
+    std::string sessionToken;  // a sign-in's "X-Session-Token"; never shown or logged
   };
 
+  // Without `credentials` the session token of a sign-in's answer is not kept.
   WebRequests(core::GlobalData& global, platform::HttpClient& http, platform::Log& log,
-              platform::TextShaper& shaper, platform::Device& device)
-      : global_(&global), http_(&http), log_(&log), shaper_(&shaper), device_(&device) {}
+              platform::TextShaper& shaper, platform::Device& device,
+              platform::CredentialStore* credentials = nullptr)
+      : global_(&global),
+        http_(&http),
+        log_(&log),
+        shaper_(&shaper),
+        device_(&device),
+        credentials_(credentials) {}
   explicit WebRequests(core::Context& context);
 
   // A GET to `url`; a POST of the UTF-8 JSON text with "Content-Type" set to
@@ -131,18 +142,22 @@ class WebRequests {
   }
 
   // --- Shared by request screens ---------------------------------------------
+  // What a form request that has ended brought back.
+  static Answer answerOf(const FormRequest& data);
   // Reads an answer body as T. An empty (after trimming white space) or
   // unreadable body shows the not-available message and gives nullopt.
   template <typename T>
   std::optional<T> readAnswer(std::string_view body, const Screen& screen) const {
-    return readAnswer<T>(Answer{std::string(body), "", 0, false}, screen);
+    return readAnswer<T>(Answer{std::string(body), "", 0, false, {}}, screen);
   }
   // The same for a whole answer of the polled pattern: a transport error
   // without a readable record shows the same message (HttpStatusRule.h).
+  // A sign-in's or registration's session is kept as for every pattern.
   template <typename T>
   std::optional<T> readAnswer(const Answer& answer, const Screen& screen) const {
     JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
     if (judged.outcome != AnswerOutcome::Record) answerUnreadable(screen);
+    keepSession(judged.record, answer.sessionToken);
     return std::move(judged.record);
   }
   // Shows the message of a reason code under Alert_Dialog_Heading; false when
@@ -186,6 +201,7 @@ class WebRequests {
     Answer answer = co_await awaitTask(self, std::move(spec));
     JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
     if (judged.outcome != AnswerOutcome::Record) self.answerUnreadableLog();
+    self.keepSession(judged.record, answer.sessionToken);
     co_return std::move(judged.record);
   }
 
@@ -194,7 +210,8 @@ class WebRequests {
                                                  Screen screen) {
     auto data = std::make_shared<FormRequest>(std::move(spec));
     co_await formTask(self, data, screen);
-    JudgedAnswer<T> judged = judgeAnswer<T>(data->text(), data->error());
+    const Answer answer = answerOf(*data);
+    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
     switch (judged.outcome) {
       case AnswerOutcome::Record:
         break;
@@ -205,7 +222,20 @@ class WebRequests {
         self.answerUnreadable(screen);
         break;
     }
+    self.keepSession(judged.record, answer.sessionToken);
     co_return std::move(judged.record);
+  }
+
+  // The session a sign-in or a registration opens is handed to the signing
+  // here, from the record just read: its body is read once.
+  template <typename T>
+  void keepSession(const std::optional<T>& record, const std::string& token) const {
+    if constexpr (std::is_same_v<T, wire::AuthenticationResponse> ||
+                  std::is_same_v<T, wire::RegistrationResponse>) {
+      if (record && credentials_ != nullptr && !token.empty())
+        server::SignedHttpClient::keepSession(
+            *credentials_, server::SignedHttpClient::sessionProfile(*record), token);
+    }
   }
 
   void answerUnreadableLog() const;
@@ -215,6 +245,7 @@ class WebRequests {
   platform::Log* log_;
   platform::TextShaper* shaper_;
   platform::Device* device_;
+  platform::CredentialStore* credentials_;
 };
 
 }  // namespace zaviro::server
