@@ -72,7 +72,7 @@ void PasswordChangeController::CreateNewPasswordAfterForgotPassword() {
     if (newPassword.empty()) return showAlert(GlobalData::EnterNewPassword);
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(), "",
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(), "",
                                   newPassword, false));
   } catch (const std::exception& e) {
     log().line(std::string("CreateNewPasswordAfterForgotPassword: ") + e.what());
@@ -89,7 +89,7 @@ void PasswordChangeController::ChangePassword() {
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
     if (newPassword == oldPassword) return showAlert(GlobalData::NewOldPasswordShouldDiff);
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(),
                                   oldPassword, newPassword, true));
   } catch (const std::exception& e) {
     log().line(std::string("ChangePassword: ") + e.what());

@@ -182,7 +182,7 @@ void User_Controller::AuthenticateUser() {
     }
     if (InternetAvailable()) {
       spawn(ProcessLoginRequest(
-          server::WebRequests::get(server::Endpoints(g.serverAddress()).signIn(email, password))));
+          server::WebRequests::get(api::Endpoints(g.serverAddress()).signIn(email, password))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("AuthenticateUser: ") + e.what());
@@ -491,7 +491,7 @@ void User_Controller::ProcessSocialUser(std::int32_t SocialType) {
   }
   if (InternetAvailable()) {
     spawn(ProcessSocialLoginAuthenticationRequest(
-        server::Endpoints(g.serverAddress())
+        api::Endpoints(g.serverAddress())
             .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
   }
 }
@@ -574,7 +574,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
   server::WebRequests web(ctx);
   auto screen = requestScreen();
   auto data = std::make_shared<server::FormRequest>(
-      socialRequest(server::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
+      socialRequest(api::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
   co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   if (!data->error().empty()) {
     web.showMessage(screen, GlobalData::Error_Dialog_Heading,
@@ -597,7 +597,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
       db::DatabaseManager(ctx.platform, g).UpdateSocialDataAndPasswordByEmail(update);
       if (InternetAvailable()) {
         co_await ProcessLiveSocialLoginAuthenticationAfterREgistration(
-            server::Endpoints(g.serverAddress())
+            api::Endpoints(g.serverAddress())
                 .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
       }
       break;
@@ -802,7 +802,7 @@ void User_Controller::SubmitUserDetail() {
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
   spawn(ProcessUserSubmitRequest(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
+      api::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
 }
 
 core::Task<> User_Controller::ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess) {
@@ -913,7 +913,7 @@ void User_Controller::VerifyUser() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessVerification(server::Endpoints(global().serverAddress()).verifyEmail(code)));
+      spawn(ProcessVerification(api::Endpoints(global().serverAddress()).verifyEmail(code)));
   } catch (const std::exception& e) {
     platform::setVisible(find("AsyncLoader"), false);
     log().line(std::string("VerifyUser: ") + e.what());
@@ -965,7 +965,7 @@ void User_Controller::UpdateStudentEmail() {
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
       spawn(ProcessValidEmailVerificationRequest(server::WebRequests::post(
-          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
+          api::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("UpdateStudentEmail: ") + e.what());
@@ -1013,7 +1013,7 @@ void User_Controller::RecoverForgotPassword() {
     }
     if (InternetAvailable())
       spawn(ProcessForgotPasswordRequest(
-          server::Endpoints(global().serverAddress()).forgotPassword(email)));
+          api::Endpoints(global().serverAddress()).forgotPassword(email)));
   } catch (const std::exception& e) {
     log().line(std::string("RecoverForgotPassword: ") + e.what());
   }
@@ -1059,7 +1059,7 @@ void User_Controller::ForgtPasswordAccessCode() {
     }
     if (InternetAvailable())
       spawn(ProcessForgtPasswordAccessCode(
-          server::Endpoints(global().serverAddress()).verifyAccessCode(code)));
+          api::Endpoints(global().serverAddress()).verifyAccessCode(code)));
   } catch (const std::exception& e) {
     log().line(std::string("ForgtPasswordAccessCode: ") + e.what());
     showWithHeading(e.what(), GlobalData::Error_Dialog_Heading);
@@ -1134,7 +1134,7 @@ void User_Controller::FPChangePassword() {
       platform::setVisible(confirmError, true);
     }
     if (failed) return;
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(),
                                   newPassword));
   } catch (const std::exception& e) {
     log().line(std::string("FPChangePassword: ") + e.what());

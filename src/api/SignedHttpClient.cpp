@@ -8,7 +8,7 @@
 #include "wire/JsonMapper.h"
 #include "wire/PercentEncoding.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 namespace {
 
@@ -322,4 +322,4 @@ std::size_t SignedHttpClient::inFlight() const {
   return inner_.inFlight() + waiting;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

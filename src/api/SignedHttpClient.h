@@ -15,7 +15,7 @@
 #include "platform/SocialSignIn.h"
 #include "wire/AccountRecords.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 // The one layer every request to the web API passes, below the request
 // patterns: it signs requests and keeps the session.
@@ -129,4 +129,4 @@ class SignedHttpClient final : public platform::HttpClient {
   std::weak_ptr<SocialRenewal> socialUnderWay_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -241,7 +241,7 @@ core::Task<bool> ExamConduction::postReport(Report report) {
   if (report.itemId != 0) ++inFlight_[report.itemId];
   server::WebRequests web(ctx);
   auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).examAssessmentItem(), wire::toJson(body)));
+      api::Endpoints(global().serverAddress()).examAssessmentItem(), wire::toJson(body)));
   if (report.itemId != 0 && --inFlight_[report.itemId] <= 0) inFlight_.erase(report.itemId);
   const bool acknowledged =
       answer.error.empty() && answer.statusCode == 200 &&
@@ -686,7 +686,7 @@ core::Task<> ExamConduction::UpdateExamAttemptTimeCall(std::int32_t minutes, std
   body.ConsumedTimeSecondPart = seconds;
   server::WebRequests web(ctx);
   auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).updateExamAttemptTime(), wire::toJson(body)));
+      api::Endpoints(global().serverAddress()).updateExamAttemptTime(), wire::toJson(body)));
   std::optional<wire::ExamAttemptTimeResponse> time;
   if (answer.error.empty() && answer.statusCode == 200)
     time = wire::fromJson<wire::ExamAttemptTimeResponse>(answer.text);
@@ -818,7 +818,7 @@ core::Task<ExamConduction::FinishOutcome> ExamConduction::EndRoundPostCall() {
   body.UserProfileId = userProfileId();
   server::WebRequests web(ctx);
   auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).finishExam(), wire::toJson(body)));
+      api::Endpoints(global().serverAddress()).finishExam(), wire::toJson(body)));
   std::optional<wire::ServerResponse> response;
   if (answer.error.empty()) response = wire::fromJson<wire::ServerResponse>(answer.text);
   if (!response) {

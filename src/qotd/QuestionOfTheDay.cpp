@@ -108,8 +108,7 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   const wire::UserLoginInfo* login = global().signedInLogin();
   if (login == nullptr) co_return;
   server::WebRequests requests(ctx);
-  std::string url =
-      server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId);
+  std::string url = api::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId);
   auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
       server::WebRequests::get(std::move(url)));
   if (!answer) {
@@ -136,7 +135,7 @@ core::Task<> QuestionOfTheDay::fetchVerdict(std::int64_t reply) {
   server::WebRequests requests(ctx);
   auto answer =
       co_await requests.awaited<wire::ExamAssessmentItemResponse>(server::WebRequests::get(
-          server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId)));
+          api::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId)));
   // Only the server's record of this same reply can say whether it was right.
   if (!answer || answer->Status != Status::Success || answer->ReplyId != reply) co_return;
   const std::int64_t right = rightOptionOf(*answer);
@@ -162,9 +161,9 @@ core::Task<> QuestionOfTheDay::submitReply() {
 
   submitting_ = true;
   server::WebRequests requests(ctx);
-  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
-      server::WebRequests::post(server::Endpoints(global().serverAddress()).saveQuestionOfTheDay(),
-                                wire::toJson(request)));
+  auto answer =
+      co_await requests.awaited<wire::ExamAssessmentItemResponse>(server::WebRequests::post(
+          api::Endpoints(global().serverAddress()).saveQuestionOfTheDay(), wire::toJson(request)));
   submitting_ = false;
   if (!answer || answer->Status != Status::Success || !currentQuestion_) co_return;
 

@@ -46,8 +46,8 @@ core::Task<> Recomendation_Controller::requestRecommendations() {
   auto screen = RecommendationScreen::requestScreen(ctx);
   const auto& g = global();
   auto answer = co_await requests.polled<wire::RecommendationResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).recommendations(),
-                                server::Endpoints::recommendationJson(
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).recommendations(),
+                                api::Endpoints::recommendationJson(
                                     g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
       screen);
   ctx.platform.webView.clearCache();

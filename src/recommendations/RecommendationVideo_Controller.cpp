@@ -54,7 +54,7 @@ std::string RecommendationVideo_Controller::fileName(const std::string& contentP
 
 std::string RecommendationVideo_Controller::videoUrl(const core::GlobalData& global,
                                                      const std::string& contentPath) {
-  return global.VideoServerPath + server::Endpoints::encodeComponent(fileName(contentPath)) +
+  return global.VideoServerPath + api::Endpoints::encodeComponent(fileName(contentPath)) +
          "?accesscode=" + global.ContentAccessCode;
 }
 
@@ -64,7 +64,7 @@ std::string RecommendationVideo_Controller::captionsUrl(const core::GlobalData& 
   if (file.empty()) return {};
   std::size_t dot = file.rfind('.');
   file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".vtt";
-  return global.VideoServerPath + server::Endpoints::encodeComponent(file) +
+  return global.VideoServerPath + api::Endpoints::encodeComponent(file) +
          "?accesscode=" + global.ContentAccessCode;
 }
 

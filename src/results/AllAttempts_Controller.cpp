@@ -63,9 +63,9 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
 
   server::WebRequests web(ctx);
   server::WebRequests::Answer answer = co_await web.polledAnswer(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).allAttempts(),
-                                server::Endpoints::allAttemptsJson(g.RelationGameLevelandStageId,
-                                                                   g.CatExamModuleId, profileId)),
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).allAttempts(),
+                                api::Endpoints::allAttemptsJson(g.RelationGameLevelandStageId,
+                                                                g.CatExamModuleId, profileId)),
       screen);
   bool readable = core::trim(answer.text).empty();  // a blank answer still checks the arrows
   try {
@@ -73,7 +73,7 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
     // attempts are read into records: the frame loop is never held by it.
     std::optional<wire::AllExamAttemptsResponse> response;
     std::size_t dropped = 0;  // earlier attempts left out of the records
-    const std::string_view body = server::trimAnswerBody(answer.text);
+    const std::string_view body = api::trimAnswerBody(answer.text);
     if (body.size() > ParseSlice) {
       // One arena for the whole parsed answer: it goes in one piece.
       boost::json::monotonic_resource arena;

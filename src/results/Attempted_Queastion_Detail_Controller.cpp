@@ -86,9 +86,9 @@ core::Task<> Attempted_Queastion_Detail_Controller::GetAttemptedQueastionDetail(
   }
   server::WebRequests web(ctx);
   server::WebRequests::Answer answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(g.serverAddress()).questionDetail(),
-      server::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
-                                            g.CatExamModuleId)));
+      api::Endpoints(g.serverAddress()).questionDetail(),
+      api::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
+                                         g.CatExamModuleId)));
   try {
     const auto unavailable = [&] {
       view.runScript(

@@ -120,9 +120,8 @@ core::Task<> ExamResult_Controller::ProcessExamResultRequest() {
 
   server::WebRequests web(ctx);
   std::optional<wire::ExamResultResponse> response = co_await web.polled<wire::ExamResultResponse>(
-      server::WebRequests::post(
-          server::Endpoints(g.serverAddress()).examResult(),
-          server::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).examResult(),
+                                api::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
       screen);
   try {
     if (response && response->Status == Status::Success) {
@@ -202,10 +201,10 @@ core::Task<> ExamResult_Controller::FetchPreviousAttempt(std::int64_t attemptId,
   const wire::UserLoginInfo* login = g.signedInLogin();
   if (login == nullptr) co_return;
   server::WebRequests web(ctx);
-  server::Endpoints endpoints(g.serverAddress());
+  api::Endpoints endpoints(g.serverAddress());
   auto history = co_await web.awaited<wire::AllExamAttemptsResponse>(server::WebRequests::post(
       endpoints.allAttempts(),
-      server::Endpoints::allAttemptsJson(levelId, g.CatExamModuleId, login->UserProfileId)));
+      api::Endpoints::allAttemptsJson(levelId, g.CatExamModuleId, login->UserProfileId)));
   if (!history || history->Status != Status::Success || !history->AttemptList) co_return;
   std::int64_t previous = 0;
   for (const auto& attempt : *history->AttemptList) {
@@ -218,7 +217,7 @@ core::Task<> ExamResult_Controller::FetchPreviousAttempt(std::int64_t attemptId,
     co_return;
   }
   auto earlier = co_await web.awaited<wire::ExamResultResponse>(server::WebRequests::post(
-      endpoints.examResult(), server::Endpoints::examResultJson(previous, g.CatExamModuleId)));
+      endpoints.examResult(), api::Endpoints::examResultJson(previous, g.CatExamModuleId)));
   if (!earlier || earlier->Status != Status::Success) co_return;
   g.PreviousAttemptResult = std::move(earlier);
   g.PreviousAttemptResultFor = attemptId;

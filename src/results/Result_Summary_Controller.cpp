@@ -48,8 +48,8 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
 
   server::WebRequests web(ctx);
   auto response = co_await web.polled<wire::ExamResultResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).resultSummary(),
-                                server::Endpoints::resultSummaryJson(
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).resultSummary(),
+                                api::Endpoints::resultSummaryJson(
                                     g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
       screen);
   try {

@@ -240,7 +240,7 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
   request.UserProfileId = profileId();
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).unlockLevel(),
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).unlockLevel(),
                                 wire::toJson(request)),
       requestScreen());
   platform::setVisible(find("AsyncLoader"), false);

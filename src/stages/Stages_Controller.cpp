@@ -236,7 +236,7 @@ void Stages_Controller::Navigate_To_Qudrat_Stages() {
     GlobalData& g = global();
     db::DatabaseManager dm(ctx.platform, g);
     dm.UpdateUserPreferredModule(Enumerations::CatModules::QUDRAT, profileId());
-    spawn(UpdateSelectedModule(server::Endpoints(g.serverAddress()).updateExamModule(),
+    spawn(UpdateSelectedModule(api::Endpoints(g.serverAddress()).updateExamModule(),
                                Enumerations::CatModules::QUDRAT));
   } catch (const std::exception& e) {
     showFailure("Navigate_To_Qudrat_Stages", e);
@@ -456,10 +456,10 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
   if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
 
   const std::string body =
-      server::Endpoints::startEndStageJson(login->UserProfileId, id, login->CatExamModuleId);
+      api::Endpoints::startEndStageJson(login->UserProfileId, id, login->CatExamModuleId);
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).startEndStage(), body),
+      server::WebRequests::post(api::Endpoints(g.serverAddress()).startEndStage(), body),
       requestScreen());
   ctx.platform.webView.clearCache();
   ctx.platform.webView.close();

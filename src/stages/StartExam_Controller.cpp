@@ -123,7 +123,7 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
   server::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
       server::WebRequests::get(
-          server::Endpoints(g.serverAddress())
+          api::Endpoints(g.serverAddress())
               .startExam(g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
       requestScreen());
   if (!answer || !g.UnlockLevelResponse) co_return;

@@ -118,8 +118,8 @@ class PostgresCluster : public ::testing::Test {
   static bool answersAgain(const ServerProcess& s) {
     httplib::Client c("127.0.0.1", s.port());
     c.set_keep_alive(true);
-    const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                               "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+    const std::string signIn = "/user/?u=" + api::Endpoints::encodeComponent(kDemoEmail) +
+                               "&p=" + api::Endpoints::encodeComponent(kDemoPassword);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       auto r = c.Get(signIn);
@@ -324,8 +324,8 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   for (const auto& s : servers) {
     httplib::Client c("127.0.0.1", s->port());
     c.set_read_timeout(30, 0);  // a safety net: a hang fails here
-    auto refused = c.Get("/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                         "&p=" + server::Endpoints::encodeComponent(kDemoPassword));
+    auto refused = c.Get("/user/?u=" + api::Endpoints::encodeComponent(kDemoEmail) +
+                         "&p=" + api::Endpoints::encodeComponent(kDemoPassword));
     ASSERT_TRUE(refused) << "no answer";
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->body, R"({"Status":0,"Reason":3})");
@@ -406,8 +406,8 @@ TEST_F(PostgresCluster, APoolUsedUpAnswers503ThenServiceReturns) {
     EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql;
     return value;
   };
-  const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                             "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+  const std::string signIn = "/user/?u=" + api::Endpoints::encodeComponent(kDemoEmail) +
+                             "&p=" + api::Endpoints::encodeComponent(kDemoPassword);
   auto get = [&] {
     httplib::Client c("127.0.0.1", servers[0]->port());
     c.set_read_timeout(30, 0);

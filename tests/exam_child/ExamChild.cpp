@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
   platform::MemoryCredentialStore credentials;
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless(platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
                                       credentials, http);
   core::Application app(headless.platform(), scheduler, global);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   std::ifstream sessionFile(argv[7]);
   std::string session;
   std::getline(sessionFile, session);
-  credentials.set(server::SignedHttpClient::tokenKey(user), session);
+  credentials.set(api::SignedHttpClient::tokenKey(user), session);
 
   // What the start screen leaves for a resumed attempt: the stored questions
   // with the answers kept on this device, and the level's stored state.

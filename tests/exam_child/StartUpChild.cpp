@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
   platform::MemoryCredentialStore credentials;
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless(platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
                                       credentials, http);
   core::Application app(headless.platform(), scheduler, global);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::ifstream sessionFile(argv[3]);
   std::string session;
   std::getline(sessionFile, session);
-  credentials.set(server::SignedHttpClient::tokenKey(user), session);
+  credentials.set(api::SignedHttpClient::tokenKey(user), session);
 
   // The loading screen signs the student in from the database and runs the
   // start-up synchronisation before the stage map opens.

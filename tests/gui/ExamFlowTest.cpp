@@ -39,7 +39,7 @@ class ExamFlow : public ::testing::Test {
     global.LoggedInUserDetail =
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
-    credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
+    credentials.set(api::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
     global.localizedKeyValues = shippedLabels();
     desktop.screens().setListener(&client);
     game::registerGameScreens(client.registry());
@@ -105,7 +105,7 @@ class ExamFlow : public ::testing::Test {
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::FileCredentialStore credentials{data.path(), log};
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

@@ -155,7 +155,7 @@ class ResultsFlow : public ::testing::Test {
   platform::CurlHttpClient curl;
   // The program's signing layer: the user was signed in behind its back, so
   // its first request is refused and it signs in again by itself.
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

@@ -115,7 +115,7 @@ core::Task<WebRequests::Answer> WebRequests::pollTask(WebRequests self,
   answer.text = inFlight->text();
   answer.error = inFlight->error();
   answer.statusCode = inFlight->statusCode();
-  answer.sessionToken = inFlight->header(SignedHttpClient::kTokenHeader);
+  answer.sessionToken = inFlight->header(api::SignedHttpClient::kTokenHeader);
   co_return answer;  // the request goes with this frame: a late answer is dropped
 }
 
@@ -125,12 +125,12 @@ core::Task<WebRequests::Answer> WebRequests::awaitTask(WebRequests self,
   platform::HttpRequest* inFlight = request.get();
   co_await core::waitUntil([inFlight] { return inFlight->isDone(); });
   co_return Answer{inFlight->text(), inFlight->error(), inFlight->statusCode(), false,
-                   inFlight->header(SignedHttpClient::kTokenHeader)};
+                   inFlight->header(api::SignedHttpClient::kTokenHeader)};
 }
 
 WebRequests::Answer WebRequests::answerOf(const FormRequest& data) {
   return Answer{data.text(), data.error(), data.statusCode(), false,
-                data.header(SignedHttpClient::kTokenHeader)};
+                data.header(api::SignedHttpClient::kTokenHeader)};
 }
 
 std::shared_ptr<FormRequest> WebRequests::GetRequestToProcess(const std::string& ServerURLToProcess,

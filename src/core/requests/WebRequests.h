@@ -155,8 +155,8 @@ class WebRequests {
   // A sign-in's or registration's session is kept as for every pattern.
   template <typename T>
   std::optional<T> readAnswer(const Answer& answer, const Screen& screen) const {
-    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
-    if (judged.outcome != AnswerOutcome::Record) answerUnreadable(screen);
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != api::AnswerOutcome::Record) answerUnreadable(screen);
     keepSession(judged.record, answer.sessionToken);
     return std::move(judged.record);
   }
@@ -199,8 +199,8 @@ class WebRequests {
   static core::Task<std::optional<T>> awaitedRecord(WebRequests self,
                                                     platform::HttpRequestSpec spec) {
     Answer answer = co_await awaitTask(self, std::move(spec));
-    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
-    if (judged.outcome != AnswerOutcome::Record) self.answerUnreadableLog();
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != api::AnswerOutcome::Record) self.answerUnreadableLog();
     self.keepSession(judged.record, answer.sessionToken);
     co_return std::move(judged.record);
   }
@@ -211,14 +211,14 @@ class WebRequests {
     auto data = std::make_shared<FormRequest>(std::move(spec));
     co_await formTask(self, data, screen);
     const Answer answer = answerOf(*data);
-    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
     switch (judged.outcome) {
-      case AnswerOutcome::Record:
+      case api::AnswerOutcome::Record:
         break;
-      case AnswerOutcome::TransportError:
+      case api::AnswerOutcome::TransportError:
         self.transportError(screen);
         break;
-      case AnswerOutcome::Unreadable:
+      case api::AnswerOutcome::Unreadable:
         self.answerUnreadable(screen);
         break;
     }
@@ -233,8 +233,8 @@ class WebRequests {
     if constexpr (std::is_same_v<T, wire::AuthenticationResponse> ||
                   std::is_same_v<T, wire::RegistrationResponse>) {
       if (record && credentials_ != nullptr && !token.empty())
-        server::SignedHttpClient::keepSession(
-            *credentials_, server::SignedHttpClient::sessionProfile(*record), token);
+        api::SignedHttpClient::keepSession(*credentials_,
+                                           api::SignedHttpClient::sessionProfile(*record), token);
     }
   }
 

@@ -449,7 +449,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
 
   global.WWWWRequestCompleated = true;  // left over from an earlier request
   auto data = WebRequests::GetRequestToProcess(
-      Endpoints(global.serverAddress()).signIn("a@b.sa", "S3cret!pass"), "", RequestTypes::GET);
+      api::Endpoints(global.serverAddress()).signIn("a@b.sa", "S3cret!pass"), "",
+      RequestTypes::GET);
   ASSERT_NE(data, nullptr);
   spawn(web.WaitForRequest(data, &loader, &bar));
   EXPECT_TRUE(loader.visible());
@@ -472,8 +473,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
 
 TEST_F(WebRequestsTest, Form_RefusedConnection_ShowsNotAvailableUnderTheErrorHeadingAndLogs) {
   global.WebApiServerURL = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(1);
 
   EXPECT_TRUE(handled.empty());
@@ -506,8 +507,8 @@ TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
   reply.delivery = GetParam().delivery;
   reply.sendFirst = GetParam().sendFirst;
   stub.on("GET", "/user/", reply);
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
 
   impatient.advance(44.9);
@@ -537,8 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
   stub.on("GET", "/user/", {200, R"({"Status":1,"Reason":6})"});
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(0.5);
   ASSERT_EQ(handled.size(), 1u);
   EXPECT_EQ(handled[0].reason, Reason::InvalidEmailAddress);
@@ -547,8 +548,8 @@ TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
 
 TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
   stub.on("GET", "/user/", {200, "<html><body>Gateway</body></html>", "text/html"});
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(0.5);
   EXPECT_TRUE(handled.empty());
   ASSERT_EQ(shown.size(), 1u);
