@@ -46,8 +46,8 @@ db::DatabaseManager& PasswordChangeController::database() {
   return *dm_;
 }
 
-server::WebRequests::Screen PasswordChangeController::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen PasswordChangeController::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 void PasswordChangeController::DisplayMessage(const std::string& MessageDetail,
@@ -106,9 +106,9 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
   request.CheckOldPassword = CheckOldPassword;
   request.NewPassword = NewPassword;
   request.OldPassword = OldPassword;
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
+      core::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
       requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
@@ -136,8 +136,8 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
     }
     default:
       if (const std::string* message =
-              server::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
-                                              {{Reason::Error, &GlobalData::PasswordNotChanged}}))
+              core::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
+                                            {{Reason::Error, &GlobalData::PasswordNotChanged}}))
         showAlert(*message);
       break;
   }

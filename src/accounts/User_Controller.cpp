@@ -115,8 +115,8 @@ void User_Controller::prepareSocialSignIn() {
   if (ctx.platform.google.hasDefaultInstance()) ctx.platform.google.signOut();
 }
 
-server::WebRequests::Screen User_Controller::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen User_Controller::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 void User_Controller::DisplayMessage(const std::string& MessageDetail,
@@ -129,7 +129,7 @@ void User_Controller::showAlert(const std::string& text) {
 }
 
 bool User_Controller::InternetAvailable() {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+  return core::WebRequests(ctx).InternetAvailable(requestScreen());
 }
 
 bool User_Controller::fillLoginChecked() {
@@ -182,7 +182,7 @@ void User_Controller::AuthenticateUser() {
     }
     if (InternetAvailable()) {
       spawn(ProcessLoginRequest(
-          server::WebRequests::get(api::Endpoints(g.serverAddress()).signIn(email, password))));
+          core::WebRequests::get(api::Endpoints(g.serverAddress()).signIn(email, password))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("AuthenticateUser: ") + e.what());
@@ -191,7 +191,7 @@ void User_Controller::AuthenticateUser() {
 }
 
 core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::AuthenticationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // the request failed or was unreadable: already told
@@ -231,9 +231,8 @@ core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec Requ
 }
 
 void User_Controller::ProcessSyncDataVerification(std::int64_t userProfileId) {
-  server::SyncDataVerification::start(ctx, userProfileId,
-                                      server::SyncDataVerification::Variant::SignIn,
-                                      [this] { DecideNavigationBasedOnModuleSelection(); });
+  core::SyncDataVerification::start(ctx, userProfileId, core::SyncDataVerification::Variant::SignIn,
+                                    [this] { DecideNavigationBasedOnModuleSelection(); });
 }
 
 void User_Controller::DecideNavigationBasedOnModuleSelection() {
@@ -437,8 +436,8 @@ std::string User_Controller::socialProof() const {
 
 platform::HttpRequestSpec User_Controller::socialRequest(std::string url, std::string json) const {
   platform::HttpRequestSpec spec = json.empty()
-                                       ? server::WebRequests::get(std::move(url))
-                                       : server::WebRequests::post(std::move(url), std::move(json));
+                                       ? core::WebRequests::get(std::move(url))
+                                       : core::WebRequests::post(std::move(url), std::move(json));
   if (const std::string proof = socialProof(); !proof.empty())
     spec.headers.emplace_back("X-Provider-Token", proof);
   return spec;
@@ -513,7 +512,7 @@ void User_Controller::acceptSocialAccount(const wire::AuthenticationResponse& an
 
 core::Task<> User_Controller::ProcessSocialLoginAuthenticationRequest(
     std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
       socialRequest(std::move(ServerURLToProcess)), screen);
@@ -571,9 +570,9 @@ core::Task<> User_Controller::ProcessSocialLoginAuthenticationRequest(
 // social part of what follows its answer.
 core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest request) {
   GlobalData& g = global();
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
-  auto data = std::make_shared<server::FormRequest>(
+  auto data = std::make_shared<core::FormRequest>(
       socialRequest(api::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
   co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   if (!data->error().empty()) {
@@ -582,7 +581,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
     co_return;
   }
   auto answer =
-      web.readAnswer<wire::RegistrationResponse>(server::WebRequests::answerOf(*data), screen);
+      web.readAnswer<wire::RegistrationResponse>(core::WebRequests::answerOf(*data), screen);
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success: {
@@ -610,7 +609,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
 
 core::Task<> User_Controller::ProcessLiveSocialLoginAuthenticationAfterREgistration(
     std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
       socialRequest(std::move(ServerURLToProcess)), screen);
@@ -801,12 +800,12 @@ void User_Controller::SubmitUserDetail() {
 
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
-  spawn(ProcessUserSubmitRequest(server::WebRequests::post(
+  spawn(ProcessUserSubmitRequest(core::WebRequests::post(
       api::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
 }
 
 core::Task<> User_Controller::ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // already told
@@ -921,9 +920,9 @@ void User_Controller::VerifyUser() {
 }
 
 core::Task<> User_Controller::ProcessVerification(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::VerificationResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:
@@ -964,7 +963,7 @@ void User_Controller::UpdateStudentEmail() {
     request.SocialType = Enumerations::SocialType::None;
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
-      spawn(ProcessValidEmailVerificationRequest(server::WebRequests::post(
+      spawn(ProcessValidEmailVerificationRequest(core::WebRequests::post(
           api::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
     }
   } catch (const std::exception& e) {
@@ -975,7 +974,7 @@ void User_Controller::UpdateStudentEmail() {
 
 core::Task<> User_Controller::ProcessValidEmailVerificationRequest(
     platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;
@@ -1020,9 +1019,9 @@ void User_Controller::RecoverForgotPassword() {
 }
 
 core::Task<> User_Controller::ProcessForgotPasswordRequest(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:
@@ -1067,9 +1066,9 @@ void User_Controller::ForgtPasswordAccessCode() {
 }
 
 core::Task<> User_Controller::ProcessForgtPasswordAccessCode(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success: {
@@ -1149,9 +1148,9 @@ core::Task<> User_Controller::ProcessFPChangePassword(std::string ServerURLToPro
   request.CheckOldPassword = false;
   request.NewPassword = NewPassword;
   request.OldPassword = NewPassword;
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
+      core::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
       requestScreen());
   if (!answer) co_return;
   auto showInline = [this](const std::string& text) {

@@ -70,8 +70,8 @@ std::string RecommendationVideo_Controller::captionsUrl(const core::GlobalData& 
 
 core::Task<> RecommendationVideo_Controller::loadCaptions(std::string url) {
   if (url.empty()) co_return;
-  server::WebRequests requests(ctx);
-  auto answer = co_await requests.awaitedAnswer(server::WebRequests::get(std::move(url)));
+  core::WebRequests requests(ctx);
+  auto answer = co_await requests.awaitedAnswer(core::WebRequests::get(std::move(url)));
   // No captions (none offered, refused, unreadable): the video plays without.
   if (!answer.error.empty()) co_return;
   captions_ = WebVttCaptions::parse(answer.text);

@@ -84,8 +84,8 @@ core::Task<> Attempted_Queastion_Detail_Controller::GetAttemptedQueastionDetail(
     view.runScript("showInternetDisConnectivity()");
     co_return;
   }
-  server::WebRequests web(ctx);
-  server::WebRequests::Answer answer = co_await web.awaitedAnswer(server::WebRequests::post(
+  core::WebRequests web(ctx);
+  core::WebRequests::Answer answer = co_await web.awaitedAnswer(core::WebRequests::post(
       api::Endpoints(g.serverAddress()).questionDetail(),
       api::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
                                          g.CatExamModuleId)));

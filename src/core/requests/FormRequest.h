@@ -6,7 +6,7 @@
 
 #include "platform/HttpClient.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 // A request of the form pattern: built first, then sent and watched by
 // WebRequests::WaitForRequest, after which the screen's own task reads the
@@ -42,4 +42,4 @@ class FormRequest {
   std::string givenUp_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -5,7 +5,7 @@
 #include "core/requests/WebRequests.h"
 #include "database/DatabaseManager.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 namespace Reason = wire::Enumerations::WebRequestReasonList;
 
@@ -63,4 +63,4 @@ core::Task<> SyncDataVerification::ProcessSyncDataVerification(core::Context& ct
   if (signIn) platform::setVisible(screen.AsyncLoader, false);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -10,7 +10,7 @@
 #include "platform/TextShaper.h"
 #include "wire/Enumerations.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 namespace {
 
@@ -187,4 +187,4 @@ void WebRequests::transportError(const Screen& screen) const {
               MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -14,7 +14,7 @@
 //    WWWWRequestCompleated as it ends.
 //
 // Plus what every request screen shares: judging an answer (one rule for
-// HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
+// HTTP error statuses in all three patterns: api/HttpStatusRule.h), the
 // messages of reason codes, and the internet check run before a request.
 // Answer bodies are never written to the log: account answers carry
 // passwords.
@@ -34,11 +34,6 @@
 #include "platform/HttpClient.h"
 #include "wire/JsonMapper.h"
 
-namespace zaviro::core {
-class GlobalData;
-struct Context;
-}  // namespace zaviro::core
-
 namespace zaviro::platform {
 class CredentialStore;
 class Device;
@@ -47,7 +42,10 @@ class Log;
 class TextShaper;
 }  // namespace zaviro::platform
 
-namespace zaviro::server {
+namespace zaviro::core {
+
+class GlobalData;
+struct Context;
 
 class WebRequests {
  public:
@@ -248,4 +246,4 @@ class WebRequests {
   platform::CredentialStore* credentials_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

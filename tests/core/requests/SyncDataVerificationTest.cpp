@@ -9,7 +9,7 @@
 #include "support/StubServer.h"
 #include "support/TestApp.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ TEST_F(LoadingSyncReplacedTest, AnswerAfterTheLoadingScreenIsGoneWritesNothing) 
 }
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::core

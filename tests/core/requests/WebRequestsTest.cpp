@@ -25,7 +25,7 @@
 #include "wire/AccountRecords.h"
 #include "wire/Enumerations.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -787,4 +787,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::core
