@@ -199,8 +199,8 @@ std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
   const ServerAddress address = session_.serverAddress();
   platform::HttpRequestSpec spec{platform::HttpMethod::Get,
                                  address.webApi + address.userController +
-                                     "?u=" + db::PercentEncoding::encode(login->Email) +
-                                     "&p=" + db::PercentEncoding::encode(password),
+                                     "?u=" + wire::PercentEncoding::encode(login->Email) +
+                                     "&p=" + wire::PercentEncoding::encode(password),
                                  "",
                                  {}};
   if (const std::string key = deviceKey(); !key.empty())

@@ -1,6 +1,6 @@
 #include "wire/PercentEncoding.h"
 
-namespace zaviro::db {
+namespace zaviro::wire {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string PercentEncoding::decode(std::string_view text) {
   return out;
 }
 
-}  // namespace zaviro::db
+}  // namespace zaviro::wire

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zaviro::db {
+namespace zaviro::wire {
 
 // URI data escaping of UTF-8 text: every byte except the unreserved
 // characters A-Z a-z 0-9 - _ . ~ becomes %XX (upper-case hex). Decoding turns
@@ -15,4 +15,4 @@ class PercentEncoding {
   static std::string decode(std::string_view text);
 };
 
-}  // namespace zaviro::db
+}  // namespace zaviro::wire
