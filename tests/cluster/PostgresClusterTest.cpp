@@ -23,23 +23,24 @@
 #include <vector>
 
 #include "Cluster.h"
+#include "FrontFixture.h"
 #include "Journey.h"
 #include "api/Endpoints.h"
+#include "support/LoopbackListener.h"
 #include "support/PrivatePostgres.h"
-#include "support/TempFolder.h"
 
 namespace zaviro::cluster {
 namespace {
 
 using testsupport::shownItem;
 
-class PostgresCluster : public ::testing::Test {
+class PostgresCluster : public FrontFixture {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed";
+    FrontFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (!pg.installed()) GTEST_SKIP() << pg.error();
     ASSERT_TRUE(pg.running()) << pg.error();
-    openForTheFront(videos);
   }
 
   // `count` processes on the database, one data and one videos folder, and
@@ -47,16 +48,8 @@ class PostgresCluster : public ::testing::Test {
   void start(int count, std::vector<std::string> extra = {},
              const std::function<int(std::size_t)>& upstream = {}) {
     for (int i = 0; i < count; ++i) {
-      std::vector<std::string> args = {"--database",
-                                       pg.url(),
-                                       "--data",
-                                       (folder.path() / "data").string(),
-                                       "--videos",
-                                       videos.string(),
-                                       "--front",
-                                       "127.0.0.1",
-                                       "--no-video-pregeneration",
-                                       "--reduced-password-cost"};
+      std::vector<std::string> args = serverArgs(folder.path() / "data");
+      args.insert(args.end(), {"--database", pg.url()});
       args.insert(args.end(), extra.begin(), extra.end());
       servers.push_back(std::make_unique<ServerProcess>(args));
       ASSERT_TRUE(servers.back()->start()) << ::testing::PrintToString(servers.back()->lines());
@@ -132,8 +125,6 @@ class PostgresCluster : public ::testing::Test {
   }
 
   testsupport::PrivatePostgres pg;
-  testsupport::TempFolder folder;
-  std::filesystem::path videos = folder.path() / "videos";
   std::vector<std::unique_ptr<ServerProcess>> servers;
   std::unique_ptr<Front> front;
 };
@@ -178,15 +169,9 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
 class KillOnAnswer {
  public:
   KillOnAnswer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
-    ::listen(listener_, 64);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    const auto listener = testsupport::listenOnLoopback(64);
+    listener_ = listener.fd;
+    port_ = listener.port;
   }
   ~KillOnAnswer() {
     close();
