@@ -24,13 +24,22 @@
 
 #include "Cluster.h"
 #include "FrontFixture.h"
-#include "Journey.h"
 #include "api/Endpoints.h"
+#include "support/Journey.h"
 #include "support/LoopbackListener.h"
 #include "support/PrivatePostgres.h"
 
 namespace zaviro::cluster {
 namespace {
+
+using testsupport::driverArgs;
+using testsupport::DriverProcess;
+using testsupport::heldByServer;
+using testsupport::kDemoEmail;
+using testsupport::kDemoPassword;
+using testsupport::openStartStage;
+using testsupport::signIn;
+namespace json = boost::json;
 
 using testsupport::shownItem;
 
