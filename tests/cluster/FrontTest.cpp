@@ -29,7 +29,7 @@ using testsupport::heldByServer;
 using testsupport::kDemoEmail;
 using testsupport::kDemoPassword;
 using testsupport::openStartStage;
-using testsupport::signIn;
+using testsupport::signInToTheModuleChoice;
 namespace json = boost::json;
 
 constexpr const char* kVideo = "/ContentAuthorization/UpLoadFile/objective-701.mp4";
@@ -223,9 +223,7 @@ TEST_F(FrontTest, TheClientPlaysThroughTheFrontAsAgainstOneServer) {
   Front front(folder.path() / "nginx", videos, {server.port()});
   ASSERT_TRUE(front.ok()) << front.error();
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(folder.path() / "client", front.url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   const auto chosen = testsupport::playExam(driver, openStartStage(driver));
   ASSERT_EQ(driver.screen(), "ExamResult");
   const auto attempt = testsupport::attemptOf(driver.all());

@@ -38,7 +38,7 @@ using testsupport::heldByServer;
 using testsupport::kDemoEmail;
 using testsupport::kDemoPassword;
 using testsupport::openStartStage;
-using testsupport::signIn;
+using testsupport::signInToTheModuleChoice;
 namespace json = boost::json;
 
 using testsupport::shownItem;
@@ -145,9 +145,7 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
   servers[1]->stop();
   servers[2]->stop();
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   ASSERT_TRUE(servers[0]->settle());
   EXPECT_GT(servers[0]->count("GET /user?"), 0u) << "the first process signed the student in";
 
@@ -273,9 +271,7 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
       start(3, {}, [&](std::size_t i) { return i == 1 ? relay.port() : servers[i]->port(); }));
   relay.relayTo(*servers[1]);
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::map<std::int64_t, std::int64_t> chosen;
   auto shown = openStartStage(driver);
   shown = answer(driver, shown, chosen);
@@ -306,9 +302,7 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
 TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::map<std::int64_t, std::int64_t> chosen;
   auto shown = openStartStage(driver);
   shown = answer(driver, shown, chosen);
@@ -360,9 +354,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
 TEST_F(PostgresCluster, SignedInClientsKeepWorkingAcrossARestartOfEveryProcess) {
   ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::vector<std::size_t> signIns;
   for (auto& s : servers) {
     ASSERT_TRUE(s->settle());

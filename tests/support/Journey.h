@@ -34,6 +34,14 @@ inline void signIn(DriverProcess& driver) {
   driver.tap("btnLogin", 3);
 }
 
+// A running driver signed in with the demo account, on the module choice
+// (the account has chosen none yet).
+inline void signInToTheModuleChoice(DriverProcess& driver) {
+  ASSERT_TRUE(driver.running());
+  signIn(driver);
+  ASSERT_EQ(driver.screen(), "ZaviroExams");
+}
+
 // From the module choice into the start stage's exam page; what its first
 // frame showed.
 inline std::vector<json::object> openStartStage(DriverProcess& driver) {

@@ -36,6 +36,7 @@ using testsupport::playExam;
 using testsupport::request;
 using testsupport::scripts;
 using testsupport::signIn;
+using testsupport::signInToTheModuleChoice;
 
 class DriverAgainstTheReferenceServer : public ::testing::Test {
  protected:
@@ -50,9 +51,7 @@ TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNev
   { std::ofstream(data / "credentials.json") << R"({"login/99":"an-old-password"})"; }
   {
     DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-    ASSERT_TRUE(driver.running());
-    signIn(driver);
-    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
     driver.quit();
   }
   std::ifstream in(data / "credentials.json");
@@ -76,9 +75,7 @@ TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNev
 TEST_F(DriverAgainstTheReferenceServer, ASessionTheServerNoLongerAcceptsEndsAtSignInWithTheEmail) {
   {
     DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-    ASSERT_TRUE(driver.running());
-    signIn(driver);
-    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
     driver.quit();
   }
   // The kept token is one the server does not know (expired, or its data
@@ -136,9 +133,7 @@ std::vector<json::object> linesUntilEnd(FILE* from) {
 
 TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBeforeItsSync) {
   DriverProcess first(ZAVIRO_HEADLESS_BINARY, args());
-  ASSERT_TRUE(first.running());
-  signIn(first);
-  ASSERT_EQ(first.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(first));
 
   // The second one is the real program over a pipe, started as a person
   // would start it a second time.
@@ -171,9 +166,7 @@ TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBe
 
 TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo) {
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   driver.tap("btnQudrat", 3);
   ASSERT_EQ(driver.screen(), "QudratStages");
   driver.tap("btnAlert");  // the welcome to the journey
