@@ -8,9 +8,20 @@
 #include <vector>
 
 #include "Cluster.h"
+#include "support/Journey.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::cluster {
+
+// The driver's steps, as the cluster tests play them.
+using testsupport::driverArgs;
+using testsupport::DriverProcess;
+using testsupport::heldByServer;
+using testsupport::kDemoEmail;
+using testsupport::kDemoPassword;
+using testsupport::openStartStage;
+using testsupport::signInToTheModuleChoice;
+namespace json = boost::json;
 
 // A folder of the test's own, with the videos folder the processes share
 // opened for the front's workers; skipped where nginx is not installed.

@@ -16,21 +16,11 @@
 #include "Cluster.h"
 #include "FrontFixture.h"
 #include "support/ClosedPort.h"
-#include "support/Journey.h"
 #include "support/LoopbackListener.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::cluster {
 namespace {
-
-using testsupport::driverArgs;
-using testsupport::DriverProcess;
-using testsupport::heldByServer;
-using testsupport::kDemoEmail;
-using testsupport::kDemoPassword;
-using testsupport::openStartStage;
-using testsupport::signInToTheModuleChoice;
-namespace json = boost::json;
 
 constexpr const char* kVideo = "/ContentAuthorization/UpLoadFile/objective-701.mp4";
 constexpr const char* kCaptions = "/ContentAuthorization/UpLoadFile/objective-701.vtt";

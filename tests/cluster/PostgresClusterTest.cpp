@@ -25,21 +25,11 @@
 #include "Cluster.h"
 #include "FrontFixture.h"
 #include "api/Endpoints.h"
-#include "support/Journey.h"
 #include "support/LoopbackListener.h"
 #include "support/PrivatePostgres.h"
 
 namespace zaviro::cluster {
 namespace {
-
-using testsupport::driverArgs;
-using testsupport::DriverProcess;
-using testsupport::heldByServer;
-using testsupport::kDemoEmail;
-using testsupport::kDemoPassword;
-using testsupport::openStartStage;
-using testsupport::signInToTheModuleChoice;
-namespace json = boost::json;
 
 using testsupport::shownItem;
 
@@ -115,13 +105,17 @@ class PostgresCluster : public FrontFixture {
     PQclear(r);
     return value;
   }
+  // The demo account's sign-in request, as the client sends it.
+  static std::string demoSignIn() {
+    return "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
+           "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+  }
   // Whether the process answers a sign-in with anything but 503 again
   // (bounded: a safety net only).
   static bool answersAgain(const ServerProcess& s) {
     httplib::Client c("127.0.0.1", s.port());
     c.set_keep_alive(true);
-    const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                               "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+    const std::string signIn = demoSignIn();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       auto r = c.Get(signIn);
@@ -312,8 +306,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   for (const auto& s : servers) {
     httplib::Client c("127.0.0.1", s->port());
     c.set_read_timeout(30, 0);  // a safety net: a hang fails here
-    auto refused = c.Get("/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                         "&p=" + server::Endpoints::encodeComponent(kDemoPassword));
+    auto refused = c.Get(demoSignIn());
     ASSERT_TRUE(refused) << "no answer";
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->body, R"({"Status":0,"Reason":3})");
@@ -392,8 +385,7 @@ TEST_F(PostgresCluster, APoolUsedUpAnswers503ThenServiceReturns) {
     EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql;
     return value;
   };
-  const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                             "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+  const std::string signIn = demoSignIn();
   auto get = [&] {
     httplib::Client c("127.0.0.1", servers[0]->port());
     c.set_read_timeout(30, 0);
