@@ -33,12 +33,6 @@ class AccountFlow : public WithReferenceServer, public FlowFixture {
   AccountFlow() {
     global.WebApiServerURL = server.baseUrl();
     deviceId = "gui-account-device";
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
   }
 
   bool onScreen(const std::string& name) {

@@ -42,8 +42,6 @@ class ExamFlow : public WithReferenceServer, public FlowFixture {
     global.CatExamModuleId = ExamTaker::module;
     credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
     global.localizedKeyValues = shippedLabels();
-    scheduler.addFrameStartHook([this] { desktop.webView().deliver(); });
-    desktop.show();
   }
 
   // The level opened and its attempt started, left in GlobalData and the

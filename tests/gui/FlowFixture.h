@@ -32,14 +32,22 @@ struct WithReferenceServer {
   ReferenceServer server;
 };
 
-// A fixture points `global` at its server, adds its frame-start hooks and
-// shows the window.
+// The window shows from the start; a fixture points `global` at its server.
 class FlowFixture : public ::testing::Test {
  protected:
   FlowFixture() {
     desktop.screens().setListener(&client);
     game::registerGameScreens(client.registry());
+    // What the page, the player and the scripted networks have to say
+    // reaches the program at the start of each frame.
+    scheduler.addFrameStartHook([this] {
+      desktop.webView().deliver();
+      desktop.video().deliver();
+      facebook.pump();
+      google.pump();
+    });
     QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
+    desktop.show();
   }
   ~FlowFixture() override { desktop.screens().setListener(nullptr); }
 

@@ -38,11 +38,6 @@ class GameJourney : public WithReferenceServer, public FlowFixture {
     // What ./run writes into the user's settings.
     global.WebApiServerURL = server.baseUrl();
     global.VideoServerPath = server.baseUrl() + "ContentAuthorization/UpLoadFile/";
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      desktop.video().deliver();
-    });
-    desktop.show();
   }
 
   std::string where() {

@@ -42,11 +42,6 @@ class LearningFlow : public WithReferenceServer, public FlowFixture {
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
     global.localizedKeyValues = shippedLabels();
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      desktop.video().deliver();
-    });
-    desktop.show();
   }
 
   bool onScreen(const std::string& name) {

@@ -50,8 +50,6 @@ class ResultsFlow : public WithReferenceServer, public FlowFixture {
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
     global.localizedKeyValues = shippedLabels();  // as the loading screen leaves them
-    scheduler.addFrameStartHook([this] { desktop.webView().deliver(); });
-    desktop.show();
   }
 
   void frames_for(double seconds) {

@@ -55,15 +55,7 @@ std::string verifiedAccount(const std::string& email, int module) {
 
 class SignInFlow : public FlowFixture {
  protected:
-  SignInFlow() {
-    global.WebApiServerURL = stub.baseUrl();
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
-  }
+  SignInFlow() { global.WebApiServerURL = stub.baseUrl(); }
 
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);

@@ -32,15 +32,7 @@ using stages::testing::levelId;
 
 class StagesFlow : public WithReferenceServer, public FlowFixture {
  protected:
-  StagesFlow() {
-    global.WebApiServerURL = server.baseUrl();
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
-  }
+  StagesFlow() { global.WebApiServerURL = server.baseUrl(); }
 
   // The screen is current and laid out, so that a click lands where it aims.
   bool onScreen(const std::string& name) {
