@@ -72,6 +72,9 @@ TEST_F(FrontTest, ServesTheVideosFromTheFolderOnlyWithTheAccessCode) {
   Front front(folder.path() / "nginx", videos, {server.port()});
   ASSERT_TRUE(front.ok()) << front.error();
   httplib::Client c("127.0.0.1", front.port());
+  // The first request makes the video, which under sanitizers on a busy
+  // machine takes longer than the client's usual five seconds.
+  c.set_read_timeout(120, 0);
   const std::string code = "?accesscode=80716";
   const std::string served = std::string("GET ") + kVideo + "?… 200";
 
