@@ -12,7 +12,7 @@ std::optional<std::int64_t> Ownership::remembered(
   }
   std::optional<std::int64_t> owner;
   {
-    Transaction tx(db_);
+    Transaction tx(db_, Transaction::OneStatement{});
     owner = tx.scalar(sql, id);
   }
   if (owner) {
@@ -32,7 +32,7 @@ std::optional<std::int64_t> Ownership::profileOfExam(std::int64_t examScopeMainI
 }
 
 std::optional<std::int64_t> Ownership::loginOfProfile(std::int64_t profileId) {
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   return tx.scalar("SELECT Id FROM UserLogin WHERE UserProfileId = ?", profileId);
 }
 

@@ -102,9 +102,13 @@ class SqliteStoreConnection final : public Connection {
     return false;
   }
 
-  bool execScript(std::string_view sql, std::string& error) override {
+  bool begin(bool transaction, std::string& error) override {
     // A new unit of work starts clean; the last one's failure was rolled back.
-    if (sql == "BEGIN") connection_->clearFailure();
+    connection_->clearFailure();
+    return !transaction || execScript("BEGIN", error);
+  }
+
+  bool execScript(std::string_view sql, std::string& error) override {
     std::string text(sql);
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
@@ -134,7 +138,6 @@ class SqliteStoreConnection final : public Connection {
     return *nothing_;
   }
 
-  std::int64_t lastInsertId() override { return sqlite3_last_insert_rowid(connection_->handle()); }
   bool lost() override { return false; }  // a file does not go away
 
   std::vector<std::string> preparedTexts() const {
