@@ -77,15 +77,17 @@ TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
   const ContentBank& bank = s.server().bank();
   e.player.fetch(e.attempt(), e.item(0));  // the attempt and its exam are remembered
   const bool postgresql = s.server().database().kind() == Database::Kind::Postgresql;
+  // PostgreSQL takes the time and any answer in one statement.
+  const std::string takeBoth = "WITH running AS (UPDATE ExamAttempt";
   using Texts = std::vector<std::string>;
   const struct {
     const char* name;
     std::int64_t reported;
     Texts expected;  // how each statement begins
   } cases[] = {
-      {"time only", 0, {"SELECT UserLoginId", "UPDATE ExamAttempt"}},
+      {"time only", 0, {"SELECT UserLoginId", postgresql ? takeBoth : "UPDATE ExamAttempt"}},
       {"with an answer", e.item(1),
-       postgresql ? Texts{"SELECT UserLoginId", "WITH running AS (UPDATE ExamAttempt"}
+       postgresql ? Texts{"SELECT UserLoginId", takeBoth}
                   : Texts{"SELECT UserLoginId", "BEGIN", "UPDATE ExamAttempt",
                           "INSERT INTO ExamAnswer", "COMMIT"}},
   };
