@@ -24,7 +24,9 @@ std::optional<std::int64_t> Ownership::remembered(
 }
 
 std::optional<std::int64_t> Ownership::profileOfAttempt(std::int64_t attemptId) {
-  return remembered(attempts_, attemptId, "SELECT UserProfileId FROM ExamAttempt WHERE Id = ?");
+  const auto attempt = store_.attemptMeta(attemptId);
+  if (!attempt) return std::nullopt;
+  return attempt->ownerId;
 }
 
 std::optional<std::int64_t> Ownership::profileOfExam(std::int64_t examScopeMainId) {

@@ -75,7 +75,11 @@ TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
   TestServer s;
   Started e(s);
   const ContentBank& bank = s.server().bank();
-  e.player.fetch(e.attempt(), e.item(0));  // the attempt and its exam are remembered
+  StatementLog log(s.server().database());
+  // The first one reads the attempt once, for the ownership check and the
+  // request alike; it and its exam are remembered from then on.
+  e.player.fetch(e.attempt(), e.item(0));
+  EXPECT_EQ(StatementLog::count(log.take(), "FROM ExamAttempt WHERE Id"), 1);
   const bool postgresql = s.server().database().kind() == Database::Kind::Postgresql;
   // PostgreSQL takes the time and any answer in one statement.
   const std::string takeBoth = "WITH running AS (UPDATE ExamAttempt";
@@ -91,7 +95,6 @@ TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
                   : Texts{"SELECT UserLoginId", "BEGIN", "UPDATE ExamAttempt",
                           "INSERT INTO ExamAnswer", "COMMIT"}},
   };
-  StatementLog log(s.server().database());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.take();
