@@ -54,6 +54,8 @@ class Database {
   // A connection for one transaction, or null when none became free within
   // the pool's wait or the server cannot be reached.
   virtual Connection* acquire() = 0;
+  // The same for a single read, which may be served beside the writes.
+  virtual Connection* acquireForRead() { return acquire(); }
   virtual void release(Connection* connection) = 0;
 
   // Held while one server brings the schema up to date and loads the shared

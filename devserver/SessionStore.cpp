@@ -87,7 +87,7 @@ std::optional<SessionStore::Session> SessionStore::find(std::string_view headerV
   const auto key = tokenOf(headerValue);
   if (!key) return std::nullopt;
   // Every signed request asks this once: a single read, no transaction.
-  Transaction tx(db_, Transaction::OneStatement{});
+  Transaction tx(db_, Transaction::OneRead{});
   Statement& s = tx.query(
       "SELECT UserLoginId, UserProfileId, ConversionOnly FROM Session WHERE Digest = ? AND "
       "ExpiresAt > ?",

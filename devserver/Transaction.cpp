@@ -11,6 +11,11 @@ Transaction::Transaction(Database& db, OneStatement)
   start(false);
 }
 
+Transaction::Transaction(Database& db, OneRead)
+    : db_(db), connection_(db.acquireForRead()), single_(true) {
+  start(false);
+}
+
 void Transaction::start(bool transaction) {
   if (connection_ == nullptr) {
     Database::noteUnavailable();

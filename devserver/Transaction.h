@@ -28,6 +28,10 @@ class Transaction {
   explicit Transaction(Database& db);
   struct OneStatement {};
   Transaction(Database& db, OneStatement);
+  // One statement that only reads: it may run beside the writes (SQLite's
+  // readers) and sees what was committed before it began.
+  struct OneRead {};
+  Transaction(Database& db, OneRead);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
