@@ -464,7 +464,25 @@ TEST(HostileClient, SlowReadersHoldNoRequestThread) {
   for (int fd : slow) ::close(fd);
 }
 
+// Whether this build runs under AddressSanitizer (an unoptimised build).
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 TEST(HostileClient, ARegistrationFloodIsAnswered503InsteadOfHoldingThreads) {
+  // The flood outruns the hashes only where the path in front of them is as
+  // fast as it ships: unoptimised and sanitized it takes longer than the
+  // (uninstrumented) hash itself, so the queue never fills.
+  if (kSanitized) GTEST_SKIP() << "needs the optimised build's request path";
   ServerOptions o = TestServer::defaults();
   o.reducedPasswordCost = false;  // the hash's real cost
   o.registrationsPerAddress = 1000;
