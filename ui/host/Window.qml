@@ -10,9 +10,9 @@ Rectangle {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    // Made once while the first screens show, never shown: the screens a
-    // student reaches first, and how many items of each shared list
-    // component their lists take (kept for those lists).
+    // Made once while the first screens show and kept, never shown: the
+    // screens a student reaches first, and how many items of each shared
+    // list component their lists take.
     readonly property var screensMadeAhead: ["QudratSubjectLevels"]
     readonly property var listItemsMadeAhead: ({
             "LevelItem": 30

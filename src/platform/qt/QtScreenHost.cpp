@@ -85,6 +85,7 @@ QtScreenHost::~QtScreenHost() {
     if (ahead->incubator) ahead->incubator->clear();
   }
   ahead_.clear();
+  made_.clear();
   elements_.clear();
   names_.clear();
   if (engine_.incubationController() == &incubation_) engine_.setIncubationController(nullptr);
@@ -219,7 +220,8 @@ void QtScreenHost::advanceAhead() {
           done = true;
           break;
         case QQmlIncubator::Ready:
-          delete ahead.incubator->object();
+          QQmlEngine::setObjectOwnership(ahead.incubator->object(), QQmlEngine::CppOwnership);
+          made_.emplace_back(ahead.incubator->object());
           done = true;
           break;
         case QQmlIncubator::Null:

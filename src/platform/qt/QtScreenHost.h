@@ -82,10 +82,11 @@ class QtScreenHost final : public QObject, public ScreenHost {
   bool screensPrepared() const;
   int screensReady() const;
   // Makes one instance of each named screen in the background slices and
-  // drops it at once, never shown: the first real opening then finds what
-  // only a first instance pays for (the types' caches, compiled bindings,
-  // the screen's pictures and fonts) already done. A screen opened or loaded
-  // meanwhile goes first.
+  // keeps it outside the window, never shown: the first real opening then
+  // finds what only a first instance pays for (the types' caches, compiled
+  // bindings, fonts) done, and every opening finds the screen's pictures
+  // drawn (the picture cache keeps only a little of what nothing shows). A
+  // screen opened or loaded meanwhile goes first.
   void makeAhead(const std::vector<std::string>& names);
   // Whether every screen makeAhead was given has been made (or failed).
   bool madeAhead() const { return ahead_.empty(); }
@@ -153,6 +154,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   std::unique_ptr<Background> background_;
   std::vector<std::unique_ptr<QQmlComponent>> prepared_;
   std::vector<std::unique_ptr<Ahead>> ahead_;
+  std::vector<std::unique_ptr<QObject>> made_;
 
   int revision_ = 0;
   bool pageShown_ = false;
