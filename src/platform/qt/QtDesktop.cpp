@@ -153,7 +153,9 @@ void QtDesktop::startFrames(FrameSource source) {
       [this] {
         webView_->deliver();
         video_.deliver();
-        listItems_->makeAhead(kAheadSliceMs);
+        // Once compiled in the loader thread: the items' component then
+        // costs the frame nothing to compile.
+        if (screens_->screensPrepared()) listItems_->makeAhead(kAheadSliceMs);
         if (source_.runFrame) source_.runFrame();
       },
       [this] {
@@ -192,7 +194,8 @@ void QtDesktop::warmUp() {
   screens_->prepareScreens();
   webView_->warmUp();
   // What the window's layout names as met first: those screens made once and
-  // dropped, and the items their lists take made and kept in the pool.
+  // kept outside the window, and the items their lists take made and kept in
+  // the pool.
   if (QQuickItem* root = window_->rootObject()) {
     std::vector<std::string> names;
     for (const QString& name : root->property("screensMadeAhead").toStringList())
