@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "HtmlText.h"
 #include "Secrets.h"
 #include "Transaction.h"
 #include "wire/JsonMapper.h"
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::devserver {
 
@@ -42,47 +44,6 @@ struct IdClaims {
   std::int64_t exp = 0;
 };
 BOOST_DESCRIBE_STRUCT(IdClaims, (), (iss, aud, sub, email, name, iat, exp))
-
-std::string html(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string queryValue(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string json(std::string_view text) {
   return boost::json::serialize(boost::json::string(text));
@@ -193,7 +154,7 @@ IdentityProvider::Answer IdentityProvider::page(int status, std::string_view tit
   a.body = std::string(
                "<!doctype html>\n<html lang=\"ar\" dir=\"rtl\"><head><meta "
                "charset=\"utf-8\"><title>") +
-           html(title) +
+           escapeHtml(title) +
            "</title><style>body{font-family:'Noto Sans Arabic',sans-serif;background:#f4f1ea;"
            "color:#1d2b36;max-width:34rem;margin:3rem auto;padding:0 1rem}h1{font-size:1.4rem}"
            "form{margin:.6rem 0}button{font:inherit;width:100%;padding:.8rem;border-radius:.6rem;"
@@ -206,12 +167,13 @@ IdentityProvider::Answer IdentityProvider::page(int status, std::string_view tit
 
 IdentityProvider::Answer IdentityProvider::authorize(Network network, const Authorization& r) {
   if (auto problem = problemOf(network, r); !problem.empty())
-    return page(400, "طلب دخول غير صالح", "<h1>طلب دخول غير صالح</h1><p>" + html(problem) + "</p>");
+    return page(400, "طلب دخول غير صالح",
+                "<h1>طلب دخول غير صالح</h1><p>" + escapeHtml(problem) + "</p>");
   if (r.prompt == "none") {
     // Nobody is signed in at this stand-in: it never signs anyone in unasked.
     Answer a = page(302, "العودة إلى البرنامج", "<h1>يلزم اختيار حساب.</h1>");
     a.location = r.redirectUri + (r.redirectUri.find('?') == std::string::npos ? "?" : "&") +
-                 "error=login_required&state=" + queryValue(r.state);
+                 "error=login_required&state=" + db::PercentEncoding::encode(r.state);
     return a;
   }
   const bool google = network == Network::Google;
@@ -226,16 +188,16 @@ IdentityProvider::Answer IdentityProvider::authorize(Network network, const Auth
            {"code_challenge_method", &r.method},
            {"scope", &r.scope},
            {"prompt", &r.prompt}})
-    hidden +=
-        "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" + html(*value) + "\">";
+    hidden += "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" +
+              escapeHtml(*value) + "\">";
   const std::string action = "/idp/" + std::string(google ? "google" : "facebook") + "/consent";
   std::string body = "<h1>الدخول إلى زافيرو عبر " + name + "</h1>" +
                      "<p>هذه صفحة تجريبية من الخادم المرجعي. اختر الحساب الذي تدخل به:</p>";
   for (const Identity& identity : identities()) {
     if (identity.network != network) continue;
     body += "<form method=\"post\" action=\"" + action + "\">" + hidden +
-            "<button name=\"identity\" value=\"" + html(identity.key) + "\">" +
-            html(identity.label) + "</button></form>";
+            "<button name=\"identity\" value=\"" + escapeHtml(identity.key) + "\">" +
+            escapeHtml(identity.label) + "</button></form>";
   }
   body += "<form method=\"post\" action=\"" + action + "\">" + hidden +
           "<button class=\"cancel\" name=\"identity\" value=\"cancel\">إلغاء والعودة إلى "
@@ -246,7 +208,8 @@ IdentityProvider::Answer IdentityProvider::authorize(Network network, const Auth
 IdentityProvider::Answer IdentityProvider::consent(Network network, const Authorization& r,
                                                    std::string_view choice) {
   if (auto problem = problemOf(network, r); !problem.empty())
-    return page(400, "طلب دخول غير صالح", "<h1>طلب دخول غير صالح</h1><p>" + html(problem) + "</p>");
+    return page(400, "طلب دخول غير صالح",
+                "<h1>طلب دخول غير صالح</h1><p>" + escapeHtml(problem) + "</p>");
   const std::string back =
       r.redirectUri + (r.redirectUri.find('?') == std::string::npos ? "?" : "&");
   Answer a =
@@ -255,16 +218,16 @@ IdentityProvider::Answer IdentityProvider::consent(Network network, const Author
   for (const Identity& identity : identities())
     if (identity.network == network && identity.key == choice) chosen = &identity;
   if (chosen == nullptr) {
-    a.location = back + "error=access_denied&state=" + queryValue(r.state);
+    a.location = back + "error=access_denied&state=" + db::PercentEncoding::encode(r.state);
   } else if (chosen->refused) {
     a.location = back + "error=server_error&error_description=" +
-                 queryValue("This account may not sign in now (code 12501)") +
-                 "&state=" + queryValue(r.state);
+                 db::PercentEncoding::encode("This account may not sign in now (code 12501)") +
+                 "&state=" + db::PercentEncoding::encode(r.state);
   } else {
     const std::string code = Secrets::randomToken();
     keepGrant(code, Grant{*chosen, r.clientId, r.redirectUri, r.codeChallenge,
                           clock_.nowSeconds() + kCodeSeconds});
-    a.location = back + "code=" + code + "&state=" + queryValue(r.state);
+    a.location = back + "code=" + code + "&state=" + db::PercentEncoding::encode(r.state);
   }
   return a;
 }

@@ -4,36 +4,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "HtmlText.h"
+
 namespace zaviro::devserver {
 
 namespace {
-
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // The headers end at the first empty line; only the ones shown are kept.
 bool readHeaders(const std::filesystem::path& file, OutboxPage::Mail& mail) {
@@ -102,9 +77,9 @@ std::string OutboxPage::html(const std::vector<Mail>& mails) {
   } else {
     page += "<ol>\n";
     for (const Mail& m : mails) {
-      page += "<li><div class=\"to\">" + escape(m.to) + "</div><div class=\"subject\">" +
-              escape(m.subject) + "</div><div class=\"date\">" + escape(m.date) + "</div>";
-      if (!m.code.empty()) page += "<div class=\"code\">" + escape(m.code) + "</div>";
+      page += "<li><div class=\"to\">" + escapeHtml(m.to) + "</div><div class=\"subject\">" +
+              escapeHtml(m.subject) + "</div><div class=\"date\">" + escapeHtml(m.date) + "</div>";
+      if (!m.code.empty()) page += "<div class=\"code\">" + escapeHtml(m.code) + "</div>";
       page += "</li>\n";
     }
     page += "</ol>\n";

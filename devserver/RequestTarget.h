@@ -9,15 +9,12 @@
 namespace zaviro::devserver {
 
 // A request target ("/user/UFP/a%2Bb%40x.com/?k=v") taken apart: path
-// segments and query values percent-decoded, so a value can hold "/", "&",
-// "+" or "#" as sent. One trailing slash is not a segment of its own.
+// segments and query values percent-decoded (a malformed %XX is kept as
+// written; in query values "+" is a space), so a value can hold "/", "&", "+"
+// or "#" as sent. One trailing slash is not a segment of its own.
 class RequestTarget {
  public:
   static RequestTarget parse(std::string_view target);
-
-  // %XX sequences decoded (a malformed one is kept as written); in query
-  // values "+" is a space.
-  static std::string decode(std::string_view text, bool plusIsSpace);
 
   const std::vector<std::string>& segments() const { return segments_; }
   const std::string& path() const { return path_; }

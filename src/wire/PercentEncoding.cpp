@@ -35,7 +35,9 @@ std::string PercentEncoding::encode(std::string_view text) {
   return out;
 }
 
-std::string PercentEncoding::decode(std::string_view text) {
+namespace {
+
+std::string decoded(std::string_view text, bool plusIsSpace) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -48,9 +50,37 @@ std::string PercentEncoding::decode(std::string_view text) {
         continue;
       }
     }
-    out.push_back(text[i]);
+    out.push_back(plusIsSpace && text[i] == '+' ? ' ' : text[i]);
   }
   return out;
+}
+
+}  // namespace
+
+std::string PercentEncoding::decode(std::string_view text) {
+  return decoded(text, false);
+}
+
+std::string PercentEncoding::decodeQueryText(std::string_view text) {
+  return decoded(text, true);
+}
+
+std::vector<std::pair<std::string, std::string>> PercentEncoding::decodeQuery(
+    std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    if (!pair.empty()) {
+      const auto eq = pair.find('=');
+      pairs.emplace_back(
+          decodeQueryText(pair.substr(0, eq)),
+          eq == std::string_view::npos ? std::string() : decodeQueryText(pair.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return pairs;
 }
 
 }  // namespace zaviro::db

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zaviro::db {
 
@@ -13,6 +15,14 @@ class PercentEncoding {
  public:
   static std::string encode(std::string_view text);
   static std::string decode(std::string_view text);
+  // A key or value of a query as a browser or form sends it: '+' is a space,
+  // then as decode.
+  static std::string decodeQueryText(std::string_view text);
+  // A query ("a=1&b=x+y", without the '?') taken apart at '&', each key and
+  // value decoded as query text, in order and repeats kept; an empty pair is
+  // none, a pair without '=' has an empty value. One reader for the server's
+  // requests and the client's loopback answer.
+  static std::vector<std::pair<std::string, std::string>> decodeQuery(std::string_view query);
 };
 
 }  // namespace zaviro::db

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <regex>
 
+#include "support/LoopbackListener.h"
+
 extern char** environ;
 
 namespace zaviro::cluster {
@@ -169,18 +171,13 @@ bool ServerProcess::waitFor(const std::function<bool(const std::vector<std::stri
 Front::Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
              const std::vector<int>& ports, Options options) {
   std::filesystem::create_directories(folder);
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 512) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  const auto listener = testsupport::listenOnLoopback(512);
+  listener_ = listener.fd;
+  port_ = listener.port;
+  if (listener_ < 0) {
     error_ = "no loopback socket for the front";
     return;
   }
-  port_ = ntohs(address.sin_port);
   // nginx's workers take inherited sockets as they take their own: non-blocking.
   ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
 

@@ -14,8 +14,9 @@
 #include <thread>
 
 #include "Cluster.h"
-#include "Journey.h"
+#include "FrontFixture.h"
 #include "support/ClosedPort.h"
+#include "support/LoopbackListener.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::cluster {
@@ -29,15 +30,9 @@ constexpr const char* kCaptions = "/ContentAuthorization/UpLoadFile/objective-70
 class Dropper {
  public:
   Dropper() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener_, 16);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const auto listener = testsupport::listenOnLoopback(16);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] {
       for (;;) {
         const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -69,33 +64,17 @@ class Dropper {
   std::thread thread_;
 };
 
-class FrontTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed";
-    openForTheFront(videos);
-  }
-  // A server of its own data folder behind the front, with the shared videos.
-  std::vector<std::string> serverArgs(const std::string& name) {
-    return {"--data",
-            (folder.path() / name).string(),
-            "--videos",
-            videos.string(),
-            "--front",
-            "127.0.0.1",
-            "--no-video-pregeneration",
-            "--reduced-password-cost"};
-  }
-  testsupport::TempFolder folder;
-  std::filesystem::path videos = folder.path() / "videos";
-};
+using FrontTest = FrontFixture;
 
 TEST_F(FrontTest, ServesTheVideosFromTheFolderOnlyWithTheAccessCode) {
-  ServerProcess server(serverArgs("data"));
+  ServerProcess server(serverArgs(folder.path() / "data"));
   ASSERT_TRUE(server.start());
   Front front(folder.path() / "nginx", videos, {server.port()});
   ASSERT_TRUE(front.ok()) << front.error();
   httplib::Client c("127.0.0.1", front.port());
+  // The first request makes the video, which under sanitizers on a busy
+  // machine takes longer than the client's usual five seconds.
+  c.set_read_timeout(120, 0);
   const std::string code = "?accesscode=80716";
   const std::string served = std::string("GET ") + kVideo + "?… 200";
 
@@ -165,7 +144,7 @@ TEST_F(FrontTest, ServesTheVideosFromTheFolderOnlyWithTheAccessCode) {
 }
 
 TEST_F(FrontTest, TriesAnotherServerOnlyForARequestThatReachedNone) {
-  ServerProcess server(serverArgs("data"));
+  ServerProcess server(serverArgs(folder.path() / "data"));
   ASSERT_TRUE(server.start());
   const int closed = testsupport::closedPort();
   Dropper dropper;
@@ -194,7 +173,7 @@ TEST_F(FrontTest, TriesAnotherServerOnlyForARequestThatReachedNone) {
 }
 
 TEST_F(FrontTest, HoldsTheServersBodyLimit) {
-  ServerProcess server(serverArgs("data"));
+  ServerProcess server(serverArgs(folder.path() / "data"));
   ASSERT_TRUE(server.start());
   Front front(folder.path() / "nginx", videos, {server.port()});
   ASSERT_TRUE(front.ok()) << front.error();
@@ -232,14 +211,12 @@ TEST_F(FrontTest, HoldsTheServersBodyLimit) {
 // The same client, pointed at the front instead of a server, plays the start
 // stage to its result and reaches the lesson video at the front's address.
 TEST_F(FrontTest, TheClientPlaysThroughTheFrontAsAgainstOneServer) {
-  ServerProcess server(serverArgs("data"));
+  ServerProcess server(serverArgs(folder.path() / "data"));
   ASSERT_TRUE(server.start());
   Front front(folder.path() / "nginx", videos, {server.port()});
   ASSERT_TRUE(front.ok()) << front.error();
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(folder.path() / "client", front.url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   const auto chosen = testsupport::playExam(driver, openStartStage(driver));
   ASSERT_EQ(driver.screen(), "ExamResult");
   const auto attempt = testsupport::attemptOf(driver.all());

@@ -23,23 +23,23 @@
 #include <vector>
 
 #include "Cluster.h"
-#include "Journey.h"
+#include "FrontFixture.h"
 #include "api/Endpoints.h"
+#include "support/LoopbackListener.h"
 #include "support/PrivatePostgres.h"
-#include "support/TempFolder.h"
 
 namespace zaviro::cluster {
 namespace {
 
 using testsupport::shownItem;
 
-class PostgresCluster : public ::testing::Test {
+class PostgresCluster : public FrontFixture {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed";
+    FrontFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (!pg.installed()) GTEST_SKIP() << pg.error();
     ASSERT_TRUE(pg.running()) << pg.error();
-    openForTheFront(videos);
   }
 
   // `count` processes on the database, one data and one videos folder, and
@@ -47,16 +47,8 @@ class PostgresCluster : public ::testing::Test {
   void start(int count, std::vector<std::string> extra = {},
              const std::function<int(std::size_t)>& upstream = {}) {
     for (int i = 0; i < count; ++i) {
-      std::vector<std::string> args = {"--database",
-                                       pg.url(),
-                                       "--data",
-                                       (folder.path() / "data").string(),
-                                       "--videos",
-                                       videos.string(),
-                                       "--front",
-                                       "127.0.0.1",
-                                       "--no-video-pregeneration",
-                                       "--reduced-password-cost"};
+      std::vector<std::string> args = serverArgs(folder.path() / "data");
+      args.insert(args.end(), {"--database", pg.url()});
       args.insert(args.end(), extra.begin(), extra.end());
       servers.push_back(std::make_unique<ServerProcess>(args));
       ASSERT_TRUE(servers.back()->start()) << ::testing::PrintToString(servers.back()->lines());
@@ -113,13 +105,17 @@ class PostgresCluster : public ::testing::Test {
     PQclear(r);
     return value;
   }
+  // The demo account's sign-in request, as the client sends it.
+  static std::string demoSignIn() {
+    return "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
+           "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+  }
   // Whether the process answers a sign-in with anything but 503 again
   // (bounded: a safety net only).
   static bool answersAgain(const ServerProcess& s) {
     httplib::Client c("127.0.0.1", s.port());
     c.set_keep_alive(true);
-    const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                               "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+    const std::string signIn = demoSignIn();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       auto r = c.Get(signIn);
@@ -132,8 +128,6 @@ class PostgresCluster : public ::testing::Test {
   }
 
   testsupport::PrivatePostgres pg;
-  testsupport::TempFolder folder;
-  std::filesystem::path videos = folder.path() / "videos";
   std::vector<std::unique_ptr<ServerProcess>> servers;
   std::unique_ptr<Front> front;
 };
@@ -145,9 +139,7 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
   servers[1]->stop();
   servers[2]->stop();
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   ASSERT_TRUE(servers[0]->settle());
   EXPECT_GT(servers[0]->count("GET /user?"), 0u) << "the first process signed the student in";
 
@@ -178,15 +170,9 @@ TEST_F(PostgresCluster, SignInOnOneProcessTheExamOnTheOthers) {
 class KillOnAnswer {
  public:
   KillOnAnswer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
-    ::listen(listener_, 64);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+    const auto listener = testsupport::listenOnLoopback(64);
+    listener_ = listener.fd;
+    port_ = listener.port;
   }
   ~KillOnAnswer() {
     close();
@@ -279,9 +265,7 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
       start(3, {}, [&](std::size_t i) { return i == 1 ? relay.port() : servers[i]->port(); }));
   relay.relayTo(*servers[1]);
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::map<std::int64_t, std::int64_t> chosen;
   auto shown = openStartStage(driver);
   shown = answer(driver, shown, chosen);
@@ -312,9 +296,7 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
 TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::map<std::int64_t, std::int64_t> chosen;
   auto shown = openStartStage(driver);
   shown = answer(driver, shown, chosen);
@@ -324,8 +306,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   for (const auto& s : servers) {
     httplib::Client c("127.0.0.1", s->port());
     c.set_read_timeout(30, 0);  // a safety net: a hang fails here
-    auto refused = c.Get("/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                         "&p=" + server::Endpoints::encodeComponent(kDemoPassword));
+    auto refused = c.Get(demoSignIn());
     ASSERT_TRUE(refused) << "no answer";
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->body, R"({"Status":0,"Reason":3})");
@@ -366,9 +347,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
 TEST_F(PostgresCluster, SignedInClientsKeepWorkingAcrossARestartOfEveryProcess) {
   ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   std::vector<std::size_t> signIns;
   for (auto& s : servers) {
     ASSERT_TRUE(s->settle());
@@ -406,8 +385,7 @@ TEST_F(PostgresCluster, APoolUsedUpAnswers503ThenServiceReturns) {
     EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql;
     return value;
   };
-  const std::string signIn = "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-                             "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+  const std::string signIn = demoSignIn();
   auto get = [&] {
     httplib::Client c("127.0.0.1", servers[0]->port());
     c.set_read_timeout(30, 0);

@@ -11,15 +11,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "api/SignedHttpClient.h"
-#include "core/Application.h"
-#include "core/FrameDriver.h"
+#include "ChildClient.h"
 #include "database/DatabaseManager.h"
-#include "game/GameScreens.h"
-#include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessPlatform.h"
-#include "platform/headless/MemoryCredentialStore.h"
-#include "platform/posix/PosixFiles.h"
 #include "wire/JsonMapper.h"
 
 using namespace zaviro;
@@ -34,35 +27,18 @@ int main(int argc, char** argv) {
   const std::int64_t scope = std::stoll(argv[4]), attempt = std::stoll(argv[5]),
                      levelId = std::stoll(argv[6]);
 
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
-  platform::MemoryCredentialStore credentials;
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::HeadlessPlatform headless(platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
-                                      credentials, http);
-  core::Application app(headless.platform(), scheduler, global);
-  core::FrameDriver frames(clock, scheduler, &http, std::chrono::seconds(5));
-  scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
-  game::registerGameScreens(app.registry());
-
-  global.WebApiServerURL = url;
-  global.LoggedInUserDetail = wire::fromJson<wire::AuthenticationResponse>(loginText.str());
-  if (!global.LoggedInUserDetail) return 3;
-  const auto user = global.signedInLogin()->UserProfileId;
-  std::ifstream sessionFile(argv[7]);
-  std::string session;
-  std::getline(sessionFile, session);
-  credentials.set(server::SignedHttpClient::tokenKey(user), session);
+  testsupport::ChildClient client(url, data);
+  client.global.LoggedInUserDetail = wire::fromJson<wire::AuthenticationResponse>(loginText.str());
+  if (!client.global.LoggedInUserDetail) return 3;
+  const auto user = client.global.signedInLogin()->UserProfileId;
+  client.keepSession(user, argv[7]);
 
   // What the start screen leaves for a resumed attempt: the stored questions
   // with the answers kept on this device, and the level's stored state.
-  db::DatabaseManager dm(headless.platform(), global);
-  global.UnlockLevelResponse = wire::UnlockLevelResponse{};
+  db::DatabaseManager dm(client.headless.platform(), client.global);
+  client.global.UnlockLevelResponse = wire::UnlockLevelResponse{};
   auto stored = dm.GetExamQueastionsByRelationGameLevelandStageId(levelId, user);
-  auto& u = *global.UnlockLevelResponse;
+  auto& u = *client.global.UnlockLevelResponse;
   u.ExamQuestions = stored.ExamQuestions;
   u.UserProfileId = user;
   u.ExamScopeMainId = scope;
@@ -71,17 +47,17 @@ int main(int argc, char** argv) {
   u.RelationGameLevelandStageData = dm.GetRelationGameLevelandStageById(levelId, user);
   if (!u.ExamQuestions || u.ExamQuestions->empty()) return 4;
 
-  app.start("ExamConduction");
-  frames.frame(0);
-  headless.webView.finishLoading();
-  frames.advance(0.2);
+  client.app.start("ExamConduction");
+  client.frames.frame(0);
+  client.headless.webView.finishLoading();
+  client.frames.advance(0.2);
   std::cout << "resumed";
   for (const auto& q : *u.ExamQuestions)
     if (q.ReplyOptionId != 0) std::cout << ' ' << q.nAssessmentItemId << ':' << q.ReplyOptionId;
   std::cout << std::endl;
 
   auto shownOptions = [&]() {
-    const auto& all = headless.webView.scripts();
+    const auto& all = client.headless.webView.scripts();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (!it->starts_with("displayItemSingle(")) continue;
       const auto json = it->substr(18, it->rfind(',', it->rfind(',') - 1) - 18);
@@ -93,8 +69,8 @@ int main(int argc, char** argv) {
     return std::make_pair(std::int64_t{0}, std::vector<wire::nAssessmentItemOption>{});
   };
   auto page = [&](const std::string& m) {
-    headless.webView.sendFromPage(m);
-    frames.advance(0.2);
+    client.headless.webView.sendFromPage(m);
+    client.frames.advance(0.2);
   };
 
   std::string line;
@@ -109,13 +85,13 @@ int main(int argc, char** argv) {
       page("option-" + std::to_string(options[k].Id));
       std::cout << "chose " << item << ' ' << options[k].Id << std::endl;
       page("next");
-      const auto& s = headless.webView.scripts();
+      const auto& s = client.headless.webView.scripts();
       if (!s.empty() && s.back().starts_with("summaryClickSecEndsTimeRemaining"))
         page("nextSection");
       if (!s.empty() && s.back().starts_with("displayItemPaired")) page("proceed");
     } else if (line == "settle") {
       page("timerHeartBeat-10-0");
-      frames.advance(2);
+      client.frames.advance(2);
       std::cout << "settled" << std::endl;
     }
   }

@@ -20,15 +20,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "api/SignedHttpClient.h"
-#include "core/Application.h"
-#include "core/FrameDriver.h"
+#include "ChildClient.h"
 #include "database/DatabaseManager.h"
-#include "game/GameScreens.h"
-#include "platform/curl/CurlHttpClient.h"
-#include "platform/headless/HeadlessPlatform.h"
-#include "platform/headless/MemoryCredentialStore.h"
-#include "platform/posix/PosixFiles.h"
 #include "wire/JsonMapper.h"
 
 using namespace zaviro;
@@ -39,34 +32,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = argv[2];
   const std::int64_t user = std::stoll(argv[4]), levelId = std::stoll(argv[5]);
 
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files(data, ZAVIRO_BUILD_ASSETS_DIR);
-  platform::MemoryCredentialStore credentials;
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::HeadlessPlatform headless(platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
-                                      credentials, http);
-  core::Application app(headless.platform(), scheduler, global);
-  core::FrameDriver frames(clock, scheduler, &http, std::chrono::seconds(5));
-  scheduler.addFrameStartHook([&h = headless] { h.deliver(); });
-  game::registerGameScreens(app.registry());
-
-  global.WebApiServerURL = url;
-  std::ifstream sessionFile(argv[3]);
-  std::string session;
-  std::getline(sessionFile, session);
-  credentials.set(server::SignedHttpClient::tokenKey(user), session);
+  testsupport::ChildClient client(url, data);
+  client.keepSession(user, argv[3]);
 
   // The loading screen signs the student in from the database and runs the
   // start-up synchronisation before the stage map opens.
-  app.start("Loading");
-  frames.advance(6);
-  if (global.signedInLogin() == nullptr) return 3;
+  client.app.start("Loading");
+  client.frames.advance(6);
+  if (client.global.signedInLogin() == nullptr) return 3;
 
   // The level as the level list opens it.
-  db::DatabaseManager dm(headless.platform(), global);
+  db::DatabaseManager dm(client.headless.platform(), client.global);
   auto level = dm.GetRelationGameLevelandStageById(levelId, user);
   if (level.LevelStatus == wire::Enumerations::LevelStatus::COMPLETED) {
     std::cout << "completed" << std::endl;
@@ -80,18 +56,19 @@ int main(int argc, char** argv) {
     std::cout << "status " << level.LevelStatus << std::endl;
     return 4;
   }
-  global.UnlockLevelResponse = dm.GetExamQueastionsByRelationGameLevelandStageId(levelId, user);
-  global.UnlockLevelResponse->RelationGameLevelandStageData = level;
-  app.start("StartExam");
-  frames.advance(0.5);
-  if (!headless.screens.tap("btnBeginYourJourny")) return 5;
-  frames.advance(3);
-  if (headless.screens.currentScreen() != "ExamConduction") {
-    std::cout << "not started on " << headless.screens.currentScreen() << std::endl;
+  client.global.UnlockLevelResponse =
+      dm.GetExamQueastionsByRelationGameLevelandStageId(levelId, user);
+  client.global.UnlockLevelResponse->RelationGameLevelandStageData = level;
+  client.app.start("StartExam");
+  client.frames.advance(0.5);
+  if (!client.headless.screens.tap("btnBeginYourJourny")) return 5;
+  client.frames.advance(3);
+  if (client.headless.screens.currentScreen() != "ExamConduction") {
+    std::cout << "not started on " << client.headless.screens.currentScreen() << std::endl;
     return 6;
   }
-  headless.webView.finishLoading();
-  frames.advance(0.5);
+  client.headless.webView.finishLoading();
+  client.frames.advance(0.5);
 
   // The page's countdown: where its last start call put it, and when.
   std::size_t scriptsSeen = 0;
@@ -99,7 +76,7 @@ int main(int argc, char** argv) {
   double countdownAt = 0;
   double now = 0;
   auto follow = [&]() {
-    const auto& s = headless.webView.scripts();
+    const auto& s = client.headless.webView.scripts();
     for (; scriptsSeen < s.size(); ++scriptsSeen) {
       int q = 0, m = 0, sec = 0, full = 0;
       if (std::sscanf(s[scriptsSeen].c_str(), "updateQTMinSec(%d,%d,%d,%d)", &q, &m, &sec, &full) ==
@@ -110,12 +87,12 @@ int main(int argc, char** argv) {
     }
   };
   auto run = [&](double seconds) {
-    frames.advance(seconds);
+    client.frames.advance(seconds);
     now += seconds;
     follow();
   };
   follow();
-  const auto& u = *global.UnlockLevelResponse;
+  const auto& u = *client.global.UnlockLevelResponse;
   std::cout << "resumed";
   for (const auto& q : *u.ExamQuestions)
     if (q.ReplyOptionId != 0) std::cout << ' ' << q.nAssessmentItemId << ':' << q.ReplyOptionId;
@@ -123,7 +100,7 @@ int main(int argc, char** argv) {
             << u.ExamAttemptId << std::endl;
 
   auto shownOptions = [&]() {
-    const auto& all = headless.webView.scripts();
+    const auto& all = client.headless.webView.scripts();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (it->starts_with("showQuestionLoading(")) break;
       if (!it->starts_with("displayItemSingle(")) continue;
@@ -136,7 +113,7 @@ int main(int argc, char** argv) {
     return std::make_pair(std::int64_t{0}, std::vector<wire::nAssessmentItemOption>{});
   };
   auto page = [&](const std::string& m) {
-    headless.webView.sendFromPage(m);
+    client.headless.webView.sendFromPage(m);
     run(0.2);
   };
   auto choose = [&](const std::string& k) {
@@ -156,7 +133,7 @@ int main(int argc, char** argv) {
     if (line.starts_with("answer ")) {
       if (!choose(line.substr(7))) continue;
       page("next");
-      const auto& s = headless.webView.scripts();
+      const auto& s = client.headless.webView.scripts();
       if (!s.empty() && s.back().starts_with("summaryClickSecEndsTimeRemaining"))
         page("nextSection");
       if (!s.empty() && s.back().starts_with("displayItemPaired")) page("proceed");
@@ -168,7 +145,7 @@ int main(int argc, char** argv) {
       const int m = left / 60, sec = left % 60;
       page("timerHeartBeat-" + std::to_string(m) + "-" + std::to_string(sec));
       // Stored once the report is answered: here in memory and in the file.
-      const auto& L = *global.UnlockLevelResponse->RelationGameLevelandStageData;
+      const auto& L = *client.global.UnlockLevelResponse->RelationGameLevelandStageData;
       auto stored = [&] {
         const auto row = dm.GetRelationGameLevelandStageById(levelId, user);
         return L.ConsumedTimeSecondPart == 60 - sec && row.ConsumedTimeSecondPart == 60 - sec &&
@@ -177,10 +154,10 @@ int main(int argc, char** argv) {
       for (int wait = 0; wait < 50 && !stored(); ++wait) run(0.1);
       std::cout << "beat " << m << ' ' << sec << (stored() ? " stored" : " unstored") << std::endl;
     } else if (line == "finish") {
-      headless.webView.sendFromPage("finishExam");
+      client.headless.webView.sendFromPage("finishExam");
       std::cout << "finish sent" << std::endl;
       run(3);
-      if (headless.screens.currentScreen() == "ExamResultLevel")
+      if (client.headless.screens.currentScreen() == "ExamResultLevel")
         std::cout << "result" << std::endl;
       else
         std::cout << "not finished" << std::endl;

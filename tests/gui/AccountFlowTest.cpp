@@ -4,6 +4,7 @@
 // run on the virtual clock; Qt's own events between frames.
 #include <QQuickItem>
 
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -27,29 +28,16 @@ namespace {
 namespace screens = core::screens;
 using core::GlobalData;
 
-class AccountFlow : public ::testing::Test {
+class AccountFlow : public WithReferenceServer, public FlowFixture {
  protected:
   AccountFlow() {
     global.WebApiServerURL = server.baseUrl();
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
+    deviceId = "gui-account-device";
   }
-  ~AccountFlow() override { desktop.screens().setListener(nullptr); }
 
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
   }
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
-  bool click(const std::string& name) { return clickOn(desktop, name); }
   // Key by key; letters beyond ASCII (Arabic) go as the text of their event.
   void type(const std::string& text) {
     for (QChar c : QString::fromStdString(text)) {
@@ -58,7 +46,6 @@ class AccountFlow : public ::testing::Test {
     }
   }
   void key(Qt::Key k) { QTest::keyClick(&desktop.window(), k); }
-  std::string text(const std::string& name) { return desktop.screens().find(name)->text(); }
   // What the screen shows, for a failure message.
   std::string state() {
     std::string out = desktop.screens().currentScreen();
@@ -80,28 +67,6 @@ class AccountFlow : public ::testing::Test {
   bool shot(const std::string& name) {
     return desktop.saveScreenshot(screenshotFolder() / ("AccountFlow-" + name + ".png"));
   }
-
-  ReferenceServer server;  // outlives the client's connections
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-account-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
 };
 
 TEST_F(AccountFlow, RegisterConfirmTheMailedCodeSignInAndChooseAModule) {

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include "ExamPageSteps.h"
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr std::int64_t kGeometryLevel = 1001;
 
-class ExamFlow : public ::testing::Test {
+class ExamFlow : public WithReferenceServer, public FlowFixture {
  protected:
   ExamFlow() {
     global.WebApiServerURL = server.baseUrl();
@@ -41,12 +42,7 @@ class ExamFlow : public ::testing::Test {
     global.CatExamModuleId = ExamTaker::module;
     credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
     global.localizedKeyValues = shippedLabels();
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] { desktop.webView().deliver(); });
-    desktop.show();
   }
-  ~ExamFlow() override { desktop.screens().setListener(nullptr); }
 
   // The level opened and its attempt started, left in GlobalData and the
   // database as the start screen leaves them.
@@ -95,28 +91,7 @@ class ExamFlow : public ::testing::Test {
     EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Exam-" + name + ".png")));
   }
 
-  ReferenceServer server;
   ExamTaker taker{server.baseUrl()};
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
 };
 
 TEST_F(ExamFlow, ASubjectLevelTakenInTheRealPageEndsOnItsResult) {

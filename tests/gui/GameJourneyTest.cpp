@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 
 #include "ExamPageSteps.h"
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -31,35 +32,14 @@ namespace {
 
 namespace screens = core::screens;
 
-class GameJourney : public ::testing::Test {
+class GameJourney : public WithReferenceServer, public FlowFixture {
  protected:
   GameJourney() {
     // What ./run writes into the user's settings.
     global.WebApiServerURL = server.baseUrl();
     global.VideoServerPath = server.baseUrl() + "ContentAuthorization/UpLoadFile/";
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      desktop.video().deliver();
-    });
-    QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
-    desktop.show();
   }
-  ~GameJourney() override { desktop.screens().setListener(nullptr); }
 
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
-  // Real time for a page or a decoder, frames of a millisecond meanwhile.
-  bool realUntil(const std::function<bool()>& done, int realMs = 20000) {
-    return processUntil(
-        [&] {
-          frames.frame(1000);
-          return done();
-        },
-        realMs);
-  }
   std::string where() {
     auto* dialog = desktop.screens().find("MessageDialoge");
     return "on " + desktop.screens().currentScreen() +
@@ -75,11 +55,6 @@ class GameJourney : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
-  bool visible(const std::string& name) {
-    auto* e = desktop.screens().find(name);
-    return e != nullptr && e->visible();
-  }
   bool clickItem(QQuickItem* target) { return clickAt(desktop, target); }
   bool click(const std::string& name) { return clickItem(item(name)); }
   // Clicks `name` once it shows (a panel may still be opening).
@@ -90,10 +65,6 @@ class GameJourney : public ::testing::Test {
     }
     processUntil([] { return false; }, 100);
     return click(name);
-  }
-  std::string text(const std::string& name) {
-    auto* e = desktop.screens().find(name);
-    return e != nullptr ? e->text() : "<missing " + name + ">";
   }
   void type(const std::string& value) { typeKeys(desktop, value); }
   void picture(const std::string& name) {
@@ -109,29 +80,6 @@ class GameJourney : public ::testing::Test {
       if (e.text.find(said) != std::string::npos) return true;
     return false;
   }
-
-  ReferenceServer server;
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
-  int drawn = 0;
 };
 
 TEST_F(GameJourney, FromSignInThroughTheStartStageToALessonAndTheQuestionOfTheDay) {

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -32,7 +33,7 @@ namespace {
 
 namespace screens = core::screens;
 
-class LearningFlow : public ::testing::Test {
+class LearningFlow : public WithReferenceServer, public FlowFixture {
  protected:
   LearningFlow() {
     global.WebApiServerURL = server.baseUrl();
@@ -41,31 +42,8 @@ class LearningFlow : public ::testing::Test {
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
     global.localizedKeyValues = shippedLabels();
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      desktop.video().deliver();
-    });
-    QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
-    desktop.show();
   }
-  ~LearningFlow() override { desktop.screens().setListener(nullptr); }
 
-  // Frames on the virtual clock while real events run, until `done` or
-  // `seconds` of virtual time (a screen still loading does not use them up).
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
-  // Real time for a decoder or a page, frames of a millisecond meanwhile.
-  bool realUntil(const std::function<bool()>& done, int realMs = 20000) {
-    return processUntil(
-        [&] {
-          frames.frame(1000);
-          return done();
-        },
-        realMs);
-  }
   bool onScreen(const std::string& name) {
     if (!realUntil([&] { return desktop.screens().currentScreen() == name; })) {
       auto* dialog = desktop.screens().find("MessageDialoge");
@@ -79,8 +57,6 @@ class LearningFlow : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
-  bool click(const std::string& name) { return clickOn(desktop, name); }
   void picture(const std::string& name) {
     realUntil([] { return false; }, 300);
     EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("Learning-" + name + ".png")));
@@ -90,31 +66,7 @@ class LearningFlow : public ::testing::Test {
     return a != nullptr ? a->text(QAccessible::Name).toStdString() : "";
   }
 
-  ReferenceServer server;
   ExamTaker taker{server.baseUrl()};
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  // The program's signing layer: the user was signed in behind its back, so
-  // its first request is refused and it signs in again by itself.
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
-  int drawn = 0;
 };
 
 TEST_F(LearningFlow, FromTheResultToARecommendedLessonVideoThatPlaysSeeksAndSteps) {

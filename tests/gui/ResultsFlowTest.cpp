@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -41,7 +42,7 @@ std::int64_t someSkipped(std::size_t i, const wire::ExamAssessmentItemResponse& 
   return i % 3 == 2 ? 0 : ExamTaker::firstOption(item);
 }
 
-class ResultsFlow : public ::testing::Test {
+class ResultsFlow : public WithReferenceServer, public FlowFixture {
  protected:
   ResultsFlow() {
     global.WebApiServerURL = server.baseUrl();
@@ -49,17 +50,8 @@ class ResultsFlow : public ::testing::Test {
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
     global.localizedKeyValues = shippedLabels();  // as the loading screen leaves them
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] { desktop.webView().deliver(); });
-    QObject::connect(&desktop.window(), &QQuickWindow::frameSwapped, [this] { ++drawn; });
-    desktop.show();
   }
-  ~ResultsFlow() override { desktop.screens().setListener(nullptr); }
 
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
   void frames_for(double seconds) {
     framesUntil([] { return false; }, seconds);
   }
@@ -86,7 +78,6 @@ class ResultsFlow : public ::testing::Test {
     desktop.window().update();
     return processUntil([&] { return drawn > before; });
   }
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
   bool clickItem(QQuickItem* target) { return clickAt(desktop, target); }
   bool click(const std::string& name) { return clickItem(item(name)); }
   // The attempt lines the history's list has made, in row order.
@@ -106,10 +97,6 @@ class ResultsFlow : public ::testing::Test {
     std::sort(found.begin(), found.end(),
               [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
     return found;
-  }
-  std::string text(const std::string& name) {
-    auto* e = desktop.screens().find(name);
-    return e != nullptr ? e->text() : "<missing " + name + ">";
   }
   void picture(const std::string& name) {
     frames_for(0.2);
@@ -143,31 +130,7 @@ class ResultsFlow : public ::testing::Test {
     g.ExamResultBackScene = stage ? screens::QudratStages : screens::QudratSubjectLevels;
   }
 
-  ReferenceServer server;
   ExamTaker taker{server.baseUrl()};
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  // The program's signing layer: the user was signed in behind its back, so
-  // its first request is refused and it signs in again by itself.
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
-  int drawn = 0;
 };
 
 TEST_F(ResultsFlow, StartStageFromTheResultToTheReviewOfAQuestion) {

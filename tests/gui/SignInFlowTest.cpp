@@ -8,6 +8,7 @@
 // demo account.
 #include <QQuickItem>
 
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -52,54 +53,16 @@ std::string verifiedAccount(const std::string& email, int module) {
   return wire::toJson(a);
 }
 
-class SignInFlow : public ::testing::Test {
+class SignInFlow : public FlowFixture {
  protected:
-  SignInFlow() {
-    global.WebApiServerURL = stub.baseUrl();
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
-  }
-  ~SignInFlow() override { desktop.screens().setListener(nullptr); }
+  SignInFlow() { global.WebApiServerURL = stub.baseUrl(); }
 
-  // Frames on the virtual clock until `done`, for at most `seconds` of
-  // virtual time (and a real-time guard for what Qt loads in the background).
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
   bool onScreen(const std::string& name) {
     return framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30);
   }
 
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
-  bool click(const std::string& name) { return clickOn(desktop, name); }
   void type(const std::string& text) { typeKeys(desktop, text); }
 
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
   testsupport::StubServer stub;
 };
 

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 
+#include "FlowFixture.h"
 #include "GuiFixture.h"
 #include "api/SignedHttpClient.h"
 #include "core/Application.h"
@@ -29,24 +30,10 @@ namespace {
 namespace screens = core::screens;
 using stages::testing::levelId;
 
-class StagesFlow : public ::testing::Test {
+class StagesFlow : public WithReferenceServer, public FlowFixture {
  protected:
-  StagesFlow() {
-    global.WebApiServerURL = server.baseUrl();
-    desktop.screens().setListener(&client);
-    game::registerGameScreens(client.registry());
-    scheduler.addFrameStartHook([this] {
-      desktop.webView().deliver();
-      facebook.pump();
-      google.pump();
-    });
-    desktop.show();
-  }
-  ~StagesFlow() override { desktop.screens().setListener(nullptr); }
+  StagesFlow() { global.WebApiServerURL = server.baseUrl(); }
 
-  bool framesUntil(const std::function<bool()>& done, double seconds) {
-    return framesUntilWhileLoading(desktop, clock, frames, done, seconds);
-  }
   // The screen is current and laid out, so that a click lands where it aims.
   bool onScreen(const std::string& name) {
     if (!framesUntil([&] { return desktop.screens().currentScreen() == name; }, 30)) return false;
@@ -58,13 +45,7 @@ class StagesFlow : public ::testing::Test {
     framesUntil([] { return false; }, 1.5);
     processUntil([] { return false; }, 300);
   }
-  QQuickItem* item(const std::string& name) { return itemOf(desktop, name); }
-  bool click(const std::string& name) { return clickOn(desktop, name); }
   void type(const std::string& text) { typeKeys(desktop, text); }
-  bool visible(const std::string& name) {
-    auto* e = desktop.screens().find(name);
-    return e != nullptr && e->visible();
-  }
   void shoot(const std::string& name) {
     settle();
     EXPECT_TRUE(desktop.saveScreenshot(screenshotFolder() / ("StagesFlow-" + name + ".png")));
@@ -89,28 +70,6 @@ class StagesFlow : public ::testing::Test {
     return stages::testing::ServerSide(server.baseUrl(), server.options().demoEmail,
                                        server.options().demoPassword);
   }
-
-  ReferenceServer server;
-  TempFolder data;
-  platform::MemoryLog log;
-  platform::VirtualClock clock;
-  core::Scheduler scheduler{clock};
-  core::GlobalData global;
-  platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
-  platform::FileCredentialStore credentials{data.path(), log};
-  platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
-  platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
-  platform::ScriptedFacebookSdk facebook;
-  platform::ScriptedGoogleSignIn google;
-  game::DesktopPlatform wiring{
-      desktop,
-      {files, credentials, log, facebook, google, http, [this] { return global.WebApiServerURL; },
-       [] { return std::string("gui-test-device"); }}};
-  platform::Platform& platform = wiring.platform();
-  const platform::TextShaper& shaper = wiring.shaper();
-  core::Application client{platform, scheduler, global};
-  core::FrameDriver frames{clock, scheduler, &http};
 };
 
 TEST_F(StagesFlow, TheMapInThreeStatesAndALevelListWithEveryState) {

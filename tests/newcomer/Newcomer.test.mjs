@@ -218,17 +218,26 @@ const kReadPage = `(() => {
 const kQuestionShown = `document.querySelectorAll("#options input").length > 0 ||
   !document.getElementById("passageView").hidden || document.getElementById("confirmDialog").open`;
 
-// Where the page is: which item, and whether a passage or a notice shows.
-const kState = `JSON.stringify((() => { const r = ${kReadPage}; return [r.position, r.question, r.passage, r.dialog]; })())`;
+// What the page shows of its item: its texts, and whether a passage or a
+// notice shows. The position is left out: the program sets it with a call of
+// its own just before it draws the item, so a page whose position has moved
+// may still show the previous item, and a step taken then would pass the new
+// one unread.
+const kState = `JSON.stringify((() => { const r = ${kReadPage}; return [r.texts, r.passage, r.dialog]; })())`;
 
 // A fraction as the content server writes it (three quarters).
 const kServerFraction = '<span style="display:inline-block;vertical-align:middle;text-align:center">' +
   '<span style="display:block;border-bottom:solid thin">٣</span><span style="display:block">٤</span></span>';
 
+// The notice that ends the exam: the stage is over.
+const kEndHeading = "إنهاء الاختبار";
+
 // One step of a student: on from a notice or a passage, the first option of
-// an unanswered question, next.
+// an unanswered question, next. Says "end" at the notice that would end the
+// exam, which it leaves open.
 const kStep = `(() => {
   const d = document.getElementById("confirmDialog");
+  if (d.open && document.getElementById("confirmHeading").textContent === ${JSON.stringify(kEndHeading)}) return "end";
   if (d.open) {
     const other = document.getElementById("btnConfirmOther");
     (other.hidden ? document.getElementById("btnConfirmYes") : other).click();
@@ -369,7 +378,8 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
   for (let step = 0; step < 400 && !seen.underline; ++step) {
     const before = await page.evaluate(kState);
     try {
-      await page.evaluate(kStep);
+      // Every item of the stage was read and none was underlined.
+      if ((await page.evaluate(kStep)) === "end") break;
       await page.waitFor(`${kState} !== ${JSON.stringify(before)}`);
     } catch (e) {
       // The next section opens the page anew.
@@ -385,5 +395,5 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
     if (now.underline && !seen.underline) await page.capture(path.join(shots, "newcomer-03-Underline.png"));
     seen = { fraction: seen.fraction || now.fraction, underline: seen.underline || now.underline };
   }
-  assert.ok(seen.underline, "an underlined word is drawn underlined (a u element)");
+  assert.ok(seen.underline, `an underlined word is drawn underlined (a u element); the stage ended at ${now.position} without one`);
 });

@@ -17,6 +17,7 @@
 
 #include "support/DriverProcess.h"
 #include "support/ExamTaker.h"
+#include "support/Journey.h"
 #include "support/ReferenceServer.h"
 #include "support/TempFolder.h"
 #include "wire/JsonMapper.h"
@@ -28,37 +29,18 @@ namespace json = boost::json;
 
 using testsupport::attemptOf;
 using testsupport::calls;
+using testsupport::driverArgs;
 using testsupport::DriverProcess;
+using testsupport::heldByServer;
 using testsupport::playExam;
 using testsupport::request;
 using testsupport::scripts;
+using testsupport::signIn;
+using testsupport::signInToTheModuleChoice;
 
 class DriverAgainstTheReferenceServer : public ::testing::Test {
  protected:
-  std::vector<std::string> args() {
-    return {"--data", data.path().string(), "--server", server.baseUrl()};
-  }
-  void signIn(DriverProcess& driver) {
-    driver.advance(4.5);
-    driver.tap("btnLoginWithEmail");
-    driver.run({{"cmd", "type"}, {"element", "txtUserName"}, {"text", server.options().demoEmail}});
-    driver.run({{"cmd", "type"}, {"element", "Password"}, {"text", server.options().demoPassword}});
-    driver.tap("btnLogin", 3);
-  }
-
-  // The server's own account of the attempt: item id → option held.
-  std::map<std::int64_t, std::int64_t> heldByServer(std::int64_t attemptId, std::int32_t& total) {
-    testsupport::ExamTaker taker(server.baseUrl());
-    taker.signIn(server.options().demoEmail, server.options().demoPassword);
-    const auto result = taker.result(attemptId);
-    EXPECT_EQ(result.Status, 1) << result.Reason;
-    total = result.TotalQuestions;
-    std::map<std::int64_t, std::int64_t> held;
-    if (result.QuestionsSummary)
-      for (const auto& q : *result.QuestionsSummary)
-        if (q.ReplyOptionId != 0) held[q.nAssessmentItemId] = q.ReplyOptionId;
-    return held;
-  }
+  std::vector<std::string> args() { return driverArgs(data.path(), server.baseUrl()); }
 
   testsupport::ReferenceServer server;
   testsupport::TempFolder data;
@@ -69,9 +51,7 @@ TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNev
   { std::ofstream(data / "credentials.json") << R"({"login/99":"an-old-password"})"; }
   {
     DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-    ASSERT_TRUE(driver.running());
-    signIn(driver);
-    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
     driver.quit();
   }
   std::ifstream in(data / "credentials.json");
@@ -95,9 +75,7 @@ TEST_F(DriverAgainstTheReferenceServer, TheCredentialFileKeepsTheSessionTokenNev
 TEST_F(DriverAgainstTheReferenceServer, ASessionTheServerNoLongerAcceptsEndsAtSignInWithTheEmail) {
   {
     DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-    ASSERT_TRUE(driver.running());
-    signIn(driver);
-    ASSERT_EQ(driver.screen(), "ZaviroExams");
+    ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
     driver.quit();
   }
   // The kept token is one the server does not know (expired, or its data
@@ -155,9 +133,7 @@ std::vector<json::object> linesUntilEnd(FILE* from) {
 
 TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBeforeItsSync) {
   DriverProcess first(ZAVIRO_HEADLESS_BINARY, args());
-  ASSERT_TRUE(first.running());
-  signIn(first);
-  ASSERT_EQ(first.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(first));
 
   // The second one is the real program over a pipe, started as a person
   // would start it a second time.
@@ -190,9 +166,7 @@ TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBe
 
 TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo) {
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
-  ASSERT_TRUE(driver.running());
-  signIn(driver);
-  ASSERT_EQ(driver.screen(), "ZaviroExams");
+  ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
   driver.tap("btnQudrat", 3);
   ASSERT_EQ(driver.screen(), "QudratStages");
   driver.tap("btnAlert");  // the welcome to the journey
@@ -249,7 +223,7 @@ TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo)
 
   ASSERT_FALSE(chosen.empty());
   std::int32_t total = 0;
-  EXPECT_EQ(heldByServer(attempt, total), chosen);
+  EXPECT_EQ(heldByServer(server.baseUrl(), attempt, total), chosen);
   EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
 }
 
@@ -298,7 +272,7 @@ TEST_F(DriverAgainstTheReferenceServer, SubjectLevelFromTheMapToItsResult) {
 
   ASSERT_FALSE(chosen.empty());
   std::int32_t total = 0;
-  EXPECT_EQ(heldByServer(attempt, total), chosen);
+  EXPECT_EQ(heldByServer(server.baseUrl(), attempt, total), chosen);
   EXPECT_EQ(total, static_cast<std::int32_t>(chosen.size()));
 }
 

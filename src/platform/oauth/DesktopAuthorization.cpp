@@ -3,6 +3,9 @@
 #include <sodium.h>
 
 #include <boost/json.hpp>
+#include <string_view>
+
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::platform {
 
@@ -19,6 +22,11 @@ std::string text(const boost::json::object& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || !it->value().is_string()) return {};
   return std::string(it->value().as_string());
+}
+
+// A value in the authorization address or the token request's form.
+std::string encode(std::string_view value) {
+  return db::PercentEncoding::encode(value);
 }
 
 using Outcome = DesktopAuthorization::Outcome;
@@ -50,21 +58,6 @@ std::string DesktopAuthorization::challengeOf(const std::string& verifier) {
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(verifier.data()),
                      verifier.size());
   return base64Url(digest, sizeof digest);
-}
-
-std::string DesktopAuthorization::encode(const std::string& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 void DesktopAuthorization::start(const Endpoints& endpoints,

@@ -69,7 +69,6 @@ class DesktopAuthorization {
   // Random text of the unreserved characters (PKCE verifiers, states).
   static std::string randomText(std::size_t bytes);
   static std::string challengeOf(const std::string& verifier);
-  static std::string encode(const std::string& value);  // URL component
 
  private:
   enum class Step { Idle, Browser, Token, UserInfo };

@@ -7,47 +7,19 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
+
+#include "wire/PercentEncoding.h"
 
 namespace zaviro::platform {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
+// The first value of a key counts: a repeated one cannot replace it.
 std::map<std::string, std::string> parseQuery(std::string_view query) {
   std::map<std::string, std::string> values;
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    const auto eq = pair.find('=');
-    std::string key = decode(pair.substr(0, eq));
-    // The first value of a key counts: a repeated one cannot replace it.
-    if (!key.empty() && values.count(key) == 0)
-      values[key] = eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1));
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
+  for (auto& [key, value] : db::PercentEncoding::decodeQuery(query))
+    if (!key.empty()) values.emplace(std::move(key), std::move(value));
   return values;
 }
 

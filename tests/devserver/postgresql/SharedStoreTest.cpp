@@ -93,25 +93,37 @@ httplib::Result syncOn(int port, const SignedIn& who) {
   return client.Get("/user/?sud=" + query, {{"Authorization", "Bearer " + who.token}});
 }
 
-#define START_POSTGRES(cluster)                                        \
-  if (!(cluster).pg.installed()) GTEST_SKIP() << (cluster).pg.error(); \
-  ASSERT_TRUE((cluster).pg.running()) << (cluster).pg.error();         \
-  (cluster).url = (cluster).pg.url()
+// Each test on a private PostgreSQL server of its own; skipped where none is
+// installed.
+class SharedStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!cluster.pg.installed()) GTEST_SKIP() << cluster.pg.error();
+    ASSERT_TRUE(cluster.pg.running()) << cluster.pg.error();
+    cluster.url = cluster.pg.url();
+  }
+  // `count` more servers on the database, all started before any is waited
+  // for (so they meet an empty database together); their ports join `ports`.
+  void startServers(int count) {
+    const std::size_t first = servers.size();
+    for (int i = 0; i < count; ++i) servers.push_back(cluster.start(cluster.url));
+    for (std::size_t i = first; i < servers.size(); ++i) {
+      ports.push_back(Cluster::portOf(*servers[i]));
+      ASSERT_GT(ports.back(), 0) << servers[i]->errors();
+    }
+  }
+
+  Cluster cluster;
+  std::vector<std::unique_ptr<ChildServer>> servers;
+  std::vector<int> ports;
+};
 
 // Three servers started at once on one empty database: each migration is
 // applied once, the content once, and all three serve. A token one of them
 // issued is honoured by the others and by every server after all of them
 // were stopped and started again.
-TEST(SharedStore, ServersShareOneDatabaseAndItsSessionsOutliveThemAll) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
-  std::vector<std::unique_ptr<ChildServer>> servers;
-  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
-  std::vector<int> ports;
-  for (auto& s : servers) {
-    ports.push_back(Cluster::portOf(*s));
-    ASSERT_GT(ports.back(), 0) << s->errors();
-  }
+TEST_F(SharedStore, ServersShareOneDatabaseAndItsSessionsOutliveThemAll) {
+  ASSERT_NO_FATAL_FAILURE(startServers(3));
   const auto& migrations = Schema::migrations();
   EXPECT_EQ(queryOne(cluster.url, "SELECT COUNT(*) FROM SchemaMigration"),
             std::to_string(migrations.size()));
@@ -136,10 +148,9 @@ TEST(SharedStore, ServersShareOneDatabaseAndItsSessionsOutliveThemAll) {
   for (auto& s : servers) s->signal(SIGTERM);
   for (auto& s : servers) EXPECT_EQ(s->wait(), 0);
   servers.clear();
-  for (int i = 0; i < 2; ++i) servers.push_back(cluster.start(cluster.url));
-  for (auto& s : servers) {
-    const int port = Cluster::portOf(*s);
-    ASSERT_GT(port, 0) << s->errors();
+  ports.clear();
+  ASSERT_NO_FATAL_FAILURE(startServers(2));
+  for (int port : ports) {
     auto answer = syncOn(port, who);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200) << answer->body;
@@ -149,9 +160,7 @@ TEST(SharedStore, ServersShareOneDatabaseAndItsSessionsOutliveThemAll) {
 
 // What an operator can get wrong in --database: each stops the start with a
 // message saying what, and a failing exit, before anything listens.
-TEST(SharedStore, ABadDatabaseStopsTheStartBeforeListening) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
+TEST_F(SharedStore, ABadDatabaseStopsTheStartBeforeListening) {
   const std::string newer = cluster.pg.createDatabase("newer");
   ASSERT_EQ(queryOne(newer,
                      "CREATE TABLE SchemaMigration (Version BIGINT PRIMARY KEY, AppliedAt BIGINT "
@@ -187,12 +196,9 @@ TEST(SharedStore, ABadDatabaseStopsTheStartBeforeListening) {
 // The database server stopping under a running server: requests are answered
 // 503 with the refusal the app reads as a failed transport, at once, never a
 // 200 made of nothing; once it is back, the same session works again.
-TEST(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
-  auto server = cluster.start(cluster.url);
-  const int port = Cluster::portOf(*server);
-  ASSERT_GT(port, 0) << server->errors();
+TEST_F(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
+  ASSERT_NO_FATAL_FAILURE(startServers(1));
+  const int port = ports[0];
   const SignedIn who = signInDemo(port);
   ASSERT_FALSE(who.token.empty());
 
@@ -222,16 +228,8 @@ TEST(SharedStore, ADatabaseLostWhileRunningAnswers503AndServiceReturns) {
 // address's own share (10) and the shared lane (20) are counted in the
 // database under the key's row lock, so no more checks run than the two
 // allow together, whichever process each guess reached.
-TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowed) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
-  std::vector<std::unique_ptr<ChildServer>> servers;
-  std::vector<int> ports;
-  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
-  for (auto& s : servers) {
-    ports.push_back(Cluster::portOf(*s));
-    ASSERT_GT(ports.back(), 0) << s->errors();
-  }
+TEST_F(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowed) {
+  ASSERT_NO_FATAL_FAILURE(startServers(3));
   constexpr int kGuesses = 200;
   std::vector<int> statuses(kGuesses, 0);
   std::vector<std::thread> threads;
@@ -269,16 +267,8 @@ TEST(SharedStore, ConcurrentGuessesOverSeveralProcessesRunNoMoreChecksThanAllowe
 // The stand-in social sign-in through three processes, as a front's round
 // robin would spread it: the code one of them made is exchanged at another,
 // once only, and its access token is honoured by a third.
-TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
-  std::vector<std::unique_ptr<ChildServer>> servers;
-  std::vector<int> ports;
-  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
-  for (auto& s : servers) {
-    ports.push_back(Cluster::portOf(*s));
-    ASSERT_GT(ports.back(), 0) << s->errors();
-  }
+TEST_F(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
+  ASSERT_NO_FATAL_FAILURE(startServers(3));
   const std::string verifier = "a-verifier-of-the-program-at-least-forty-three-characters-long";
   const std::string query =
       "response_type=code&client_id=zaviro-desktop.apps.zaviro.test&redirect_uri=http%3A%2F%2F127."
@@ -321,16 +311,8 @@ TEST(SharedStore, TheProvidersCodesAndTokensAreSharedAndSingleUse) {
 // A device that signed in to the account through one process is known to
 // every other: a stranger's wrong guesses through a second process hold the
 // account, not the owner's device at a third.
-TEST(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
-  std::vector<std::unique_ptr<ChildServer>> servers;
-  std::vector<int> ports;
-  for (int i = 0; i < 3; ++i) servers.push_back(cluster.start(cluster.url));
-  for (auto& s : servers) {
-    ports.push_back(Cluster::portOf(*s));
-    ASSERT_GT(ports.back(), 0) << s->errors();
-  }
+TEST_F(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
+  ASSERT_NO_FATAL_FAILURE(startServers(3));
   const std::string reasonRight = "\"Reason\":2";
   const httplib::Headers device = {{"X-Device-Key", "owner-device-0123456789abcdef0123456789"}};
   httplib::Client a("127.0.0.1", ports[0]), b("127.0.0.1", ports[1]), c("127.0.0.1", ports[2]);
@@ -357,9 +339,7 @@ TEST(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
 // requests beyond the pool wait a bounded time for a connection: all are
 // answered 503, none hangs, and once the lock goes the same session is
 // served again.
-TEST(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns) {
-  Cluster cluster;
-  START_POSTGRES(cluster);
+TEST_F(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns) {
   auto args = cluster.arguments(cluster.url);
   for (const char* extra : {"--database-pool", "2", "--database-wait", "200"})
     args.emplace_back(extra);

@@ -1,19 +1,20 @@
 #pragma once
 
-// The steps of a game the headless driver plays against a server address,
-// as the tools suite plays them against one server.
+// The steps of a game the headless driver plays against a server address:
+// one reference server (the tools suite) or the front before several (the
+// cluster suite).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/DriverProcess.h"
 #include "support/ExamTaker.h"
 
-namespace zaviro::cluster {
-
-using testsupport::DriverProcess;
-namespace json = boost::json;
+namespace zaviro::testsupport {
 
 inline const std::string kDemoEmail = "demo@zaviro.test";
 inline const std::string kDemoPassword = "zaviro-demo";
@@ -31,6 +32,14 @@ inline void signIn(DriverProcess& driver) {
   driver.run({{"cmd", "type"}, {"element", "txtUserName"}, {"text", kDemoEmail}});
   driver.run({{"cmd", "type"}, {"element", "Password"}, {"text", kDemoPassword}});
   driver.tap("btnLogin", 3);
+}
+
+// A running driver signed in with the demo account, on the module choice
+// (the account has chosen none yet).
+inline void signInToTheModuleChoice(DriverProcess& driver) {
+  ASSERT_TRUE(driver.running());
+  signIn(driver);
+  ASSERT_EQ(driver.screen(), "ZaviroExams");
 }
 
 // From the module choice into the start stage's exam page; what its first
@@ -54,7 +63,7 @@ inline std::vector<json::object> openStartStage(DriverProcess& driver) {
 inline std::map<std::int64_t, std::int64_t> heldByServer(const std::string& server,
                                                          std::int64_t attemptId,
                                                          std::int32_t& total) {
-  testsupport::ExamTaker taker(server);
+  ExamTaker taker(server);
   taker.signIn(kDemoEmail, kDemoPassword);
   const auto result = taker.result(attemptId);
   EXPECT_EQ(result.Status, 1) << result.Reason;
@@ -66,4 +75,4 @@ inline std::map<std::int64_t, std::int64_t> heldByServer(const std::string& serv
   return held;
 }
 
-}  // namespace zaviro::cluster
+}  // namespace zaviro::testsupport
