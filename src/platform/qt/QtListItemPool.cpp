@@ -1,10 +1,10 @@
 #include "platform/qt/QtListItemPool.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QElapsedTimer>
 #include <QUrl>
 
 #include "platform/qt/QtElement.h"
