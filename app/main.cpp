@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   // Without a Secret Service the file keeps session tokens only, never a password.
   if (!credentials) {
     credentials = std::make_unique<platform::FileCredentialStore>(
-        dataFolder, log, &server::SignedHttpClient::isTokenKey);
+        dataFolder, log, &api::SignedHttpClient::isTokenKey);
   }
   platform::CurlHttpClient::Options httpOptions;
   httpOptions.extraCertificateAuthorities = setting("ExtraCertificateAuthorityFile");
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     log.line("Trusting the certificate authority in " + httpOptions.extraCertificateAuthorities +
              " beside the system's");
   platform::CurlHttpClient curl(httpOptions);
-  server::SignedHttpClient http(curl, global, *credentials);
+  api::SignedHttpClient http(curl, global, *credentials);
   platform::MachineDeviceIdentity identity(files, log);
   // No vendor SDK on the desktop: social sign-in goes through the user's
   // browser to the networks' own pages (the authorization-code flow), with

@@ -34,6 +34,7 @@
 
 #include "IdentityProvider.h"
 #include "SystemClock.h"
+#include "TakerLoad.h"
 #include "cluster/Cluster.h"
 #include "support/PrivatePostgres.h"
 #include "support/TempFolder.h"
@@ -42,87 +43,17 @@
 #include "wire/JsonMapper.h"
 
 using namespace zaviro;
-using Clock = std::chrono::steady_clock;
+using bench::load;
+using bench::LoadResult;
+using bench::questionBody;
+using bench::Taker;
+using bench::told;
 
 namespace {
 
 double loadSeconds = 4.0;
 constexpr double kWarmUpSeconds = 0.5;
 constexpr int kMostTakers = 1000;
-
-struct LoadResult {
-  double rate = 0;                   // requests per second
-  double p50 = 0, p99 = 0, max = 0;  // milliseconds
-  long requests = 0, errors = 0;
-};
-
-struct Taker {
-  std::string socialUserId, proof;
-  std::int64_t attempt = 0;
-  std::vector<std::int64_t> items, options;
-  httplib::Headers signature;
-};
-
-// The first failure of a run, to say what failed.
-std::atomic<bool> toldFailure{false};
-bool told(const httplib::Result& a, bool ok, const char* what) {
-  if (!ok && !toldFailure.exchange(true))
-    std::fprintf(stderr, "  first failure (%s): %s\n", what,
-                 a ? ("HTTP " + std::to_string(a->status) + " " + a->body.substr(0, 120)).c_str()
-                   : httplib::to_string(a.error()).c_str());
-  return ok;
-}
-
-// `takers` threads, each on a keep-alive connection of its own, asking
-// `ask(taker, n, client)` again and again for a bounded time.
-LoadResult load(int port, int takers, const std::function<bool(int, long, httplib::Client&)>& ask) {
-  std::atomic<bool> measuring{false}, stop{false};
-  toldFailure = false;
-  std::vector<std::vector<float>> latencies(static_cast<std::size_t>(takers));
-  std::vector<long> errors(static_cast<std::size_t>(takers), 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < takers; ++t) {
-    threads.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(10, 0);
-      auto& mine = latencies[static_cast<std::size_t>(t)];
-      mine.reserve(100000);
-      for (long n = 0; !stop; ++n) {
-        const auto started = Clock::now();
-        const bool ok = ask(t, n, client);
-        const float ms = std::chrono::duration<float, std::milli>(Clock::now() - started).count();
-        if (!measuring) continue;
-        mine.push_back(ms);
-        if (!ok) ++errors[static_cast<std::size_t>(t)];
-      }
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
-  measuring = true;
-  const auto from = Clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(loadSeconds));
-  measuring = false;
-  const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
-  stop = true;
-  for (auto& th : threads) th.join();
-  std::vector<float> all;
-  LoadResult r;
-  for (std::size_t t = 0; t < latencies.size(); ++t) {
-    all.insert(all.end(), latencies[t].begin(), latencies[t].end());
-    r.errors += errors[t];
-  }
-  std::sort(all.begin(), all.end());
-  r.requests = static_cast<long>(all.size());
-  r.rate = static_cast<double>(all.size()) / elapsed;
-  if (!all.empty()) {
-    r.p50 = all[all.size() / 2];
-    r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    r.max = all.back();
-  }
-  return r;
-}
 
 // A relay between the servers and PostgreSQL that counts round trips: each
 // time the database answers after the server has sent something, one trip.
@@ -262,69 +193,24 @@ std::string withPort(const std::string& url, int port) {
   return url.substr(0, colon + 1) + std::to_string(port) + url.substr(slash);
 }
 
-// The takers: social accounts (verified at once) with Qudrat chosen and a
-// 20-question level started. The proofs come from the stand-in network's
-// own key in the shared data folder.
+// The takers, proved by the stand-in network's own key in the shared data
+// folder; each picks the first option of every question, as its page shows
+// it.
 bool prepareTakers(int port, const std::filesystem::path& data, std::vector<Taker>& takers,
                    std::string& error) {
   devserver::SystemClock clock;
   devserver::IdentityProvider provider(clock, data / "provider-signing.key");
   if (!provider.prepare(error)) return false;
+  auto proof = [&](const std::string& socialUserId, const std::string& email) {
+    return provider.idTokenFor(
+        {"", devserver::IdentityProvider::Network::Google, socialUserId, "", email, false, ""});
+  };
+  if (!bench::prepareTakers(port, kMostTakers, proof, takers, error)) return false;
   httplib::Client setup("127.0.0.1", port);
   setup.set_tcp_nodelay(true);
   setup.set_keep_alive(true);
-  takers.assign(kMostTakers, {});
-  for (int t = 0; t < kMostTakers; ++t) {
-    auto& taker = takers[static_cast<std::size_t>(t)];
-    taker.socialUserId = "bench-" + std::to_string(t);
-    wire::RegistrationRequest r;
-    r.Email = "taker" + std::to_string(t) + "@bench.test";
-    r.FullName = "N/A";
-    r.IsVerify = true;
-    r.AuthenticationType = 2;
-    r.SocialType = 2;
-    r.SocialUserId = taker.socialUserId;
-    taker.proof = provider.idTokenFor(
-        {"", devserver::IdentityProvider::Network::Google, r.SocialUserId, "", r.Email, false, ""});
-    const httplib::Headers proof = {{"X-Provider-Token", taker.proof}};
-    setup.Post("/user/RS/{RR}", proof, wire::toJson(r), "application/json");
-    auto signedIn = setup.Get(
-        ("/user/?ud=" + httplib::detail::encode_query_param(
-                            "{\"SocialUserId\":\"" + taker.socialUserId + "\",\"SocialType\":2}"))
-            .c_str(),
-        proof);
-    auto in = wire::fromJson<wire::AuthenticationResponse>(signedIn ? signedIn->body : "");
-    if (!in || !in->UserLoginInfo) {
-      error = "taker " + std::to_string(t) + " could not sign in";
-      return false;
-    }
-    taker.signature = {
-        {"Authorization", "Bearer " + signedIn->get_header_value("X-Session-Token")}};
-    setup.Post("/user/UEP/{UEPR}", taker.signature,
-               wire::toJson(wire::UpdateModuleRequest{in->UserLoginInfo->Id, 2}),
-               "application/json");
-    const std::int64_t level = 1021 + (t % 10);  // 20 questions in two sections
-    auto openedAnswer = setup.Post(
-        "/Game/UL/{ULR}", taker.signature,
-        wire::toJson(wire::UnLockLevelRequest{in->UserLoginInfo->UserProfileId, level, 2}),
-        "application/json");
-    auto opened = wire::fromJson<wire::UnlockLevelResponse>(openedAnswer ? openedAnswer->body : "");
-    if (!opened) {
-      error = "taker " + std::to_string(t) + " could not open a level";
-      return false;
-    }
-    auto startedAnswer = setup.Get(
-        ("/Game/SE/" + std::to_string(opened->ExamScopeMainId) + "/2/1").c_str(), taker.signature);
-    auto started =
-        wire::fromJson<wire::UnlockLevelResponse>(startedAnswer ? startedAnswer->body : "");
-    if (!started || started->Reason != 2 || !started->ExamQuestions) {
-      error = "taker " + std::to_string(t) + " could not start an exam";
-      return false;
-    }
-    taker.attempt = started->ExamAttemptId;
-    // Each question's first option, as its page shows it.
-    for (const auto& q : *started->ExamQuestions) taker.items.push_back(q.nAssessmentItemId);
-    taker.options.assign(taker.items.size(), 0);
+  for (std::size_t t = 0; t < takers.size(); ++t) {
+    auto& taker = takers[t];
     for (std::size_t k = 0; k < taker.items.size(); ++k) {
       const wire::ExamAssessmentItemRequest ask{taker.attempt, taker.items[k], 0, 0, 0, 0, 0, 2};
       auto shown =
@@ -340,31 +226,11 @@ bool prepareTakers(int port, const std::filesystem::path& data, std::vector<Take
   return true;
 }
 
-// The n-th question request of a taker: it reports the answer to the
-// previous question (none on the first) and asks for the next one.
-std::string questionBody(const Taker& taker, long n, bool answer = true) {
-  const std::size_t k = static_cast<std::size_t>(n) % taker.items.size();
-  const std::size_t previous = (k + taker.items.size() - 1) % taker.items.size();
-  const bool reports = answer && n != 0;
-  wire::ExamAssessmentItemRequest r{taker.attempt,
-                                    taker.items[k],
-                                    reports ? taker.items[previous] : 0,
-                                    reports ? taker.options[previous] : 0,
-                                    0,
-                                    static_cast<std::int32_t>(n / 60 % 20),
-                                    static_cast<std::int32_t>(n % 60),
-                                    2};
-  return wire::toJson(r);
-}
-
 bool askQuestion(const std::vector<Taker>& takers, int t, long n, httplib::Client& client) {
   const auto& taker = takers[static_cast<std::size_t>(t)];
   auto a =
       client.Post("/Game/GEAI/{EAIR}", taker.signature, questionBody(taker, n), "application/json");
-  return told(a,
-              a && a->status == 200 && a->body.rfind("{\"nAssessmentItemId\":0,", 0) != 0 &&
-                  a->body.find("\"Status\":1,\"Reason\":2") != std::string::npos,
-              "GEAI");
+  return told(a, bench::itemCame(a), "GEAI");
 }
 
 bool signIn(const std::vector<Taker>& takers, int t, long, httplib::Client& client) {
@@ -443,13 +309,13 @@ bool measure(const std::string& setup, const std::string& database, int processe
   std::vector<Row> mine;
   for (const int count : {200, kMostTakers}) {
     Row row{setup, processes, count, {}, {}};
-    row.question = load(port, count, [&](int t, long n, httplib::Client& c) {
-      return askQuestion(takers, t, n, c);
-    });
+    row.question =
+        load(port, count, kWarmUpSeconds, loadSeconds,
+             [&](int t, long n, httplib::Client& c) { return askQuestion(takers, t, n, c); });
     mine.push_back(row);
   }
   for (auto& row : mine) {
-    row.signIn = load(port, row.takers,
+    row.signIn = load(port, row.takers, kWarmUpSeconds, loadSeconds,
                       [&](int t, long n, httplib::Client& c) { return signIn(takers, t, n, c); });
     std::fprintf(stderr, "%s x%d, %d takers: GEAI %.0f/s p99 %.1f ms, sign-in %.0f/s p99 %.1f ms\n",
                  setup.c_str(), processes, row.takers, row.question.rate, row.question.p99,

@@ -418,7 +418,7 @@ wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socia
   using Answer = wire::AuthenticationResponse;
   if (socialUserId.empty() || socialType <= 0)
     return Answers::with<Answer>(reasons::EmptyParameters);
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   auto row = bySocial(tx, socialUserId, socialType);
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
   if (!row || row->authenticationType != auth::Scoial)
@@ -489,15 +489,19 @@ wire::RegistrationResponse AccountService::registerAccount(const wire::Registrat
 
   Transaction tx(db_);
   if (auto answer = taken(tx)) return *answer;
-  tx.exec("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?)", name, now);
-  const std::int64_t profileId = tx.lastInsertId();
-  tx.exec(
-      "INSERT INTO UserLogin(UserProfileId, Email, PasswordHash, FullName, Gender, IsVerified, "
-      "AuthenticationType, SocialType, SocialUserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      profileId, email, *hash, name, request.Gender, social ? 1 : 0,
-      social ? auth::Scoial : auth::InApp, social ? request.SocialType : 0,
-      social ? request.SocialUserId : std::string());
-  const std::int64_t loginId = tx.lastInsertId();
+  const std::int64_t profileId =
+      tx.scalar("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?) RETURNING Id", name,
+                now)
+          .value_or(0);
+  const std::int64_t loginId =
+      tx.scalar(
+            "INSERT INTO UserLogin(UserProfileId, Email, PasswordHash, FullName, Gender, "
+            "IsVerified, AuthenticationType, SocialType, SocialUserId) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "?, ?) RETURNING Id",
+            profileId, email, *hash, name, request.Gender, social ? 1 : 0,
+            social ? auth::Scoial : auth::InApp, social ? request.SocialType : 0,
+            social ? request.SocialUserId : std::string())
+          .value_or(0);
   std::optional<Mail> mail;
   if (!social) {
     // An e-mail account is verified by its mailbox, whatever the request says.
@@ -785,9 +789,10 @@ bool AccountService::seedDemo(std::string_view emailText, std::string_view passw
     return false;
   }
   Transaction tx(db_);
-  tx.exec("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?)", "حساب تجريبي",
-          clock_.nowSeconds());
-  const std::int64_t profileId = tx.lastInsertId();
+  const std::int64_t profileId =
+      tx.scalar("INSERT INTO UserProfile(FullName, CreatedAt) VALUES (?, ?) RETURNING Id",
+                "حساب تجريبي", clock_.nowSeconds())
+          .value_or(0);
   tx.exec(
       "INSERT INTO UserLogin(UserProfileId, Email, PasswordHash, FullName, IsVerified, "
       "AuthenticationType) VALUES (?, ?, ?, ?, 1, ?)",

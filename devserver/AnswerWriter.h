@@ -14,6 +14,8 @@
 
 namespace zaviro::devserver {
 
+class Transaction;
+
 // Group commit for the answers and times reported during exams: requests
 // hand in their writes and wait; one thread commits whatever has gathered in
 // a single transaction and wakes them. Every request still returns only once
@@ -50,6 +52,9 @@ class AnswerWriter {
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
   };
   void run();
+  // A write for an attempt that was no longer running: a late answer lands
+  // where none was given, while the results are unseen.
+  void late(Transaction& tx, const Write& write, std::int64_t now);
 
   Database& db_;
   const Clock& clock_;

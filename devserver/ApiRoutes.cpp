@@ -131,7 +131,10 @@ void ApiRoutes::addAccountRoutes() {
     const auto& t = r.target;
     if (auto sud = t.query("sud")) {
       auto query = wire::fromJson<SyncQuery>(*sud, kLenient);
-      if (!signedFor(r, res, {{Claim::Kind::Profile, query ? query->UserProfileId : 0}})) return;
+      const auto session = signedIn(r, res);
+      if (!session ||
+          !owns(*session, res, {{Claim::Kind::Profile, query ? query->UserProfileId : 0}}))
+        return;
       if (!query)
         return reply(res, Answers::with<wire::SyncDataResponse>(reasons::EmptyParameters));
       return reply(res, services_.sync.check(*query));
@@ -183,10 +186,10 @@ void ApiRoutes::addAccountRoutes() {
     }
   });
   add("POST", "user/RS/{USEL}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
-    const auto session = services_.sessions.fromAuthorization(r.authorization);
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::RegistrationRequest, Registration>(r, res))
-      reply(res, services_.accounts.changeEmail(*b, session ? session->loginId : 0, r.client));
+      reply(res, services_.accounts.changeEmail(*b, session->loginId, r.client));
   });
   add("GET", "user/UV/*", true, [this](const Router::Request& r, httplib::Response& res) {
     AccountService::Account verified;
@@ -219,9 +222,10 @@ void ApiRoutes::addAccountRoutes() {
     reply(res, Answers::with<wire::AuthenticationResponse>(reasons::EmptyParameters));
   });
   add("POST", "user/CP/{CPR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::ChangePasswordRequest, wire::ForgotPasswordResponse>(r, res)) {
-      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}})) {
+      if (owns(*session, res, {{Claim::Kind::Login, b->UserLoginInfoId}})) {
         auto answer = services_.accounts.changePassword(*b);
         // Whoever knew the old password (or holds a session from before a
         // reset) is signed out; this request's own session stays.
@@ -232,9 +236,10 @@ void ApiRoutes::addAccountRoutes() {
     }
   });
   add("POST", "user/UEP/{UEPR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::UpdateModuleRequest, wire::UpdateModuleResponse>(r, res)) {
-      if (signedFor(r, res, {{Claim::Kind::Login, b->UserLoginInfoId}}))
+      if (owns(*session, res, {{Claim::Kind::Login, b->UserLoginInfoId}}))
         reply(res, services_.accounts.updateModule(*b));
     }
   });
@@ -246,33 +251,38 @@ void ApiRoutes::addGameRoutes() {
   using Result = wire::ExamResultResponse;
   using K = Claim::Kind;
   // Every game request is the signed-in user's own: the token is checked
-  // before the body is read, the ids the body names after.
+  // before the body is read (its session looked up once for the request),
+  // the ids the body names after, against that session.
   add("POST", "Game/UL/{ULR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::UnLockLevelRequest, Unlock>(r, res))
-      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+      if (owns(*session, res, {{K::Profile, b->UserProfileId}}))
         reply(res, services_.exams.openLevel(*b, false));
   });
   add("POST", "Game/GCE/{CER}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::UnLockLevelRequest, Unlock>(r, res))
-      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+      if (owns(*session, res, {{K::Profile, b->UserProfileId}}))
         reply(res, services_.exams.openLevel(*b, true));
   });
   add("GET", "Game/SE/*/*/*", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     const auto scope = integer(r.values[0]);
     const auto module = integer(r.values[1]);
     const auto flag = integer(r.values[2]);
     if (!scope || !module || !flag)
       return reply(res, Answers::with<Unlock>(reasons::EmptyParameters));
-    if (!signedFor(r, res, {{K::Exam, *scope}})) return;
+    if (!owns(*session, res, {{K::Exam, *scope}})) return;
     reply(res, services_.exams.startExam(*scope, *module, *flag));
   });
   add("POST", "Game/GEAI/{EAIR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::ExamAssessmentItemRequest, Item>(r, res)) {
-      if (!signedFor(r, res, {{K::Attempt, b->ExamAttemptId}})) return;
+      if (!owns(*session, res, {{K::Attempt, b->ExamAttemptId}})) return;
       // The busiest answer: an item's text comes ready-made.
       int reason = 0;
       res.set_content(services_.exams.nextItemJson(*b, reason), "application/json; charset=utf-8");
@@ -280,53 +290,61 @@ void ApiRoutes::addGameRoutes() {
     }
   });
   add("POST", "Game/UEAT/{UEATR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(*r.body, kLenient);
     if (!b) return reply(res, wire::ExamAttemptTimeResponse{});
-    if (!signedFor(r, res, {{K::Attempt, b->ExamAttemptId}})) return;
+    if (!owns(*session, res, {{K::Attempt, b->ExamAttemptId}})) return;
     reply(res, services_.exams.updateTime(*b));
   });
   add("POST", "Game/FE/{FER}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<wire::FinishExamRequest, wire::ServerResponse>(r, res))
-      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}, {K::Profile, b->UserProfileId}}))
+      if (owns(*session, res, {{K::Attempt, b->ExamAttemptId}, {K::Profile, b->UserProfileId}}))
         reply(res, services_.exams.finish(*b));
   });
   add("POST", "Game/GER/{ERR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<AttemptScopeBody, Result>(r, res))
-      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+      if (owns(*session, res, {{K::Attempt, b->ExamAttemptId}}))
         reply(res, services_.results.result(*b));
   });
   add("POST", "Game/GQS/{QSR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<AttemptScopeBody, Result>(r, res))
-      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+      if (owns(*session, res, {{K::Attempt, b->ExamAttemptId}}))
         reply(res, services_.results.summary(*b));
   });
   add("POST", "Game/GQSD/{QSDR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<QuestionDetailBody, Item>(r, res))
-      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+      if (owns(*session, res, {{K::Attempt, b->ExamAttemptId}}))
         reply(res, services_.results.questionDetail(*b));
   });
   add("POST", "Game/GAA/{GAAR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<AttemptsBody, wire::AllExamAttemptsResponse>(r, res))
-      if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+      if (owns(*session, res, {{K::Profile, b->UserProfileId}}))
         reply(res, services_.results.attempts(*b));
   });
   add("POST", "Game/GRS/{RR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     if (auto b = body<AttemptScopeBody, wire::RecommendationResponse>(r, res))
-      if (signedFor(r, res, {{K::Attempt, b->ExamAttemptId}}))
+      if (owns(*session, res, {{K::Attempt, b->ExamAttemptId}}))
         reply(res, services_.results.recommendations(*b));
   });
   add("GET", "Game/GQOTD/*", false, [this](const Router::Request& r, httplib::Response& res) {
-    if (!signedFor(r, res, {})) return;
+    const auto session = signedIn(r, res);
+    if (!session) return;
     const auto user = integer(r.values[0]);
     if (!user) return reply(res, Answers::with<Item>(reasons::EmptyParameters));
-    if (!signedFor(r, res, {{K::Profile, *user}})) return;
+    if (!owns(*session, res, {{K::Profile, *user}})) return;
     reply(res, services_.questionOfTheDay.today(*user));
   });
   add("GET", "Game/GQOTD", false, [](const Router::Request&, httplib::Response& res) {
@@ -334,37 +352,42 @@ void ApiRoutes::addGameRoutes() {
   });
   add("POST", "Game/SQOTD/{SQOTDR}", false,
       [this](const Router::Request& r, httplib::Response& res) {
-        if (!signedFor(r, res, {})) return;
+        const auto session = signedIn(r, res);
+        if (!session) return;
         if (auto b = body<wire::QuestionOfTheDayAttemptRequest, Item>(r, res))
-          if (signedFor(r, res, {{K::Profile, b->UserProfileId}}))
+          if (owns(*session, res, {{K::Profile, b->UserProfileId}}))
             reply(res, services_.questionOfTheDay.answer(*b));
       });
 }
 
-bool ApiRoutes::signedFor(const Router::Request& request, httplib::Response& response,
-                          std::initializer_list<Claim> claims) {
-  bool allowed = false;
-  if (auto session = services_.sessions.fromAuthorization(request.authorization)) {
-    allowed = true;
-    for (const Claim& claim : claims) {
-      if (claim.id <= 0) continue;  // names nothing: the service answers for it
-      std::optional<std::int64_t> owner;
-      switch (claim.kind) {
-        case Claim::Kind::Profile:
-          owner = claim.id;
-          break;
-        case Claim::Kind::Login:
-          if (claim.id != session->loginId) allowed = false;
-          continue;
-        case Claim::Kind::Attempt:
-          owner = services_.owners.profileOfAttempt(claim.id);
-          break;
-        case Claim::Kind::Exam:
-          owner = services_.owners.profileOfExam(claim.id);
-          break;
-      }
-      if (owner && *owner != session->profileId) allowed = false;
+std::optional<SessionStore::Session> ApiRoutes::signedIn(const Router::Request& request,
+                                                         httplib::Response& response) {
+  auto session = services_.sessions.fromAuthorization(request.authorization);
+  if (!session) refuse(response);
+  return session;
+}
+
+bool ApiRoutes::owns(const SessionStore::Session& session, httplib::Response& response,
+                     std::initializer_list<Claim> claims) {
+  bool allowed = true;
+  for (const Claim& claim : claims) {
+    if (claim.id <= 0) continue;  // names nothing: the service answers for it
+    std::optional<std::int64_t> owner;
+    switch (claim.kind) {
+      case Claim::Kind::Profile:
+        owner = claim.id;
+        break;
+      case Claim::Kind::Login:
+        if (claim.id != session.loginId) allowed = false;
+        continue;
+      case Claim::Kind::Attempt:
+        owner = services_.owners.profileOfAttempt(claim.id);
+        break;
+      case Claim::Kind::Exam:
+        owner = services_.owners.profileOfExam(claim.id);
+        break;
     }
+    if (owner && *owner != session.profileId) allowed = false;
   }
   if (allowed) return true;
   refuse(response);

@@ -68,11 +68,14 @@ class ApiRoutes {
     enum class Kind { Profile, Login, Attempt, Exam } kind;
     std::int64_t id;
   };
-  // True when the request carries a valid session whose user owns every
-  // claimed id (ids that name nothing are left to the service); otherwise
-  // answers 401 and gives false.
-  bool signedFor(const Router::Request& request, httplib::Response& response,
-                 std::initializer_list<Claim> claims);
+  // The session the request carries, looked up once and kept for the whole
+  // request; none (and the 401 answered) when it carries no valid one.
+  std::optional<SessionStore::Session> signedIn(const Router::Request& request,
+                                                httplib::Response& response);
+  // True when the session's user owns every claimed id (ids that name
+  // nothing are left to the service); otherwise answers 401 and gives false.
+  bool owns(const SessionStore::Session& session, httplib::Response& response,
+            std::initializer_list<Claim> claims);
   // The 401 answer of an unsigned or foreign request.
   static void refuse(httplib::Response& response);
   // Hands a session of the account out with the answer.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ namespace zaviro::devserver {
 class Connection {
  public:
   virtual ~Connection() = default;
+  // Starts a unit of work: a transaction, or a single statement that is
+  // atomic on its own and needs no BEGIN/COMMIT.
+  virtual bool begin(bool transaction, std::string& error) = 0;
   // Runs a text of several statements without parameters (schema, catalogue).
   virtual bool execScript(std::string_view sql, std::string& error) = 0;
   // The kept prepared statement for `sql`; null (with `error`) when it does
@@ -21,7 +26,6 @@ class Connection {
   virtual Statement* statement(std::string_view sql, std::string& error) = 0;
   // A statement that yields nothing, for a transaction that already failed.
   virtual Statement& nothing() = 0;
-  virtual std::int64_t lastInsertId() = 0;
   // The database server went away under this connection (not a refused
   // statement): the request cannot be answered now.
   virtual bool lost() = 0;
@@ -50,6 +54,8 @@ class Database {
   // A connection for one transaction, or null when none became free within
   // the pool's wait or the server cannot be reached.
   virtual Connection* acquire() = 0;
+  // The same for a single read, which may be served beside the writes.
+  virtual Connection* acquireForRead() { return acquire(); }
   virtual void release(Connection* connection) = 0;
 
   // Held while one server brings the schema up to date and loads the shared
@@ -68,6 +74,19 @@ class Database {
   // made-up record. takeUnavailable() reads and clears it.
   static void noteUnavailable();
   static bool takeUnavailable();
+
+  // Told the text of every statement run on the store ("BEGIN", "COMMIT"
+  // and "ROLLBACK" too), on the thread that runs it: what a request costs
+  // the database can be counted. Null: nobody is told. The watcher must
+  // outlive its watching.
+  using Watcher = std::function<void(std::string_view sql)>;
+  void watch(const Watcher* watcher) { watcher_.store(watcher); }
+  void noteStatement(std::string_view sql) const {
+    if (const Watcher* w = watcher_.load()) (*w)(sql);
+  }
+
+ private:
+  std::atomic<const Watcher*> watcher_{nullptr};
 };
 
 }  // namespace zaviro::devserver

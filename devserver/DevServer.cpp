@@ -198,7 +198,7 @@ bool DevServer::start(std::string& error) {
     videoRoute_->shareLimitsIn(*db_);
   }
   sessions_ = std::make_unique<SessionStore>(*db_, clock_, kSessionSeconds);
-  owners_ = std::make_unique<Ownership>(*db_);
+  owners_ = std::make_unique<Ownership>(*db_, *store_);
   provider_ = std::make_unique<IdentityProvider>(clock_, options_.dataDir / "provider-signing.key");
   if (!provider_->prepare(error)) return false;
   provider_->storeIn(*db_);

@@ -75,9 +75,10 @@ wire::UnlockLevelResponse ExamService::openLevel(const wire::UnLockLevelRequest&
     const std::int32_t courseId = subject ? subject->courseId : 0;
     auto it = courseScopes.find(courseId);
     if (it == courseScopes.end()) {
-      tx.exec("INSERT INTO ExamScopeCourse(ExamScopeMainId, CourseId) VALUES (?, ?)", scopeId,
-              courseId);
-      it = courseScopes.emplace(courseId, tx.lastInsertId()).first;
+      const auto courseScope = tx.scalar(
+          "INSERT INTO ExamScopeCourse(ExamScopeMainId, CourseId) VALUES (?, ?) RETURNING Id",
+          scopeId, courseId);
+      it = courseScopes.emplace(courseId, courseScope.value_or(0)).first;
     }
     tx.exec(
         "INSERT INTO ExamScopeItem(ExamScopeMainId, ItemOrder, AssessmentItemId, "

@@ -80,13 +80,13 @@ std::optional<ExamStore::AttemptMeta> ExamStore::attemptMeta(std::int64_t attemp
     std::shared_lock lock(attemptsMutex_);
     if (auto it = attempts_.find(attemptId); it != attempts_.end()) return it->second;
   }
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   auto a = attempt(tx, attemptId);
   if (!a) return std::nullopt;
   // What was served before a restart is not known: a finished attempt is
   // taken as reviewed.
   AttemptMeta meta{a->seq, a->scopeId, a->ownerId, a->finishedAt, a->finishedAt.has_value()};
-  // Still inside the transaction: a finish, remembered under the same
+  // Still holding the connection: a finish, remembered under the same
   // database lock, cannot slip in between the read and this entry.
   std::unique_lock lock(attemptsMutex_);
   return attempts_.emplace(attemptId, meta).first->second;

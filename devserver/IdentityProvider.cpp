@@ -173,7 +173,7 @@ IdentityProvider::Answer IdentityProvider::authorize(Network network, const Auth
     // Nobody is signed in at this stand-in: it never signs anyone in unasked.
     Answer a = page(302, "العودة إلى البرنامج", "<h1>يلزم اختيار حساب.</h1>");
     a.location = r.redirectUri + (r.redirectUri.find('?') == std::string::npos ? "?" : "&") +
-                 "error=login_required&state=" + db::PercentEncoding::encode(r.state);
+                 "error=login_required&state=" + wire::PercentEncoding::encode(r.state);
     return a;
   }
   const bool google = network == Network::Google;
@@ -218,16 +218,16 @@ IdentityProvider::Answer IdentityProvider::consent(Network network, const Author
   for (const Identity& identity : identities())
     if (identity.network == network && identity.key == choice) chosen = &identity;
   if (chosen == nullptr) {
-    a.location = back + "error=access_denied&state=" + db::PercentEncoding::encode(r.state);
+    a.location = back + "error=access_denied&state=" + wire::PercentEncoding::encode(r.state);
   } else if (chosen->refused) {
     a.location = back + "error=server_error&error_description=" +
-                 db::PercentEncoding::encode("This account may not sign in now (code 12501)") +
-                 "&state=" + db::PercentEncoding::encode(r.state);
+                 wire::PercentEncoding::encode("This account may not sign in now (code 12501)") +
+                 "&state=" + wire::PercentEncoding::encode(r.state);
   } else {
     const std::string code = Secrets::randomToken();
     keepGrant(code, Grant{*chosen, r.clientId, r.redirectUri, r.codeChallenge,
                           clock_.nowSeconds() + kCodeSeconds});
-    a.location = back + "code=" + code + "&state=" + db::PercentEncoding::encode(r.state);
+    a.location = back + "code=" + code + "&state=" + wire::PercentEncoding::encode(r.state);
   }
   return a;
 }

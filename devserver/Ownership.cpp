@@ -12,7 +12,7 @@ std::optional<std::int64_t> Ownership::remembered(
   }
   std::optional<std::int64_t> owner;
   {
-    Transaction tx(db_);
+    Transaction tx(db_, Transaction::OneStatement{});
     owner = tx.scalar(sql, id);
   }
   if (owner) {
@@ -24,7 +24,9 @@ std::optional<std::int64_t> Ownership::remembered(
 }
 
 std::optional<std::int64_t> Ownership::profileOfAttempt(std::int64_t attemptId) {
-  return remembered(attempts_, attemptId, "SELECT UserProfileId FROM ExamAttempt WHERE Id = ?");
+  const auto attempt = store_.attemptMeta(attemptId);
+  if (!attempt) return std::nullopt;
+  return attempt->ownerId;
 }
 
 std::optional<std::int64_t> Ownership::profileOfExam(std::int64_t examScopeMainId) {
@@ -32,7 +34,7 @@ std::optional<std::int64_t> Ownership::profileOfExam(std::int64_t examScopeMainI
 }
 
 std::optional<std::int64_t> Ownership::loginOfProfile(std::int64_t profileId) {
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   return tx.scalar("SELECT Id FROM UserLogin WHERE UserProfileId = ?", profileId);
 }
 

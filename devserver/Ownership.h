@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Database.h"
+#include "ExamStore.h"
 
 namespace zaviro::devserver {
 
@@ -13,11 +14,12 @@ namespace zaviro::devserver {
 // before a service sees a request that names one.
 class Ownership {
  public:
-  explicit Ownership(Database& db) : db_(db) {}
+  Ownership(Database& db, ExamStore& store) : db_(db), store_(store) {}
 
   // An attempt or an exam never changes hands: once read, its owner is
-  // remembered (up to kRemembered of each), so the busiest requests do not
-  // go to the database for it.
+  // remembered, so the busiest requests do not go to the database for it.
+  // An attempt's is the exam store's record of it, which the requests on the
+  // attempt read anyway; exams' owners are kept here (up to kRemembered).
   static constexpr std::size_t kRemembered = 100'000;
 
   // The profile the thing belongs to; nullopt when it does not exist (the
@@ -31,8 +33,9 @@ class Ownership {
                                          std::int64_t id, const char* sql);
 
   Database& db_;
+  ExamStore& store_;
   std::mutex mutex_;
-  std::unordered_map<std::int64_t, std::int64_t> attempts_, exams_;
+  std::unordered_map<std::int64_t, std::int64_t> exams_;
 };
 
 }  // namespace zaviro::devserver

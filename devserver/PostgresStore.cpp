@@ -235,6 +235,10 @@ class PgConnection final : public Connection {
     }
   }
 
+  bool begin(bool transaction, std::string& error) override {
+    return !transaction || execScript("BEGIN", error);
+  }
+
   bool execScript(std::string_view sql, std::string& error) override {
     const std::string text(sql);
     PGresult* r = roundTrip(PQsendQuery(conn_, text.c_str()), error);
@@ -261,15 +265,6 @@ class PgConnection final : public Connection {
   }
 
   Statement& nothing() override { return nothing_; }
-
-  std::int64_t lastInsertId() override {
-    std::string error;
-    PGresult* r = roundTrip(PQsendQuery(conn_, "SELECT lastval()"), error);
-    if (r == nullptr) return 0;
-    const std::int64_t id = PQntuples(r) == 1 ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10) : 0;
-    PQclear(r);
-    return id;
-  }
 
   bool lost() override { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
 

@@ -39,9 +39,10 @@ std::pair<std::int64_t, std::int64_t> QuestionOfTheDayService::todaysQuestion(Tr
   const std::int64_t dayNumber = store_.clock().nowSeconds() / 86400;
   const std::size_t index = static_cast<std::size_t>(
       (static_cast<std::uint64_t>(dayNumber) * 2654435761u) % eligible.size());
-  tx.exec("INSERT INTO QuestionOfTheDay(Day, AssessmentItemId) VALUES (?, ?)", today,
-          eligible[index]);
-  return {tx.lastInsertId(), eligible[index]};
+  const auto id =
+      tx.scalar("INSERT INTO QuestionOfTheDay(Day, AssessmentItemId) VALUES (?, ?) RETURNING Id",
+                today, eligible[index]);
+  return {id.value_or(0), eligible[index]};
 }
 
 wire::ExamAssessmentItemResponse QuestionOfTheDayService::today(std::int64_t profileId) {

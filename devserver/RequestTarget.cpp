@@ -13,14 +13,14 @@ RequestTarget RequestTarget::parse(std::string_view target) {
     std::string_view rest = target.substr(question + 1);
     if (const auto hash = rest.find('#'); hash != std::string_view::npos)
       rest = rest.substr(0, hash);
-    t.query_ = db::PercentEncoding::decodeQuery(rest);
+    t.query_ = wire::PercentEncoding::decodeQuery(rest);
   }
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
   if (!path.empty()) {
     while (true) {
       const auto slash = path.find('/');
-      t.segments_.push_back(db::PercentEncoding::decode(path.substr(0, slash)));
+      t.segments_.push_back(wire::PercentEncoding::decode(path.substr(0, slash)));
       if (slash == std::string_view::npos) break;
       path = path.substr(slash + 1);
     }

@@ -41,6 +41,20 @@ std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId, bo
   const std::string token = hex(raw, sizeof raw);
 
   const std::int64_t now = clock_.nowSeconds();
+  if (db_.kind() == Database::Kind::Postgresql) {
+    // The same in one statement. Its parts see the table as it was before
+    // it, so the new session is not among the newest the cap counts.
+    Transaction tx(db_, Transaction::OneStatement{});
+    tx.exec(
+        "WITH expired AS (DELETE FROM Session WHERE ExpiresAt <= ?1), added AS (INSERT INTO "
+        "Session(Digest, UserLoginId, UserProfileId, ConversionOnly, ExpiresAt) VALUES (?2, ?3, ?4, "
+        "?5, ?6)) DELETE FROM Session WHERE UserLoginId = ?3 AND Seq <= (SELECT Seq FROM Session "
+        "WHERE UserLoginId = ?3 ORDER BY Seq DESC LIMIT 1 OFFSET ?7)",
+        now, digest(token), loginId, profileId, conversionOnly ? 1 : 0, now + lifetimeSeconds_,
+        static_cast<std::int64_t>(kMaxSessionsPerLogin) - 1);
+    if (!tx.commit()) return "";
+    return token;
+  }
   Transaction tx(db_);
   // Expired sessions go by their index; an account's oldest beyond the cap
   // go by its own.
@@ -72,7 +86,8 @@ std::optional<SessionStore::Session> SessionStore::conversionOf(std::string_view
 std::optional<SessionStore::Session> SessionStore::find(std::string_view headerValue) {
   const auto key = tokenOf(headerValue);
   if (!key) return std::nullopt;
-  Transaction tx(db_);
+  // Every signed request asks this once: a single read, no transaction.
+  Transaction tx(db_, Transaction::OneRead{});
   Statement& s = tx.query(
       "SELECT UserLoginId, UserProfileId, ConversionOnly FROM Session WHERE Digest = ? AND "
       "ExpiresAt > ?",
@@ -90,19 +105,19 @@ std::optional<SessionStore::Session> SessionStore::find(std::string_view headerV
 
 void SessionStore::revokeOthers(std::int64_t loginId, std::string_view keepAuthorization) {
   const std::string keep = tokenOf(keepAuthorization).value_or(std::string());
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   tx.exec("DELETE FROM Session WHERE UserLoginId = ? AND Digest <> ?", loginId, keep);
   tx.commit();
 }
 
 void SessionStore::forgetAll() {
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   tx.exec("DELETE FROM Session");
   tx.commit();
 }
 
 std::size_t SessionStore::live() {
-  Transaction tx(db_);
+  Transaction tx(db_, Transaction::OneStatement{});
   const auto n = tx.scalar("SELECT COUNT(*) FROM Session");
   return static_cast<std::size_t>(n.value_or(0));
 }

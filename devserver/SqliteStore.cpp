@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -102,9 +103,13 @@ class SqliteStoreConnection final : public Connection {
     return false;
   }
 
-  bool execScript(std::string_view sql, std::string& error) override {
+  bool begin(bool transaction, std::string& error) override {
     // A new unit of work starts clean; the last one's failure was rolled back.
-    if (sql == "BEGIN") connection_->clearFailure();
+    connection_->clearFailure();
+    return !transaction || execScript("BEGIN", error);
+  }
+
+  bool execScript(std::string_view sql, std::string& error) override {
     std::string text(sql);
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
@@ -134,7 +139,6 @@ class SqliteStoreConnection final : public Connection {
     return *nothing_;
   }
 
-  std::int64_t lastInsertId() override { return sqlite3_last_insert_rowid(connection_->handle()); }
   bool lost() override { return false; }  // a file does not go away
 
   std::vector<std::string> preparedTexts() const {
@@ -162,28 +166,69 @@ class SqliteStoreConnection final : public Connection {
 
 class SqliteDatabase final : public Database {
  public:
-  explicit SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection)
-      : connection_(std::move(connection)) {}
+  SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection,
+                 std::vector<std::unique_ptr<SqliteStoreConnection>> readers)
+      : connection_(std::move(connection)), readers_(std::move(readers)) {
+    for (auto& r : readers_) freeReaders_.push_back(r.get());
+  }
 
   Kind kind() const override { return Kind::Sqlite; }
   Connection* acquire() override {
     mutex_.lock();
     return connection_.get();
   }
-  void release(Connection*) override { mutex_.unlock(); }
+  // A single read takes a reader of its own: in WAL mode it reads the last
+  // commit beside the writer and beside other readers, instead of queueing
+  // for the one connection that writes.
+  Connection* acquireForRead() override {
+    if (readers_.empty()) return acquire();
+    std::unique_lock lock(readersMutex_);
+    readerFree_.wait(lock, [&] { return !freeReaders_.empty(); });
+    Connection* reader = freeReaders_.back();
+    freeReaders_.pop_back();
+    return reader;
+  }
+  void release(Connection* connection) override {
+    if (connection == connection_.get()) {
+      mutex_.unlock();
+      return;
+    }
+    {
+      std::lock_guard lock(readersMutex_);
+      freeReaders_.push_back(static_cast<SqliteStoreConnection*>(connection));
+    }
+    readerFree_.notify_one();
+  }
   // One server per data folder (its lock file): nobody to take turns with.
   std::unique_ptr<StartupLock> lockForStartup(std::string&) override {
     return std::make_unique<StartupLock>();
   }
   std::vector<std::string> preparedTexts() override {
-    std::lock_guard lock(mutex_);
-    return connection_->preparedTexts();
+    std::vector<std::string> texts;
+    {
+      std::lock_guard lock(mutex_);
+      texts = connection_->preparedTexts();
+    }
+    std::unique_lock lock(readersMutex_);
+    // Only idle readers can be looked at.
+    readerFree_.wait(lock, [&] { return freeReaders_.size() == readers_.size(); });
+    for (const auto& r : readers_)
+      for (auto& t : r->preparedTexts()) texts.push_back(std::move(t));
+    return texts;
   }
 
  private:
   std::mutex mutex_;
   std::unique_ptr<SqliteStoreConnection> connection_;
+  std::mutex readersMutex_;
+  std::condition_variable readerFree_;
+  std::vector<std::unique_ptr<SqliteStoreConnection>> readers_;
+  std::vector<SqliteStoreConnection*> freeReaders_;
 };
+
+// Readers beside the writing connection (a file only: a database in memory
+// is the one connection's own).
+constexpr int kReaders = 4;
 
 }  // namespace
 
@@ -199,7 +244,16 @@ std::unique_ptr<Database> openSqliteStore(const std::string& path, std::string& 
                               "PRAGMA busy_timeout=5000;",
                               error))
     return nullptr;
-  return std::make_unique<SqliteDatabase>(std::move(connection));
+  std::vector<std::unique_ptr<SqliteStoreConnection>> readers;
+  for (int i = 0; path != ":memory:" && i < kReaders; ++i) {
+    auto reader = std::make_unique<SqliteStoreConnection>(
+        std::make_unique<db::SqliteConnection>(path, db::SqliteConnection::OpenMode::ReadWrite));
+    if (!reader->open(error) ||
+        !reader->execScript("PRAGMA query_only=ON; PRAGMA busy_timeout=5000;", error))
+      return nullptr;
+    readers.push_back(std::move(reader));
+  }
+  return std::make_unique<SqliteDatabase>(std::move(connection), std::move(readers));
 }
 
 }  // namespace zaviro::devserver

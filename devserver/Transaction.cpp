@@ -3,23 +3,39 @@
 namespace zaviro::devserver {
 
 Transaction::Transaction(Database& db) : db_(db), connection_(db.acquire()) {
+  start(true);
+}
+
+Transaction::Transaction(Database& db, OneStatement)
+    : db_(db), connection_(db.acquire()), single_(true) {
+  start(false);
+}
+
+Transaction::Transaction(Database& db, OneRead)
+    : db_(db), connection_(db.acquireForRead()), single_(true) {
+  start(false);
+}
+
+void Transaction::start(bool transaction) {
   if (connection_ == nullptr) {
     Database::noteUnavailable();
     fail("the database cannot be reached");
     return;
   }
+  if (transaction) db_.noteStatement("BEGIN");
   std::string error;
-  if (!connection_->execScript("BEGIN", error)) {
+  if (!connection_->begin(transaction, error)) {
     fail(error);
     return;
   }
-  open_ = true;
+  open_ = transaction;
 }
 
 Transaction::~Transaction() {
   if (connection_ == nullptr) return;
   resetStatements();
   if (open_) {
+    db_.noteStatement("ROLLBACK");
     std::string ignored;  // a failed rollback leaves nothing to undo
     connection_->execScript("ROLLBACK", ignored);
   }
@@ -56,6 +72,7 @@ Statement& Transaction::prepare(std::string_view sql) {
     return *none;
   }
   std::string error;
+  if (single_ && !used_.empty()) fail("a second statement outside a transaction");
   Statement* s = failed_ ? nullptr : connection_->statement(sql, error);
   if (s == nullptr) {
     if (!failed_) fail(error);
@@ -63,6 +80,7 @@ Statement& Transaction::prepare(std::string_view sql) {
     nothing.start(this, true);
     return nothing;
   }
+  db_.noteStatement(sql);
   s->start(this, false);
   used_.push_back(s);
   return *s;
@@ -70,6 +88,11 @@ Statement& Transaction::prepare(std::string_view sql) {
 
 bool Transaction::script(std::string_view sql) {
   if (failed_ || connection_ == nullptr) return false;
+  if (single_) {
+    fail("a script outside a transaction");
+    return false;
+  }
+  db_.noteStatement(sql);
   resetStatements();
   std::string error;
   if (!connection_->execScript(sql, error)) {
@@ -85,8 +108,14 @@ void Transaction::resetStatements() {
 }
 
 bool Transaction::commit() {
+  if (single_) {
+    // Nothing to commit: the statement took effect as it ran.
+    resetStatements();
+    return connection_ != nullptr && !failed_;
+  }
   if (!open_ || failed_) return false;
   resetStatements();
+  db_.noteStatement("COMMIT");
   std::string error;
   if (!connection_->execScript("COMMIT", error)) {
     fail(error);
@@ -94,10 +123,6 @@ bool Transaction::commit() {
   }
   open_ = false;
   return true;
-}
-
-std::int64_t Transaction::lastInsertId() {
-  return connection_ != nullptr && !failed_ ? connection_->lastInsertId() : 0;
 }
 
 }  // namespace zaviro::devserver

@@ -18,9 +18,20 @@ namespace zaviro::devserver {
 // nothing, reads yield no rows and commit() refuses, so a request either
 // lands whole or not at all. No connection to be had, or one lost midway,
 // fails it the same way and marks the request's store unavailable.
+//
+// A single statement (a read, or a write complete in itself) runs without
+// BEGIN/COMMIT, as a Transaction made with OneStatement: it is atomic on its
+// own on both back ends and costs no round trips of its own. A second
+// statement in it fails it, so it can never pass for a transaction.
 class Transaction {
  public:
   explicit Transaction(Database& db);
+  struct OneStatement {};
+  Transaction(Database& db, OneStatement);
+  // One statement that only reads: it may run beside the writes (SQLite's
+  // readers) and sees what was committed before it began.
+  struct OneRead {};
+  Transaction(Database& db, OneRead);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -56,13 +67,13 @@ class Transaction {
   void resetStatements();
   bool ok() const { return !failed_; }
   const std::string& error() const { return error_; }
-  std::int64_t lastInsertId();
   Database::Kind kind() const { return db_.kind(); }
 
   // Called by statements; the first message is kept.
   void fail(std::string_view message);
 
  private:
+  void start(bool transaction);
   Statement& prepare(std::string_view sql);
 
   static void bindOne(Statement& s, int index, std::string_view v) { s.bind(index, v); }
@@ -94,6 +105,7 @@ class Transaction {
   Connection* connection_ = nullptr;
   std::vector<Statement*> used_;
   bool open_ = false;
+  bool single_ = false;  // one statement, no BEGIN/COMMIT
   bool failed_ = false;
   std::string error_;
 };

@@ -31,10 +31,10 @@ json::value propertyToJson(const platform::PropertyValue& v) {
 HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit_(std::move(emit)) {
   files_ = std::make_unique<platform::PosixFiles>(options.data, options.assets);
   credentials_ = std::make_unique<platform::FileCredentialStore>(
-      options.data, credentialLog_, &server::SignedHttpClient::isTokenKey);
+      options.data, credentialLog_, &api::SignedHttpClient::isTokenKey);
   curl_ = std::make_unique<platform::CurlHttpClient>();
-  auto signedHttp = std::make_unique<server::SignedHttpClient>(*curl_, global_, *credentials_);
-  server::SignedHttpClient& signer = *signedHttp;
+  auto signedHttp = std::make_unique<api::SignedHttpClient>(*curl_, global_, *credentials_);
+  api::SignedHttpClient& signer = *signedHttp;
   http_ = std::move(signedHttp);
   headless_ = std::make_unique<platform::HeadlessPlatform>(
       platform::QmlScreenCatalog::load(options.ui), *files_, *credentials_, *http_);
@@ -70,8 +70,8 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options, Emit emit) : emit
   http_->setSendObserver([this](const platform::HttpRequestSpec& spec) {
     emitEvent({{"event", "request"},
                {"method", spec.method == platform::HttpMethod::Get ? "GET" : "POST"},
-               {"url", server::SecretMask::url(spec.url)},
-               {"body", server::SecretMask::json(spec.body)}});
+               {"url", api::SecretMask::url(spec.url)},
+               {"body", api::SecretMask::json(spec.body)}});
   });
 
   app_ = std::make_unique<core::Application>(headless_->platform(), scheduler_, global_);
@@ -153,7 +153,7 @@ void HeadlessDriver::dump() {
       // in request events (an empty one stays empty).
       const auto* text = std::get_if<std::string>(&v);
       if (e->hidesText() && k == platform::prop::text && text != nullptr && !text->empty()) {
-        props[k] = json::string(server::SecretMask::kMask);
+        props[k] = json::string(api::SecretMask::kMask);
       } else {
         props[k] = propertyToJson(v);
       }
@@ -174,7 +174,7 @@ void HeadlessDriver::dump() {
     if (const auto code = url.find("accesscode="); code != std::string::npos) {
       const auto end = url.find_first_of("&#", code);
       url.replace(code + 11, (end == std::string::npos ? url.size() : end) - code - 11,
-                  server::SecretMask::kMask);
+                  api::SecretMask::kMask);
     }
     event["video"] = json::object{{"url", url},
                                   {"prepared", player->isPrepared()},

@@ -121,7 +121,7 @@ Figures measure(long count, int argc, char** argv) {
   platform::PosixFiles files(data.path(), ZAVIRO_BUILD_ASSETS_DIR);
   platform::FileCredentialStore credentials(data.path(), log);
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http(curl, global, credentials);
+  api::SignedHttpClient http(curl, global, credentials);
   platform::QtDesktop desktop({uiFolder, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

@@ -148,9 +148,9 @@ void OpenExamScreenToFirstQuestionDrawn(benchmark::State& state) {
   global.localizedKeyValues = shippedLabels();
   platform::PosixFiles files(data.path(), ZAVIRO_BUILD_ASSETS_DIR);
   platform::FileCredentialStore credentials(data.path(), log);
-  credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
+  credentials.set(api::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http(curl, global, credentials);
+  api::SignedHttpClient http(curl, global, credentials);
   platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

@@ -83,7 +83,7 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
   platform::PosixFiles files(data.path(), ZAVIRO_BUILD_ASSETS_DIR);
   platform::FileCredentialStore credentials(data.path(), log);
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http(curl, global, credentials);
+  api::SignedHttpClient http(curl, global, credentials);
   platform::QtDesktop desktop({ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock);
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

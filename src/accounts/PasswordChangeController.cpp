@@ -46,8 +46,8 @@ db::DatabaseManager& PasswordChangeController::database() {
   return *dm_;
 }
 
-server::WebRequests::Screen PasswordChangeController::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen PasswordChangeController::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 void PasswordChangeController::DisplayMessage(const std::string& MessageDetail,
@@ -72,7 +72,7 @@ void PasswordChangeController::CreateNewPasswordAfterForgotPassword() {
     if (newPassword.empty()) return showAlert(GlobalData::EnterNewPassword);
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(), "",
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(), "",
                                   newPassword, false));
   } catch (const std::exception& e) {
     log().line(std::string("CreateNewPasswordAfterForgotPassword: ") + e.what());
@@ -89,7 +89,7 @@ void PasswordChangeController::ChangePassword() {
     if (confirmation.empty()) return showAlert(GlobalData::ReEnterNewPassword);
     if (confirmation != newPassword) return showAlert(GlobalData::PasswordMisMatch);
     if (newPassword == oldPassword) return showAlert(GlobalData::NewOldPasswordShouldDiff);
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(),
                                   oldPassword, newPassword, true));
   } catch (const std::exception& e) {
     log().line(std::string("ChangePassword: ") + e.what());
@@ -106,9 +106,9 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
   request.CheckOldPassword = CheckOldPassword;
   request.NewPassword = NewPassword;
   request.OldPassword = OldPassword;
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
+      core::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
       requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
@@ -136,8 +136,8 @@ core::Task<> PasswordChangeController::ProcessFPChangePassword(std::string Serve
     }
     default:
       if (const std::string* message =
-              server::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
-                                              {{Reason::Error, &GlobalData::PasswordNotChanged}}))
+              core::ReasonCodes::messageFor(answer->Reason, {Reason::InvalidOldPassword},
+                                            {{Reason::Error, &GlobalData::PasswordNotChanged}}))
         showAlert(*message);
       break;
   }

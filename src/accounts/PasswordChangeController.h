@@ -32,7 +32,7 @@ class PasswordChangeController final : public core::Controller {
   void NavigateBackFromProfile();
 
  private:
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
   void showAlert(const std::string& text);
   std::string inputText(const char* name);
   db::DatabaseManager& database();

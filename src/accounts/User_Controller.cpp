@@ -115,8 +115,8 @@ void User_Controller::prepareSocialSignIn() {
   if (ctx.platform.google.hasDefaultInstance()) ctx.platform.google.signOut();
 }
 
-server::WebRequests::Screen User_Controller::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen User_Controller::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 void User_Controller::DisplayMessage(const std::string& MessageDetail,
@@ -129,7 +129,7 @@ void User_Controller::showAlert(const std::string& text) {
 }
 
 bool User_Controller::InternetAvailable() {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+  return core::WebRequests(ctx).InternetAvailable(requestScreen());
 }
 
 bool User_Controller::fillLoginChecked() {
@@ -182,7 +182,7 @@ void User_Controller::AuthenticateUser() {
     }
     if (InternetAvailable()) {
       spawn(ProcessLoginRequest(
-          server::WebRequests::get(server::Endpoints(g.serverAddress()).signIn(email, password))));
+          core::WebRequests::get(api::Endpoints(g.serverAddress()).signIn(email, password))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("AuthenticateUser: ") + e.what());
@@ -191,7 +191,7 @@ void User_Controller::AuthenticateUser() {
 }
 
 core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::AuthenticationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // the request failed or was unreadable: already told
@@ -231,9 +231,8 @@ core::Task<> User_Controller::ProcessLoginRequest(platform::HttpRequestSpec Requ
 }
 
 void User_Controller::ProcessSyncDataVerification(std::int64_t userProfileId) {
-  server::SyncDataVerification::start(ctx, userProfileId,
-                                      server::SyncDataVerification::Variant::SignIn,
-                                      [this] { DecideNavigationBasedOnModuleSelection(); });
+  core::SyncDataVerification::start(ctx, userProfileId, core::SyncDataVerification::Variant::SignIn,
+                                    [this] { DecideNavigationBasedOnModuleSelection(); });
 }
 
 void User_Controller::DecideNavigationBasedOnModuleSelection() {
@@ -437,8 +436,8 @@ std::string User_Controller::socialProof() const {
 
 platform::HttpRequestSpec User_Controller::socialRequest(std::string url, std::string json) const {
   platform::HttpRequestSpec spec = json.empty()
-                                       ? server::WebRequests::get(std::move(url))
-                                       : server::WebRequests::post(std::move(url), std::move(json));
+                                       ? core::WebRequests::get(std::move(url))
+                                       : core::WebRequests::post(std::move(url), std::move(json));
   if (const std::string proof = socialProof(); !proof.empty())
     spec.headers.emplace_back("X-Provider-Token", proof);
   return spec;
@@ -491,7 +490,7 @@ void User_Controller::ProcessSocialUser(std::int32_t SocialType) {
   }
   if (InternetAvailable()) {
     spawn(ProcessSocialLoginAuthenticationRequest(
-        server::Endpoints(g.serverAddress())
+        api::Endpoints(g.serverAddress())
             .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType)));
   }
 }
@@ -513,7 +512,7 @@ void User_Controller::acceptSocialAccount(const wire::AuthenticationResponse& an
 
 core::Task<> User_Controller::ProcessSocialLoginAuthenticationRequest(
     std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
       socialRequest(std::move(ServerURLToProcess)), screen);
@@ -571,17 +570,18 @@ core::Task<> User_Controller::ProcessSocialLoginAuthenticationRequest(
 // social part of what follows its answer.
 core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest request) {
   GlobalData& g = global();
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
-  auto data = std::make_shared<server::FormRequest>(
-      socialRequest(server::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
+  auto data = std::make_shared<core::FormRequest>(
+      socialRequest(api::Endpoints(g.serverAddress()).registration(), wire::toJson(request)));
   co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
   if (!data->error().empty()) {
     web.showMessage(screen, GlobalData::Error_Dialog_Heading,
                     GlobalData::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
     co_return;
   }
-  auto answer = web.readAnswer<wire::RegistrationResponse>(data->text(), screen);
+  auto answer =
+      web.readAnswer<wire::RegistrationResponse>(core::WebRequests::answerOf(*data), screen);
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success: {
@@ -596,7 +596,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
       db::DatabaseManager(ctx.platform, g).UpdateSocialDataAndPasswordByEmail(update);
       if (InternetAvailable()) {
         co_await ProcessLiveSocialLoginAuthenticationAfterREgistration(
-            server::Endpoints(g.serverAddress())
+            api::Endpoints(g.serverAddress())
                 .socialSignIn(g.CurrentSocialUserId, g.CurrentSocialType));
       }
       break;
@@ -609,7 +609,7 @@ core::Task<> User_Controller::registerSocialAccount(wire::RegistrationRequest re
 
 core::Task<> User_Controller::ProcessLiveSocialLoginAuthenticationAfterREgistration(
     std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto screen = requestScreen();
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
       socialRequest(std::move(ServerURLToProcess)), screen);
@@ -800,12 +800,12 @@ void User_Controller::SubmitUserDetail() {
 
 void User_Controller::sendRegistration(const wire::RegistrationRequest& request) {
   sentRegistration_ = request;
-  spawn(ProcessUserSubmitRequest(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
+  spawn(ProcessUserSubmitRequest(core::WebRequests::post(
+      api::Endpoints(global().serverAddress()).registration(), wire::toJson(request))));
 }
 
 core::Task<> User_Controller::ProcessUserSubmitRequest(platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;  // already told
@@ -912,7 +912,7 @@ void User_Controller::VerifyUser() {
       return;
     }
     if (InternetAvailable())
-      spawn(ProcessVerification(server::Endpoints(global().serverAddress()).verifyEmail(code)));
+      spawn(ProcessVerification(api::Endpoints(global().serverAddress()).verifyEmail(code)));
   } catch (const std::exception& e) {
     platform::setVisible(find("AsyncLoader"), false);
     log().line(std::string("VerifyUser: ") + e.what());
@@ -920,9 +920,9 @@ void User_Controller::VerifyUser() {
 }
 
 core::Task<> User_Controller::ProcessVerification(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::VerificationResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:
@@ -963,8 +963,8 @@ void User_Controller::UpdateStudentEmail() {
     request.SocialType = Enumerations::SocialType::None;
     if (InternetAvailable()) {
       clearCurrentSocialSignIn();
-      spawn(ProcessValidEmailVerificationRequest(server::WebRequests::post(
-          server::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
+      spawn(ProcessValidEmailVerificationRequest(core::WebRequests::post(
+          api::Endpoints(global().serverAddress()).updateEmail(), wire::toJson(request))));
     }
   } catch (const std::exception& e) {
     log().line(std::string("UpdateStudentEmail: ") + e.what());
@@ -974,7 +974,7 @@ void User_Controller::UpdateStudentEmail() {
 
 core::Task<> User_Controller::ProcessValidEmailVerificationRequest(
     platform::HttpRequestSpec RequestToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer =
       co_await web.form<wire::RegistrationResponse>(std::move(RequestToProcess), requestScreen());
   if (!answer) co_return;
@@ -1012,16 +1012,16 @@ void User_Controller::RecoverForgotPassword() {
     }
     if (InternetAvailable())
       spawn(ProcessForgotPasswordRequest(
-          server::Endpoints(global().serverAddress()).forgotPassword(email)));
+          api::Endpoints(global().serverAddress()).forgotPassword(email)));
   } catch (const std::exception& e) {
     log().line(std::string("RecoverForgotPassword: ") + e.what());
   }
 }
 
 core::Task<> User_Controller::ProcessForgotPasswordRequest(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success:
@@ -1058,7 +1058,7 @@ void User_Controller::ForgtPasswordAccessCode() {
     }
     if (InternetAvailable())
       spawn(ProcessForgtPasswordAccessCode(
-          server::Endpoints(global().serverAddress()).verifyAccessCode(code)));
+          api::Endpoints(global().serverAddress()).verifyAccessCode(code)));
   } catch (const std::exception& e) {
     log().line(std::string("ForgtPasswordAccessCode: ") + e.what());
     showWithHeading(e.what(), GlobalData::Error_Dialog_Heading);
@@ -1066,9 +1066,9 @@ void User_Controller::ForgtPasswordAccessCode() {
 }
 
 core::Task<> User_Controller::ProcessForgtPasswordAccessCode(std::string ServerURLToProcess) {
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::AuthenticationResponse>(
-      server::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
+      core::WebRequests::get(std::move(ServerURLToProcess)), requestScreen());
   if (!answer) co_return;
   switch (answer->Reason) {
     case Reason::Success: {
@@ -1133,7 +1133,7 @@ void User_Controller::FPChangePassword() {
       platform::setVisible(confirmError, true);
     }
     if (failed) return;
-    spawn(ProcessFPChangePassword(server::Endpoints(global().serverAddress()).changePassword(),
+    spawn(ProcessFPChangePassword(api::Endpoints(global().serverAddress()).changePassword(),
                                   newPassword));
   } catch (const std::exception& e) {
     log().line(std::string("FPChangePassword: ") + e.what());
@@ -1148,9 +1148,9 @@ core::Task<> User_Controller::ProcessFPChangePassword(std::string ServerURLToPro
   request.CheckOldPassword = false;
   request.NewPassword = NewPassword;
   request.OldPassword = NewPassword;
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::ForgotPasswordResponse>(
-      server::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
+      core::WebRequests::post(std::move(ServerURLToProcess), wire::toJson(request)),
       requestScreen());
   if (!answer) co_return;
   auto showInline = [this](const std::string& text) {

@@ -109,7 +109,7 @@ class User_Controller final : public core::Controller {
   // The registration last sent, for its answer.
   std::optional<wire::RegistrationRequest> sentRegistration_;
 
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
   bool fillLoginChecked();
   void prepareSocialSignIn();
   void showAlert(const std::string& text);

@@ -4,7 +4,7 @@
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 namespace {
 
@@ -197,4 +197,4 @@ std::string Endpoints::lessonVideo(std::string_view contentPath) const {
          "?accesscode=" + encodeComponent(address_.contentAccessCode);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -16,7 +16,7 @@
 
 #include "api/ServerAddress.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 class Endpoints {
  public:
@@ -103,4 +103,4 @@ class Endpoints {
   ServerAddress address_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

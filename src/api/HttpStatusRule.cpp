@@ -1,6 +1,6 @@
 #include "api/HttpStatusRule.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 namespace {
 
@@ -22,4 +22,4 @@ std::string_view trimAnswerBody(std::string_view body) {
   return body;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

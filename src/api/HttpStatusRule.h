@@ -29,7 +29,7 @@
 
 #include "wire/JsonMapper.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 enum class AnswerOutcome { Record, TransportError, Unreadable };
 
@@ -58,4 +58,4 @@ JudgedAnswer<T> judgeAnswer(std::string_view body, std::string_view requestError
   return judged;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 namespace {
 
@@ -109,4 +109,4 @@ platform::HttpRequestSpec SecretMask::request(const platform::HttpRequestSpec& s
   return masked;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

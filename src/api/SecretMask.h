@@ -9,7 +9,7 @@
 
 #include "platform/HttpClient.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 class SecretMask {
  public:
@@ -26,4 +26,4 @@ class SecretMask {
   static platform::HttpRequestSpec request(const platform::HttpRequestSpec& spec);
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -4,7 +4,7 @@
 
 #include "wire/AccountRecords.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 // Where the web API and the content server are: all an address needs.
 struct ServerAddress {
@@ -24,4 +24,4 @@ class SignedSession {
   virtual const wire::UserLoginInfo* signedInLogin() const = 0;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -8,12 +8,11 @@
 #include "wire/JsonMapper.h"
 #include "wire/PercentEncoding.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 namespace {
 
 constexpr long kUnauthorized = 401;
-constexpr std::string_view kTokenHeader = "X-Session-Token";
 
 }  // namespace
 
@@ -49,7 +48,8 @@ class SignedHttpClient::Signed final : public platform::HttpRequest {
       return true;
     }
     if (!current_->isDone()) return false;
-    client_->keepToken(*current_);
+    client_->noteToken(*current_);
+    if (step_ == Step::Renewal) client_->keepRenewal(*current_);
     switch (step_) {
       case Step::Original:
         if (mayRenew_ && current_->statusCode() == kUnauthorized) {
@@ -167,18 +167,21 @@ void SignedHttpClient::sign(platform::HttpRequestSpec& spec) {
   }
 }
 
-void SignedHttpClient::keepToken(const platform::HttpRequest& answer) {
+void SignedHttpClient::keepSession(platform::CredentialStore& credentials,
+                                   std::int64_t userProfileId, const std::string& token) {
+  if (userProfileId > 0 && !token.empty()) credentials.set(tokenKey(userProfileId), token);
+}
+
+void SignedHttpClient::noteToken(const platform::HttpRequest& answer) {
+  if (std::string token = answer.header(kTokenHeader); !token.empty())
+    lastToken_ = std::move(token);
+}
+
+void SignedHttpClient::keepRenewal(const platform::HttpRequest& answer) {
   const std::string token = answer.header(kTokenHeader);
   if (token.empty()) return;
-  lastToken_ = token;
-  std::int64_t profile = 0;
-  if (auto signedIn = wire::fromJson<wire::AuthenticationResponse>(answer.text());
-      signedIn && signedIn->UserLoginInfo) {
-    profile = signedIn->UserLoginInfo->UserProfileId;
-  } else if (auto registered = wire::fromJson<wire::RegistrationResponse>(answer.text())) {
-    profile = registered->UserProfileId;
-  }
-  if (profile > 0) credentials_.set(tokenKey(profile), token);
+  if (auto renewed = wire::fromJson<wire::AuthenticationResponse>(answer.text()))
+    keepSession(credentials_, sessionProfile(*renewed), token);
 }
 
 void SignedHttpClient::sessionLost() {
@@ -196,8 +199,8 @@ std::optional<platform::HttpRequestSpec> SignedHttpClient::renewal() {
   const ServerAddress address = session_.serverAddress();
   platform::HttpRequestSpec spec{platform::HttpMethod::Get,
                                  address.webApi + address.userController +
-                                     "?u=" + db::PercentEncoding::encode(login->Email) +
-                                     "&p=" + db::PercentEncoding::encode(password),
+                                     "?u=" + wire::PercentEncoding::encode(login->Email) +
+                                     "&p=" + wire::PercentEncoding::encode(password),
                                  "",
                                  {}};
   if (const std::string key = deviceKey(); !key.empty())
@@ -319,4 +322,4 @@ std::size_t SignedHttpClient::inFlight() const {
   return inner_.inFlight() + waiting;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -7,20 +7,25 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "api/ServerAddress.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/SocialSignIn.h"
+#include "wire/AccountRecords.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 
 // The one layer every request to the web API passes, below the request
 // patterns: it signs requests and keeps the session.
 //
 //  - An answer that carries "X-Session-Token" (a sign-in) gives the token of
 //    the account the answer names; it is kept in the credential store beside
-//    the account's password, never in the database.
+//    the account's password, never in the database. The body that names the
+//    account is read once, by whoever reads the answer: the request patterns
+//    for the screens' sign-ins and registrations (keepSession), this layer
+//    for its own renewals.
 //  - Every request to WebApiServerURL carries "Authorization: Bearer <token>"
 //    of the signed-in user (before anybody is signed in: the last token
 //    received, as after a registration). Query texts and bodies stay as they
@@ -60,6 +65,20 @@ class SignedHttpClient final : public platform::HttpClient {
 
   // The credential-store key of a profile's session token.
   static std::string tokenKey(std::int64_t userProfileId);
+  // The answer header a sign-in's session token comes in.
+  static constexpr std::string_view kTokenHeader = "X-Session-Token";
+  // The profile whose session a sign-in (by password, network or mailed code)
+  // or a registration answer opens; 0 when it names none.
+  static std::int64_t sessionProfile(const wire::AuthenticationResponse& answer) {
+    return answer.UserLoginInfo ? answer.UserLoginInfo->UserProfileId : 0;
+  }
+  static std::int64_t sessionProfile(const wire::RegistrationResponse& answer) {
+    return answer.UserProfileId;
+  }
+  // Keeps the token an answer carried under the profile its body names;
+  // nothing without a token or a profile.
+  static void keepSession(platform::CredentialStore& credentials, std::int64_t userProfileId,
+                          const std::string& token);
   // The credential-store key of the installation's device key.
   static constexpr const char* kDeviceKeyName = "device-key";
   // Whether a credential may stay in a plain file: the session tokens and the
@@ -82,8 +101,12 @@ class SignedHttpClient final : public platform::HttpClient {
   // Made on first use; empty when the credential store keeps nothing.
   std::string deviceKey();
   void sign(platform::HttpRequestSpec& spec);
-  // Keeps the token an answer carries, under the account its body names.
-  void keepToken(const platform::HttpRequest& answer);
+  // Takes the token an answer carries as the one to sign with until somebody
+  // is signed in (the header only: the body is its reader's).
+  void noteToken(const platform::HttpRequest& answer);
+  // A renewal's answer, which no caller reads: its token is kept under the
+  // account it names.
+  void keepRenewal(const platform::HttpRequest& answer);
   // The sign-in request that renews the session, or nullopt when the
   // signed-in account has no stored password.
   std::optional<platform::HttpRequestSpec> renewal();
@@ -106,4 +129,4 @@ class SignedHttpClient final : public platform::HttpClient {
   std::weak_ptr<SocialRenewal> socialUnderWay_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -27,7 +27,7 @@ namespace zaviro::core {
 
 namespace Enumerations = wire::Enumerations;
 
-class GlobalData : public MessageTexts, public server::SignedSession, public db::DatabaseSession {
+class GlobalData : public MessageTexts, public api::SignedSession, public db::DatabaseSession {
  public:
   // --- Deployment settings (loaded from the settings file) ---
   std::string WebApiServerURL = "http://127.0.0.1:8080/";  // ends with "/"
@@ -157,7 +157,7 @@ class GlobalData : public MessageTexts, public server::SignedSession, public db:
   }
 
   // The addresses built from the deployment settings.
-  server::ServerAddress serverAddress() const override {
+  api::ServerAddress serverAddress() const override {
     return {WebApiServerURL, UserAPIController, GameAPIController, VideoServerPath,
             ContentAccessCode};
   }

@@ -29,8 +29,9 @@ Task<> ResourceFile::FillArrabicResourceFile(Context& ctx, std::string fileName)
 }
 
 Task<> ResourceFile::LoadApplicationData(Context& ctx) {
+  // The load has completed when the fill ends: a wait for the flag after it
+  // would only hang on a file that could not be read.
   co_await FillArrabicResourceFile(ctx, ctx.global.ArrabicResourceJsonFileName);
-  co_await waitUntil([&g = ctx.global] { return g.WWWWRequestCompleated; });
 }
 
 }  // namespace zaviro::core

@@ -8,7 +8,7 @@
 
 namespace zaviro::core {
 
-void SessionEnd::watch(server::SignedHttpClient& http, Application& app) {
+void SessionEnd::watch(api::SignedHttpClient& http, Application& app) {
   auto ended = std::make_shared<std::optional<std::string>>();
   http.setSessionLostObserver([ended](const std::string& email) {
     if (!*ended) *ended = email;

@@ -12,7 +12,7 @@ namespace zaviro::core {
 // changes at the start of the next frame, never inside a request's check.
 class SessionEnd {
  public:
-  static void watch(server::SignedHttpClient& http, Application& app);
+  static void watch(api::SignedHttpClient& http, Application& app);
 };
 
 }  // namespace zaviro::core

@@ -69,8 +69,7 @@ void loading_Controller::startUpSequence() {
       break;
   }
   g.CurrentLoginAuthenticationType = login->AuthenticationType;
-  server::SyncDataVerification::start(ctx, login->UserProfileId,
-                                      server::SyncDataVerification::Variant::Loading);
+  SyncDataVerification::start(ctx, login->UserProfileId, SyncDataVerification::Variant::Loading);
 }
 
 Task<> loading_Controller::barLoop() {

@@ -1159,15 +1159,15 @@ void DatabaseManager::insertItemForQuestionOfTheDay(
         "INSERT INTO ItemDetail (Question, Stem, Option1Text, Option1Id, Option2Text, Option2Id, "
         "Option3Text, Option3Id, Option4Text, Option4Id) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    insert.bindText(1, PercentEncoding::encode(item.Question))
-        .bindText(2, PercentEncoding::encode(item.Stem))
-        .bindText(3, PercentEncoding::encode(item.Option1Text))
+    insert.bindText(1, wire::PercentEncoding::encode(item.Question))
+        .bindText(2, wire::PercentEncoding::encode(item.Stem))
+        .bindText(3, wire::PercentEncoding::encode(item.Option1Text))
         .bindInt(4, item.Option1Id)
-        .bindText(5, PercentEncoding::encode(item.Option2Text))
+        .bindText(5, wire::PercentEncoding::encode(item.Option2Text))
         .bindInt(6, item.Option2Id)
-        .bindText(7, PercentEncoding::encode(item.Option3Text))
+        .bindText(7, wire::PercentEncoding::encode(item.Option3Text))
         .bindInt(8, item.Option3Id)
-        .bindText(9, PercentEncoding::encode(item.Option4Text))
+        .bindText(9, wire::PercentEncoding::encode(item.Option4Text))
         .bindInt(10, item.Option4Id);
     insert.run();
   });
@@ -1214,7 +1214,7 @@ std::optional<wire::ItemForQuestionOfTheDayResponse> DatabaseManager::getItemFor
     // The texts are stored percent-encoded.
     for (std::string* text : {&item.Question, &item.Stem, &item.Option1Text, &item.Option2Text,
                               &item.Option3Text, &item.Option4Text})
-      *text = PercentEncoding::decode(*text);
+      *text = wire::PercentEncoding::decode(*text);
   });
   return result;
 }

@@ -239,9 +239,9 @@ core::Task<bool> ExamConduction::postReport(Report report) {
   body.ReplyOptionId = report.optionId;
   body.AttemptedSection = report.section;
   if (report.itemId != 0) ++inFlight_[report.itemId];
-  server::WebRequests web(ctx);
-  auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).examAssessmentItem(), wire::toJson(body)));
+  core::WebRequests web(ctx);
+  auto answer = co_await web.awaitedAnswer(core::WebRequests::post(
+      api::Endpoints(global().serverAddress()).examAssessmentItem(), wire::toJson(body)));
   if (report.itemId != 0 && --inFlight_[report.itemId] <= 0) inFlight_.erase(report.itemId);
   const bool acknowledged =
       answer.error.empty() && answer.statusCode == 200 &&
@@ -684,9 +684,9 @@ core::Task<> ExamConduction::UpdateExamAttemptTimeCall(std::int32_t minutes, std
   body.CatExamModuleId = examModuleId;
   body.ConsumedTimeMinutePart = minutes;
   body.ConsumedTimeSecondPart = seconds;
-  server::WebRequests web(ctx);
-  auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).updateExamAttemptTime(), wire::toJson(body)));
+  core::WebRequests web(ctx);
+  auto answer = co_await web.awaitedAnswer(core::WebRequests::post(
+      api::Endpoints(global().serverAddress()).updateExamAttemptTime(), wire::toJson(body)));
   std::optional<wire::ExamAttemptTimeResponse> time;
   if (answer.error.empty() && answer.statusCode == 200)
     time = wire::fromJson<wire::ExamAttemptTimeResponse>(answer.text);
@@ -816,9 +816,9 @@ core::Task<ExamConduction::FinishOutcome> ExamConduction::EndRoundPostCall() {
   body.CatExamModuleId = examModuleId;
   body.ExamAttemptId = examAttemptId;
   body.UserProfileId = userProfileId();
-  server::WebRequests web(ctx);
-  auto answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(global().serverAddress()).finishExam(), wire::toJson(body)));
+  core::WebRequests web(ctx);
+  auto answer = co_await web.awaitedAnswer(core::WebRequests::post(
+      api::Endpoints(global().serverAddress()).finishExam(), wire::toJson(body)));
   std::optional<wire::ServerResponse> response;
   if (answer.error.empty()) response = wire::fromJson<wire::ServerResponse>(answer.text);
   if (!response) {

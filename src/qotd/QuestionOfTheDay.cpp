@@ -107,11 +107,10 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
   }
   const wire::UserLoginInfo* login = global().signedInLogin();
   if (login == nullptr) co_return;
-  server::WebRequests requests(ctx);
-  std::string url =
-      server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId);
+  core::WebRequests requests(ctx);
+  std::string url = api::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId);
   auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
-      server::WebRequests::get(std::move(url)));
+      core::WebRequests::get(std::move(url)));
   if (!answer) {
     // Left without a call the page would say "loading" for ever.
     log().line("Question of the day: the answer cannot be read");
@@ -133,10 +132,9 @@ core::Task<> QuestionOfTheDay::fetchQuestion() {
 core::Task<> QuestionOfTheDay::fetchVerdict(std::int64_t reply) {
   const wire::UserLoginInfo* login = global().signedInLogin();
   if (login == nullptr) co_return;
-  server::WebRequests requests(ctx);
-  auto answer =
-      co_await requests.awaited<wire::ExamAssessmentItemResponse>(server::WebRequests::get(
-          server::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId)));
+  core::WebRequests requests(ctx);
+  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(core::WebRequests::get(
+      api::Endpoints(global().serverAddress()).questionOfTheDay(login->UserProfileId)));
   // Only the server's record of this same reply can say whether it was right.
   if (!answer || answer->Status != Status::Success || answer->ReplyId != reply) co_return;
   const std::int64_t right = rightOptionOf(*answer);
@@ -161,10 +159,9 @@ core::Task<> QuestionOfTheDay::submitReply() {
   request.CatExamModuleId = login->CatExamModuleId;
 
   submitting_ = true;
-  server::WebRequests requests(ctx);
-  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(
-      server::WebRequests::post(server::Endpoints(global().serverAddress()).saveQuestionOfTheDay(),
-                                wire::toJson(request)));
+  core::WebRequests requests(ctx);
+  auto answer = co_await requests.awaited<wire::ExamAssessmentItemResponse>(core::WebRequests::post(
+      api::Endpoints(global().serverAddress()).saveQuestionOfTheDay(), wire::toJson(request)));
   submitting_ = false;
   if (!answer || answer->Status != Status::Success || !currentQuestion_) co_return;
 

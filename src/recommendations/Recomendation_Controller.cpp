@@ -42,13 +42,13 @@ void Recomendation_Controller::GetRecomendations() {
 }
 
 core::Task<> Recomendation_Controller::requestRecommendations() {
-  server::WebRequests requests(ctx);
+  core::WebRequests requests(ctx);
   auto screen = RecommendationScreen::requestScreen(ctx);
   const auto& g = global();
   auto answer = co_await requests.polled<wire::RecommendationResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).recommendations(),
-                                server::Endpoints::recommendationJson(
-                                    g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).recommendations(),
+                              api::Endpoints::recommendationJson(g.ExamAttemptId, g.CatExamModuleId,
+                                                                 g.ExamScopeCourseId)),
       screen);
   ctx.platform.webView.clearCache();
   if (ctx.platform.webView.isOpen()) ctx.platform.webView.close();

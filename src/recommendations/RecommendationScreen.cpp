@@ -5,13 +5,13 @@
 
 namespace zaviro::recommendations {
 
-server::WebRequests::Screen RecommendationScreen::requestScreen(core::Context& ctx) {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen RecommendationScreen::requestScreen(core::Context& ctx) {
+  return core::WebRequests::screenOf(ctx);
 }
 
 bool RecommendationScreen::InternetAvailable(core::Context& ctx, platform::Element* panel) {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen(ctx), panel,
-                                                    server::WebRequests::Shaping::WithTashkeel);
+  return core::WebRequests(ctx).InternetAvailable(requestScreen(ctx), panel,
+                                                  core::WebRequests::Shaping::WithTashkeel);
 }
 
 void RecommendationScreen::alert(core::Context& ctx, const std::string& text) {

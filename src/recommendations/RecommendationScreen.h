@@ -15,7 +15,7 @@ class RecommendationScreen {
  public:
   static constexpr float ScrollbarValueIncDecFactor = 0.4f;
 
-  static server::WebRequests::Screen requestScreen(core::Context& ctx);
+  static core::WebRequests::Screen requestScreen(core::Context& ctx);
   // Shows the no-network message (diacritics kept) and answers false when the
   // device reports no network; shows `panel` first and hides it then.
   static bool InternetAvailable(core::Context& ctx, platform::Element* panel = nullptr);

@@ -54,7 +54,7 @@ std::string RecommendationVideo_Controller::fileName(const std::string& contentP
 
 std::string RecommendationVideo_Controller::videoUrl(const core::GlobalData& global,
                                                      const std::string& contentPath) {
-  return global.VideoServerPath + server::Endpoints::encodeComponent(fileName(contentPath)) +
+  return global.VideoServerPath + api::Endpoints::encodeComponent(fileName(contentPath)) +
          "?accesscode=" + global.ContentAccessCode;
 }
 
@@ -64,14 +64,14 @@ std::string RecommendationVideo_Controller::captionsUrl(const core::GlobalData& 
   if (file.empty()) return {};
   std::size_t dot = file.rfind('.');
   file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".vtt";
-  return global.VideoServerPath + server::Endpoints::encodeComponent(file) +
+  return global.VideoServerPath + api::Endpoints::encodeComponent(file) +
          "?accesscode=" + global.ContentAccessCode;
 }
 
 core::Task<> RecommendationVideo_Controller::loadCaptions(std::string url) {
   if (url.empty()) co_return;
-  server::WebRequests requests(ctx);
-  auto answer = co_await requests.awaitedAnswer(server::WebRequests::get(std::move(url)));
+  core::WebRequests requests(ctx);
+  auto answer = co_await requests.awaitedAnswer(core::WebRequests::get(std::move(url)));
   // No captions (none offered, refused, unreadable): the video plays without.
   if (!answer.error.empty()) co_return;
   captions_ = WebVttCaptions::parse(answer.text);

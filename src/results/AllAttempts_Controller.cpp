@@ -18,7 +18,7 @@ namespace zaviro::results {
 namespace Status = wire::Enumerations::WebRequestStatusList;
 namespace screens = core::screens;
 using core::GlobalData;
-using Shaping = server::WebRequests::Shaping;
+using Shaping = core::WebRequests::Shaping;
 
 AllAttempts_Controller::AllAttempts_Controller(core::Context& context) : ResultScreen(context) {
   bind("GetAllAttempts", [this] { spawn(GetAllAttempts()); });
@@ -61,11 +61,11 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
   const wire::UserLoginInfo* login = g.signedInLogin();
   const std::int64_t profileId = login != nullptr ? login->UserProfileId : 0;
 
-  server::WebRequests web(ctx);
-  server::WebRequests::Answer answer = co_await web.polledAnswer(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).allAttempts(),
-                                server::Endpoints::allAttemptsJson(g.RelationGameLevelandStageId,
-                                                                   g.CatExamModuleId, profileId)),
+  core::WebRequests web(ctx);
+  core::WebRequests::Answer answer = co_await web.polledAnswer(
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).allAttempts(),
+                              api::Endpoints::allAttemptsJson(g.RelationGameLevelandStageId,
+                                                              g.CatExamModuleId, profileId)),
       screen);
   bool readable = core::trim(answer.text).empty();  // a blank answer still checks the arrows
   try {
@@ -73,7 +73,7 @@ core::Task<> AllAttempts_Controller::GetAllAttempts() {
     // attempts are read into records: the frame loop is never held by it.
     std::optional<wire::AllExamAttemptsResponse> response;
     std::size_t dropped = 0;  // earlier attempts left out of the records
-    const std::string_view body = server::trimAnswerBody(answer.text);
+    const std::string_view body = api::trimAnswerBody(answer.text);
     if (body.size() > ParseSlice) {
       // One arena for the whole parsed answer: it goes in one piece.
       boost::json::monotonic_resource arena;

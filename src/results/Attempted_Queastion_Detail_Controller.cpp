@@ -84,11 +84,11 @@ core::Task<> Attempted_Queastion_Detail_Controller::GetAttemptedQueastionDetail(
     view.runScript("showInternetDisConnectivity()");
     co_return;
   }
-  server::WebRequests web(ctx);
-  server::WebRequests::Answer answer = co_await web.awaitedAnswer(server::WebRequests::post(
-      server::Endpoints(g.serverAddress()).questionDetail(),
-      server::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
-                                            g.CatExamModuleId)));
+  core::WebRequests web(ctx);
+  core::WebRequests::Answer answer = co_await web.awaitedAnswer(core::WebRequests::post(
+      api::Endpoints(g.serverAddress()).questionDetail(),
+      api::Endpoints::questionDetailJson(g.ExamAttemptId, g.AssessmentItemIdToDisplay,
+                                         g.CatExamModuleId)));
   try {
     const auto unavailable = [&] {
       view.runScript(

@@ -118,11 +118,10 @@ core::Task<> ExamResult_Controller::ProcessExamResultRequest() {
   platform::setVisible(screen.AsyncLoader, true);
   platform::setVisible(detailsButton_, false);
 
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   std::optional<wire::ExamResultResponse> response = co_await web.polled<wire::ExamResultResponse>(
-      server::WebRequests::post(
-          server::Endpoints(g.serverAddress()).examResult(),
-          server::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).examResult(),
+                              api::Endpoints::examResultJson(g.ExamAttemptId, g.CatExamModuleId)),
       screen);
   try {
     if (response && response->Status == Status::Success) {
@@ -201,11 +200,11 @@ core::Task<> ExamResult_Controller::FetchPreviousAttempt(std::int64_t attemptId,
   if (g.PreviousAttemptResultFor == attemptId) co_return;
   const wire::UserLoginInfo* login = g.signedInLogin();
   if (login == nullptr) co_return;
-  server::WebRequests web(ctx);
-  server::Endpoints endpoints(g.serverAddress());
-  auto history = co_await web.awaited<wire::AllExamAttemptsResponse>(server::WebRequests::post(
+  core::WebRequests web(ctx);
+  api::Endpoints endpoints(g.serverAddress());
+  auto history = co_await web.awaited<wire::AllExamAttemptsResponse>(core::WebRequests::post(
       endpoints.allAttempts(),
-      server::Endpoints::allAttemptsJson(levelId, g.CatExamModuleId, login->UserProfileId)));
+      api::Endpoints::allAttemptsJson(levelId, g.CatExamModuleId, login->UserProfileId)));
   if (!history || history->Status != Status::Success || !history->AttemptList) co_return;
   std::int64_t previous = 0;
   for (const auto& attempt : *history->AttemptList) {
@@ -217,8 +216,8 @@ core::Task<> ExamResult_Controller::FetchPreviousAttempt(std::int64_t attemptId,
     g.PreviousAttemptResultFor = attemptId;
     co_return;
   }
-  auto earlier = co_await web.awaited<wire::ExamResultResponse>(server::WebRequests::post(
-      endpoints.examResult(), server::Endpoints::examResultJson(previous, g.CatExamModuleId)));
+  auto earlier = co_await web.awaited<wire::ExamResultResponse>(core::WebRequests::post(
+      endpoints.examResult(), api::Endpoints::examResultJson(previous, g.CatExamModuleId)));
   if (!earlier || earlier->Status != Status::Success) co_return;
   g.PreviousAttemptResult = std::move(earlier);
   g.PreviousAttemptResultFor = attemptId;

@@ -7,18 +7,17 @@ namespace zaviro::results {
 namespace Reason = wire::Enumerations::WebRequestReasonList;
 using core::GlobalData;
 
-server::WebRequests::Screen ResultScreen::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen ResultScreen::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
-void ResultScreen::showAlert(const std::string& text, server::WebRequests::Shaping shaping) {
-  server::WebRequests(ctx).showMessage(requestScreen(), GlobalData::Alert_Dialog_Heading, text,
-                                       shaping);
+void ResultScreen::showAlert(const std::string& text, core::WebRequests::Shaping shaping) {
+  core::WebRequests(ctx).showMessage(requestScreen(), GlobalData::Alert_Dialog_Heading, text,
+                                     shaping);
 }
 
-bool ResultScreen::InternetAvailable(platform::Element* panel,
-                                     server::WebRequests::Shaping shaping) {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen(), panel, shaping);
+bool ResultScreen::InternetAvailable(platform::Element* panel, core::WebRequests::Shaping shaping) {
+  return core::WebRequests(ctx).InternetAvailable(requestScreen(), panel, shaping);
 }
 
 void ResultScreen::showRefusal(std::int32_t reason, bool withAttemptInProgress) {

@@ -18,13 +18,13 @@ class ResultScreen : public core::Controller {
   explicit ResultScreen(core::Context& context) : Controller(context) {}
 
  protected:
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
   // Shows `text` under Alert_Dialog_Heading, both shaped for display.
   void showAlert(const std::string& text,
-                 server::WebRequests::Shaping shaping = server::WebRequests::Shaping::Default);
+                 core::WebRequests::Shaping shaping = core::WebRequests::Shaping::Default);
   // The screen's network check: shows `panel`; offline, hides it and says so.
-  bool InternetAvailable(platform::Element* panel, server::WebRequests::Shaping shaping =
-                                                       server::WebRequests::Shaping::Default);
+  bool InternetAvailable(platform::Element* panel,
+                         core::WebRequests::Shaping shaping = core::WebRequests::Shaping::Default);
   // The message of a refusal when `reason` is one of 13, 3 and 5 that the
   // screen handles (`withAttemptInProgress` adds 13); other reasons show
   // nothing.

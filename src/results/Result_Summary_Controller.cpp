@@ -46,11 +46,11 @@ core::Task<> Result_Summary_Controller::GetAttemptedQueastions() {
   platform::setVisible(screen.AsyncLoader, true);
   TotalCorrect = TotalWrong = TotalSkipped = 0;
 
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto response = co_await web.polled<wire::ExamResultResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).resultSummary(),
-                                server::Endpoints::resultSummaryJson(
-                                    g.ExamAttemptId, g.CatExamModuleId, g.ExamScopeCourseId)),
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).resultSummary(),
+                              api::Endpoints::resultSummaryJson(g.ExamAttemptId, g.CatExamModuleId,
+                                                                g.ExamScopeCourseId)),
       screen);
   try {
     if (response) {

@@ -238,10 +238,10 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
   request.CatExamModuleId = login != nullptr ? login->CatExamModuleId : 0;
   request.RelationGameLevelandStageId = RelationGameLevelandStageId;
   request.UserProfileId = profileId();
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).unlockLevel(),
-                                wire::toJson(request)),
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).unlockLevel(),
+                              wire::toJson(request)),
       requestScreen());
   platform::setVisible(find("AsyncLoader"), false);
   platform::Element* confirmation = find("LevelUnlockConfirmation");
@@ -263,7 +263,7 @@ core::Task<> Level_Controller::ProcessUnLockLevelRequest(std::int64_t RelationGa
     platform::setText(find("Level_No"), shape(std::to_string(CatGameLevelId)));
     co_return;
   }
-  const std::string* message = server::ReasonCodes::messageFor(
+  const std::string* message = core::ReasonCodes::messageFor(
       answer->Reason,
       {Reason::EmptyParameters, Reason::ExamAlreadyUnlocked, Reason::ExamAttemptInProgress,
        Reason::ExamCompleted, Reason::Error, Reason::SQLException});
@@ -355,12 +355,12 @@ void Level_Controller::showAlert(const std::string& text) {
   DisplayMessage(shape(text), shape(GlobalData::Alert_Dialog_Heading));
 }
 
-server::WebRequests::Screen Level_Controller::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen Level_Controller::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 bool Level_Controller::InternetAvailable() {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+  return core::WebRequests(ctx).InternetAvailable(requestScreen());
 }
 
 }  // namespace zaviro::stages

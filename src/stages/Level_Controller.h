@@ -69,7 +69,7 @@ class Level_Controller final : public core::Controller {
   void showAlert(const std::string& text);
   void load(const std::string& screen);
   std::int64_t profileId() const;
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
   platform::Element* part(std::int64_t level, const char* name);
 };
 

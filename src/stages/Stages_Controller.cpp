@@ -236,7 +236,7 @@ void Stages_Controller::Navigate_To_Qudrat_Stages() {
     GlobalData& g = global();
     db::DatabaseManager dm(ctx.platform, g);
     dm.UpdateUserPreferredModule(Enumerations::CatModules::QUDRAT, profileId());
-    spawn(UpdateSelectedModule(server::Endpoints(g.serverAddress()).updateExamModule(),
+    spawn(UpdateSelectedModule(api::Endpoints(g.serverAddress()).updateExamModule(),
                                Enumerations::CatModules::QUDRAT));
   } catch (const std::exception& e) {
     showFailure("Navigate_To_Qudrat_Stages", e);
@@ -248,9 +248,9 @@ core::Task<> Stages_Controller::UpdateSelectedModule(std::string url, std::int32
   wire::UpdateModuleRequest request;
   request.UserLoginInfoId = login != nullptr ? login->Id : 0;
   request.CatExamModuleId = examModuleId;
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UpdateModuleResponse>(
-      server::WebRequests::post(std::move(url), wire::toJson(request)), requestScreen());
+      core::WebRequests::post(std::move(url), wire::toJson(request)), requestScreen());
   platform::Element* loader = find("AsyncLoader");
   if (!answer) {
     platform::setVisible(loader, false);
@@ -263,8 +263,8 @@ core::Task<> Stages_Controller::UpdateSelectedModule(std::string url, std::int32
       load(screens::QudratStages);
       co_return;
     default:
-      if (const std::string* message = server::ReasonCodes::messageFor(
-              answer->Reason, {Reason::Error, Reason::SQLException}))
+      if (const std::string* message =
+              core::ReasonCodes::messageFor(answer->Reason, {Reason::Error, Reason::SQLException}))
         showAlert(*message);
       break;
   }
@@ -421,13 +421,13 @@ void Stages_Controller::openStoredStage(wire::RelationGameLevelandStage& stage, 
 void Stages_Controller::ProcessStageExamRequest() {
   // Offline, the message shows over the confirmation, which stays open: the
   // student confirms again once the connection is back.
-  server::WebRequests::Screen screen = requestScreen();
+  core::WebRequests::Screen screen = requestScreen();
   if (screen.showMessage) {
     screen.showMessage = [this](const std::string& heading, const std::string& text) {
       core::DisplayUserMessage_Controller::show(ctx, text, heading, false);
     };
   }
-  if (!server::WebRequests(ctx).InternetAvailable(screen)) return;
+  if (!core::WebRequests(ctx).InternetAvailable(screen)) return;
   if (QudratStageClicked == Enumerations::QudratMainStages::START ||
       QudratStageClicked == Enumerations::QudratMainStages::END) {
     spawn(ProcessStageExamTask(QudratStageClicked));
@@ -456,10 +456,10 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
   if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
 
   const std::string body =
-      server::Endpoints::startEndStageJson(login->UserProfileId, id, login->CatExamModuleId);
-  server::WebRequests web(ctx);
+      api::Endpoints::startEndStageJson(login->UserProfileId, id, login->CatExamModuleId);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::post(server::Endpoints(g.serverAddress()).startEndStage(), body),
+      core::WebRequests::post(api::Endpoints(g.serverAddress()).startEndStage(), body),
       requestScreen());
   ctx.platform.webView.clearCache();
   ctx.platform.webView.close();
@@ -481,7 +481,7 @@ core::Task<> Stages_Controller::ProcessStageExamTask(std::int32_t stage) {
         co_return;  // the screen loader covers the screen until it changes
       default:
         // An exam generated already is told only when the stage starts.
-        if (const std::string* message = server::ReasonCodes::messageFor(
+        if (const std::string* message = core::ReasonCodes::messageFor(
                 answer->Reason,
                 {Reason::EmptyParameters, Reason::ExamAlreadyUnlocked,
                  Reason::ExamAttemptInProgress, Reason::ExamCompleted, Reason::Error,
@@ -540,8 +540,8 @@ void Stages_Controller::showFailure(const char* operation, const std::exception&
   }
 }
 
-server::WebRequests::Screen Stages_Controller::requestScreen() {
-  server::WebRequests::Screen screen;
+core::WebRequests::Screen Stages_Controller::requestScreen() {
+  core::WebRequests::Screen screen;
   screen.AsyncLoader = find("AsyncLoader");
   screen.SceneLoadingBar = find("SceneLoadingBar");
   if (find("MessageDialoge") != nullptr) {
@@ -553,7 +553,7 @@ server::WebRequests::Screen Stages_Controller::requestScreen() {
 }
 
 bool Stages_Controller::InternetAvailable() {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+  return core::WebRequests(ctx).InternetAvailable(requestScreen());
 }
 
 }  // namespace zaviro::stages

@@ -65,7 +65,7 @@ class Stages_Controller final : public core::Controller {
   void load(const std::string& screen);
   void showAlert(const std::string& text);
   void showFailure(const char* operation, const std::exception& e);
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
   std::string screenNameLower() const;
   std::int64_t profileId() const;
   std::int32_t completed(std::int64_t gameStageId);

@@ -120,10 +120,10 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
   const auto* login = g.signedInLogin();
   const std::int64_t module = login != nullptr ? login->CatExamModuleId : 0;
   if (auto* bar = find("SceneLoadingBar")) bar->setValue(0);
-  server::WebRequests web(ctx);
+  core::WebRequests web(ctx);
   auto answer = co_await web.polled<wire::UnlockLevelResponse>(
-      server::WebRequests::get(
-          server::Endpoints(g.serverAddress())
+      core::WebRequests::get(
+          api::Endpoints(g.serverAddress())
               .startExam(g.UnlockLevelResponse->ExamScopeMainId, module, itemsNotAvailable)),
       requestScreen());
   if (!answer || !g.UnlockLevelResponse) co_return;
@@ -160,8 +160,8 @@ core::Task<> StartExam_Controller::ProcessStartExamRequest() {
       break;
     }
     default:
-      if (const std::string* message = server::ReasonCodes::messageFor(
-              answer->Reason, {Reason::Error, Reason::SQLException}))
+      if (const std::string* message =
+              core::ReasonCodes::messageFor(answer->Reason, {Reason::Error, Reason::SQLException}))
         DisplayMessage(shape(*message), shape(GlobalData::Alert_Dialog_Heading));
       break;
   }
@@ -177,12 +177,12 @@ void StartExam_Controller::DisplayMessage(const std::string& detail, const std::
   core::DisplayUserMessage_Controller::show(ctx, detail, heading, false);
 }
 
-server::WebRequests::Screen StartExam_Controller::requestScreen() {
-  return server::WebRequests::screenOf(ctx);
+core::WebRequests::Screen StartExam_Controller::requestScreen() {
+  return core::WebRequests::screenOf(ctx);
 }
 
 bool StartExam_Controller::InternetAvailable() {
-  return server::WebRequests(ctx).InternetAvailable(requestScreen());
+  return core::WebRequests(ctx).InternetAvailable(requestScreen());
 }
 
 }  // namespace zaviro::stages

@@ -30,7 +30,7 @@ class StartExam_Controller final : public core::Controller {
 
  private:
   void openExam();
-  server::WebRequests::Screen requestScreen();
+  core::WebRequests::Screen requestScreen();
 };
 
 }  // namespace zaviro::stages

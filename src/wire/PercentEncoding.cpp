@@ -1,6 +1,6 @@
 #include "wire/PercentEncoding.h"
 
-namespace zaviro::db {
+namespace zaviro::wire {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::vector<std::pair<std::string, std::string>> PercentEncoding::decodeQuery(
   return pairs;
 }
 
-}  // namespace zaviro::db
+}  // namespace zaviro::wire

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace zaviro::db {
+namespace zaviro::wire {
 
 // URI data escaping of UTF-8 text: every byte except the unreserved
 // characters A-Z a-z 0-9 - _ . ~ becomes %XX (upper-case hex). Decoding turns
@@ -25,4 +25,4 @@ class PercentEncoding {
   static std::vector<std::pair<std::string, std::string>> decodeQuery(std::string_view query);
 };
 
-}  // namespace zaviro::db
+}  // namespace zaviro::wire

@@ -62,7 +62,7 @@ class LocalDataRecoveryTest : public ::testing::Test {
     const std::string base = server.baseUrl();
     httplib::Client client(base.substr(0, base.size() - 1));
     const std::string signIn =
-        server::Endpoints(g.serverAddress())
+        api::Endpoints(g.serverAddress())
             .signIn(server.options().demoEmail, server.options().demoPassword);
     auto answer = client.Get(signIn.substr(base.size() - 1));
     ASSERT_TRUE(answer);

@@ -229,7 +229,7 @@ TEST_F(SignInTest, OnlineSignInStoresTheAccountAndOpensTheModuleScreen) {
     EXPECT_EQ(requests[0].queryValue("u"), "omar@zaviro.test");
     EXPECT_EQ(requests[0].queryValue("p"), password);
     EXPECT_EQ(requests[0].target,
-              "/user/?u=omar%40zaviro.test&p=" + server::Endpoints::encodeComponent(password));
+              "/user/?u=omar%40zaviro.test&p=" + api::Endpoints::encodeComponent(password));
     EXPECT_TRUE(requests[1].queryValue("sud").has_value());
 
     testsupport::SqliteFile db(t.data / "ZAVIRO.s3db");

@@ -52,7 +52,7 @@ class SignedSessionTest : public ::testing::Test {
     login = app.global.signedInLogin()->Id;
   }
 
-  std::string tokenKey() const { return server::SignedHttpClient::tokenKey(profile); }
+  std::string tokenKey() const { return api::SignedHttpClient::tokenKey(profile); }
   std::string passwordKey() const { return "login/" + std::to_string(login); }
 
   // A second start of the app on this device: the database file and the
@@ -62,7 +62,7 @@ class SignedSessionTest : public ::testing::Test {
     std::filesystem::copy_file(app.data / "ZAVIRO.s3db", next->data / "ZAVIRO.s3db");
     next->credentials.set(passwordKey(), *app.credentials.get(passwordKey()));
     if (keepToken) next->credentials.set(tokenKey(), *app.credentials.get(tokenKey()));
-    const std::string device = server::SignedHttpClient::kDeviceKeyName;
+    const std::string device = api::SignedHttpClient::kDeviceKeyName;
     if (auto key = app.credentials.get(device)) next->credentials.set(device, *key);
     watch(*next);
     sent.clear();
@@ -133,7 +133,7 @@ TEST_F(SignedSessionTest, AForgottenSessionIsRenewedOnceAndTheRequestRepeated) {
 
 TEST_F(SignedSessionTest, AStrangersGuessesOnThisMachineDoNotKeepThisDeviceOut) {
   signIn();
-  const auto key = app.credentials.get(server::SignedHttpClient::kDeviceKeyName);
+  const auto key = app.credentials.get(api::SignedHttpClient::kDeviceKeyName);
   ASSERT_TRUE(key);
   EXPECT_GE(key->size(), 32u);
   // Another program on the same machine (the same address) guesses the

@@ -108,7 +108,7 @@ class SocialSessionRenewalTest : public ::testing::Test {
   }
 
   std::string token() {
-    return app.credentials.get(server::SignedHttpClient::tokenKey(profile)).value_or("");
+    return app.credentials.get(api::SignedHttpClient::tokenKey(profile)).value_or("");
   }
 
   struct Sent {
@@ -153,8 +153,8 @@ TEST_F(SocialSessionRenewalTest, WhatEachNetworkOutcomeGivesTheRefusedRequest) {
     const std::string before = token();
     app.headless.google.nextOutcome = c.outcome;
     const int trips = app.headless.google.signIns;
-    const std::string url = server::Endpoints(app.global.serverAddress())
-                                .syncDataVerification(profile, "renewal-device");
+    const std::string url =
+        api::Endpoints(app.global.serverAddress()).syncDataVerification(profile, "renewal-device");
     auto request = sendAndWait(url);
     ASSERT_TRUE(request->isDone());
     EXPECT_EQ(request->statusCode(), c.status);
@@ -181,7 +181,7 @@ TEST_F(SocialSessionRenewalTest, RequestsRefusedTogetherShareOneTripToTheNetwork
   app.headless.google.nextOutcome = google(kIdentity);
   const int trips = app.headless.google.signIns;
   const std::string url =
-      server::Endpoints(app.global.serverAddress()).syncDataVerification(profile, "d");
+      api::Endpoints(app.global.serverAddress()).syncDataVerification(profile, "d");
   auto first = app.http.send(platform::HttpRequestSpec{platform::HttpMethod::Get, url, "", {}});
   auto second = app.http.send(platform::HttpRequestSpec{platform::HttpMethod::Get, url, "", {}});
   for (int frame = 0; frame < 100 && !(first->isDone() && second->isDone()); ++frame)
@@ -244,8 +244,8 @@ TEST_F(FacebookSessionRenewalTest, AFacebookAccountRenewsThroughFacebookWithItsA
     app.headless.facebook.script.logInSucceeds = c.logInSucceeds;
     app.headless.facebook.permissionsAsked.clear();
     const std::string before = token();
-    auto request = sendAndWait(
-        server::Endpoints(app.global.serverAddress()).syncDataVerification(profile, "fb"));
+    auto request =
+        sendAndWait(api::Endpoints(app.global.serverAddress()).syncDataVerification(profile, "fb"));
     ASSERT_TRUE(request->isDone());
     EXPECT_EQ(request->statusCode(), c.status);
     EXPECT_EQ(kinds(), c.kinds);

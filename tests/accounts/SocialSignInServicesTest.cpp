@@ -159,7 +159,7 @@ TEST_F(SocialSignInServicesTest, GoogleSignInThroughTheBrowserGivesTheUserAndIts
   httplib::Client c("127.0.0.1", port());
   const std::string ud =
       "/user/?ud=" +
-      db::PercentEncoding::encode(" { \"SocialUserId\": \"g-31415926\",\"SocialType\":2 } ");
+      wire::PercentEncoding::encode(" { \"SocialUserId\": \"g-31415926\",\"SocialType\":2 } ");
   auto answer = c.Get(ud.c_str(), {{"X-Provider-Token", outcome->user.IdToken}});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);

@@ -242,7 +242,7 @@ class BrowserSignInTest : public ::testing::Test {
   platform::PosixFiles files{data.path(), ZAVIRO_BUILD_ASSETS_DIR};
   platform::MemoryCredentialStore credentials;
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless{platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
                                       credentials, http};
   Browser browser;

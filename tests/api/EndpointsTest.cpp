@@ -11,7 +11,7 @@
 #include "support/PumpUntil.h"
 #include "support/StubServer.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 namespace {
 
 using testsupport::StubServer;
@@ -228,4 +228,4 @@ TEST_F(EndpointEncodingTest, BracedPathArrivesAsWritten) {
 }
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::api

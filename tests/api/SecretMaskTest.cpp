@@ -7,7 +7,7 @@
 #include "wire/AccountRecords.h"
 #include "wire/JsonMapper.h"
 
-namespace zaviro::server {
+namespace zaviro::api {
 namespace {
 
 struct MaskCase {
@@ -89,4 +89,4 @@ TEST(SecretMaskTest, RequestMasksUrlAndBodyAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::api

@@ -107,8 +107,8 @@ class PostgresCluster : public FrontFixture {
   }
   // The demo account's sign-in request, as the client sends it.
   static std::string demoSignIn() {
-    return "/user/?u=" + server::Endpoints::encodeComponent(kDemoEmail) +
-           "&p=" + server::Endpoints::encodeComponent(kDemoPassword);
+    return "/user/?u=" + api::Endpoints::encodeComponent(kDemoEmail) +
+           "&p=" + api::Endpoints::encodeComponent(kDemoPassword);
   }
   // Whether the process answers a sign-in with anything but 503 again
   // (bounded: a safety net only).

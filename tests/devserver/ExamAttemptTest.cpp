@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Player.h"
+#include "StatementLog.h"
 #include "TestServer.h"
 #include "content/ContentBank.h"
 
@@ -62,6 +66,51 @@ TEST(ExamAttempt, ResumesWithTheAnswersAndTheTimeSoFar) {
     EXPECT_EQ((*resumed.ExamQuestions)[i].ReplyOptionId, i < 5 ? bank.correctOption(e.item(i)) : 0);
   EXPECT_EQ(resumed.RelationGameLevelandStageData->LevelStatus, 3);
   EXPECT_EQ(resumed.RelationGameLevelandStageData->ConsumedTimeMinutePart, 7);
+}
+
+// The busiest request, once its attempt is known: the session read and the
+// write, each a statement of its own without BEGIN/COMMIT; only SQLite needs
+// a transaction to take an answer with the time.
+TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
+  TestServer s;
+  Started e(s);
+  const ContentBank& bank = s.server().bank();
+  StatementLog log(s.server().database());
+  // The first one reads the attempt once, for the ownership check and the
+  // request alike; it and its exam are remembered from then on.
+  e.player.fetch(e.attempt(), e.item(0));
+  EXPECT_EQ(StatementLog::count(log.take(), "FROM ExamAttempt WHERE Id"), 1);
+  const bool postgresql = s.server().database().kind() == Database::Kind::Postgresql;
+  // PostgreSQL takes the time and any answer in one statement.
+  const std::string takeBoth = "WITH running AS (UPDATE ExamAttempt";
+  using Texts = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::int64_t reported;
+    Texts expected;  // how each statement begins
+  } cases[] = {
+      {"time only", 0, {"SELECT UserLoginId", postgresql ? takeBoth : "UPDATE ExamAttempt"}},
+      {"with an answer", e.item(1),
+       postgresql ? Texts{"SELECT UserLoginId", takeBoth}
+                  : Texts{"SELECT UserLoginId", "BEGIN", "UPDATE ExamAttempt",
+                          "INSERT INTO ExamAnswer", "COMMIT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.take();
+    const auto answer =
+        e.player.fetch(e.attempt(), e.item(2), c.reported,
+                       c.reported != 0 ? bank.correctOption(c.reported) : 0, 0, 1, 5);
+    EXPECT_EQ(answer.Reason, 2);
+    const Texts run = log.take();
+    ASSERT_EQ(run.size(), c.expected.size()) << ::testing::PrintToString(run);
+    for (std::size_t i = 0; i < run.size(); ++i)
+      EXPECT_EQ(run[i].rfind(c.expected[i], 0), 0u) << run[i];
+  }
+  auto resumed = e.player.start(e.opened.ExamScopeMainId, 1);
+  ASSERT_EQ(resumed.Reason, 2);
+  EXPECT_EQ((*resumed.ExamQuestions)[1].ReplyOptionId, bank.correctOption(e.item(1)));
+  EXPECT_EQ(resumed.ExamAttempt->ConsumedTimeSecondPart, 5);
 }
 
 TEST(ExamAttempt, ImplausibleTimesAreNotKept) {

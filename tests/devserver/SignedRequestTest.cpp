@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Player.h"
+#include "StatementLog.h"
 #include "TestServer.h"
 
 namespace zaviro::devserver::test {
@@ -150,6 +151,33 @@ TEST(SignedRequests, EveryUserScopedEndpointRefusesAnybodyButItsUser) {
     auto answer = send(s, e, victim, victim.player.token);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200) << answer->body;
+  }
+}
+
+TEST(SignedRequests, EachReadsItsSessionOnceAndOutsideATransaction) {
+  TestServer s;
+  Victim victim(s);
+  Player attacker = Player::ready(s, "attacker@example.com");
+  StatementLog log(s.server().database());
+  const struct {
+    const char* name;
+    const std::string& bearer;
+    int status;
+  } callers[] = {{"its user", victim.player.token, 200}, {"another user", attacker.token, 401}};
+  for (const auto& caller : callers) {
+    for (const auto& e : kEndpoints) {
+      SCOPED_TRACE(std::string(e.name) + " by " + caller.name);
+      log.take();
+      auto answer = send(s, e, victim, caller.bearer);
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, caller.status);
+      const auto run = log.take();
+      ASSERT_FALSE(run.empty());
+      // The lookup comes first, with no BEGIN before it, and only once
+      // however many ids the request names.
+      EXPECT_NE(run.front().find("FROM Session WHERE Digest"), std::string::npos) << run.front();
+      EXPECT_EQ(StatementLog::count(run, "FROM Session WHERE Digest"), 1);
+    }
   }
 }
 

@@ -41,8 +41,7 @@ class ReferenceServerExamTest : public ExamFixture {
   std::string token() {
     const auto* login = app.global.signedInLogin();
     if (login == nullptr) return "";
-    return app.credentials.get(server::SignedHttpClient::tokenKey(login->UserProfileId))
-        .value_or("");
+    return app.credentials.get(api::SignedHttpClient::tokenKey(login->UserProfileId)).value_or("");
   }
   httplib::Headers signature() { return {{"Authorization", "Bearer " + token()}}; }
   int port() const { return std::stoi(server->baseUrl().substr(server->baseUrl().rfind(':') + 1)); }

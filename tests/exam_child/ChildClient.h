@@ -35,7 +35,7 @@ struct ChildClient {
     std::ifstream in(sessionFile);
     std::string session;
     std::getline(in, session);
-    credentials.set(server::SignedHttpClient::tokenKey(user), session);
+    credentials.set(api::SignedHttpClient::tokenKey(user), session);
   }
 
   platform::VirtualClock clock;
@@ -44,7 +44,7 @@ struct ChildClient {
   platform::PosixFiles files;
   platform::MemoryCredentialStore credentials;
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless{platform::QmlScreenCatalog::load(ZAVIRO_SOURCE_UI_DIR), files,
                                       credentials, http};
   core::Application app{headless.platform(), scheduler, global};

@@ -40,7 +40,7 @@ class ExamFlow : public WithReferenceServer, public FlowFixture {
     global.LoggedInUserDetail =
         taker.signIn(server.options().demoEmail, server.options().demoPassword);
     global.CatExamModuleId = ExamTaker::module;
-    credentials.set(server::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
+    credentials.set(api::SignedHttpClient::tokenKey(taker.profileId()), taker.token());
     global.localizedKeyValues = shippedLabels();
   }
 

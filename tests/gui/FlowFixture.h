@@ -86,7 +86,7 @@ class FlowFixture : public ::testing::Test {
   platform::CurlHttpClient curl;
   // The program's signing layer: a user signed in behind its back is
   // refused once, and it signs in again by itself.
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::QtDesktop desktop{{ZAVIRO_SOURCE_UI_DIR, ZAVIRO_BUILD_ASSETS_DIR}, log, clock};
   platform::ScriptedFacebookSdk facebook;
   platform::ScriptedGoogleSignIn google;

@@ -93,7 +93,7 @@ TEST_F(RecommendationsTest, ListShowsEachObjectiveAndSendsTheAttemptsScope) {
   serve({objective(3, "الكسور"), objective(0, "بلا هدف"), objective(9, "النسبة")});
   openList();
   ASSERT_EQ(stub.received().size(), 1u);
-  EXPECT_EQ(stub.received()[0].body, server::Endpoints::recommendationJson(77, 2, 0));
+  EXPECT_EQ(stub.received()[0].body, api::Endpoints::recommendationJson(77, 2, 0));
   auto items = lines();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0]->text(), shown("الكسور") + "    ");

@@ -25,8 +25,8 @@ class ServerSide {
  public:
   ServerSide(const std::string& baseUrl, const std::string& email, const std::string& password)
       : client_(baseUrl.substr(0, baseUrl.size() - 1)) {
-    const std::string path = "/user/?u=" + server::Endpoints::encodeComponent(email) +
-                             "&p=" + server::Endpoints::encodeComponent(password);
+    const std::string path = "/user/?u=" + api::Endpoints::encodeComponent(email) +
+                             "&p=" + api::Endpoints::encodeComponent(password);
     auto answer = client_.Get(path);
     if (answer && answer->has_header("X-Session-Token"))
       token_ = answer->get_header_value("X-Session-Token");
@@ -45,7 +45,7 @@ class ServerSide {
 
   wire::UnlockLevelResponse openStage(std::int64_t id) {
     return post<wire::UnlockLevelResponse>("/Game/GCE/{CER}",
-                                           server::Endpoints::startEndStageJson(profileId, id, 2));
+                                           api::Endpoints::startEndStageJson(profileId, id, 2));
   }
   wire::UnlockLevelResponse openLevel(std::int64_t id) {
     wire::UnLockLevelRequest r;

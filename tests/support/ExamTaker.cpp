@@ -47,10 +47,10 @@ std::string ExamTaker::get(const std::string& path) {
 
 wire::AuthenticationResponse ExamTaker::signIn(const std::string& email,
                                                const std::string& password) {
-  auto user = read<wire::AuthenticationResponse>(
-      get("/user/?u=" + server::Endpoints::encodeComponent(email) +
-          "&p=" + server::Endpoints::encodeComponent(password)),
-      "sign-in");
+  auto user =
+      read<wire::AuthenticationResponse>(get("/user/?u=" + api::Endpoints::encodeComponent(email) +
+                                             "&p=" + api::Endpoints::encodeComponent(password)),
+                                         "sign-in");
   EXPECT_EQ(user.Reason, 2);
   if (!user.UserLoginInfo) return user;
   profileId_ = user.UserLoginInfo->UserProfileId;
@@ -68,8 +68,7 @@ wire::UnlockLevelResponse ExamTaker::takeLevel(std::int64_t levelId, const Choos
     wire::UnlockLevelResponse opened;
     if (levelId == 1 || levelId == 902) {
       opened = read<wire::UnlockLevelResponse>(
-          post("/Game/GCE/{CER}",
-               server::Endpoints::startEndStageJson(profileId_, levelId, module)),
+          post("/Game/GCE/{CER}", api::Endpoints::startEndStageJson(profileId_, levelId, module)),
           "stage");
     } else {
       opened = read<wire::UnlockLevelResponse>(
@@ -123,13 +122,12 @@ std::int64_t ExamTaker::firstOption(const wire::ExamAssessmentItemResponse& item
 
 wire::ExamResultResponse ExamTaker::result(std::int64_t attemptId) {
   return read<wire::ExamResultResponse>(
-      post("/Game/GER/{ERR}", server::Endpoints::examResultJson(attemptId, module)), "result");
+      post("/Game/GER/{ERR}", api::Endpoints::examResultJson(attemptId, module)), "result");
 }
 
 wire::ExamResultResponse ExamTaker::summary(std::int64_t attemptId, std::int64_t courseScopeId) {
   return read<wire::ExamResultResponse>(
-      post("/Game/GQS/{QSR}",
-           server::Endpoints::resultSummaryJson(attemptId, module, courseScopeId)),
+      post("/Game/GQS/{QSR}", api::Endpoints::resultSummaryJson(attemptId, module, courseScopeId)),
       "summary");
 }
 

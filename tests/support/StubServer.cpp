@@ -101,6 +101,7 @@ StubServer::StubServer() : server_(std::make_unique<httplib::Server>()) {
                                    : std::min(reply.sendFirst, reply.body.size());
 
     response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     if (reply.body.empty() && !reply.chunked) {
       response.set_content("", reply.contentType);
       std::lock_guard guard(mutex_);

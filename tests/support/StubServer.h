@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -40,6 +41,7 @@ class StubServer {
     // With WhenReleased: when non-zero, the status, headers and this many
     // bytes of the body go at once and only the rest waits for release().
     std::size_t sendFirst = 0;
+    std::vector<std::pair<std::string, std::string>> headers = {};  // beside Content-Type
   };
 
   struct Received {

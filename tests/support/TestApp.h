@@ -53,7 +53,7 @@ class TestApp {
   platform::PosixFiles files;
   platform::MemoryCredentialStore credentials;
   platform::CurlHttpClient curl;
-  server::SignedHttpClient http{curl, global, credentials};
+  api::SignedHttpClient http{curl, global, credentials};
   platform::HeadlessPlatform headless;
   core::Application app;
   core::FrameDriver frames;

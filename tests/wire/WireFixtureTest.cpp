@@ -142,7 +142,7 @@ std::ostream& operator<<(std::ostream& out, const HandBuiltCase& c) {
   return out << c.name;
 }
 
-using server::Endpoints;
+using api::Endpoints;
 
 const HandBuiltCase kHandBuiltCases[] = {
     {"SyncQuery", [] { return Endpoints::syncDataJson(4417, "a1b2-c3d4"); }},

@@ -1,6 +1,6 @@
 #include "core/requests/FormRequest.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 void FormRequest::send(platform::HttpClient& http) {
   if (request_ == nullptr && givenUp_.empty()) request_ = http.send(spec_);
@@ -12,4 +12,4 @@ void FormRequest::giveUp(std::string reason) {
   givenUp_ = reason.empty() ? "the request was given up" : std::move(reason);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

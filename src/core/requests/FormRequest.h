@@ -2,15 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/HttpClient.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 // A request of the form pattern: built first, then sent and watched by
-// WebRequests::WaitForRequest while the screen's own task waits on
-// WWWWRequestCompleated and reads the outcome from here. Shared by the two
-// tasks; the transfer is cancelled when the last of them lets it go.
+// WebRequests::WaitForRequest, after which the screen's own task reads the
+// outcome from here. Shared by the two tasks; the transfer is cancelled when
+// the last of them lets it go.
 class FormRequest {
  public:
   explicit FormRequest(platform::HttpRequestSpec spec) : spec_(std::move(spec)) {}
@@ -28,6 +29,9 @@ class FormRequest {
     return request_ != nullptr ? request_->error() : std::string();
   }
   long statusCode() const { return request_ != nullptr ? request_->statusCode() : 0; }
+  std::string header(std::string_view name) const {
+    return request_ != nullptr ? request_->header(name) : std::string();
+  }
   // Ends a request that has waited too long: the transfer is cancelled and
   // the request counts as failed with `reason`.
   void giveUp(std::string reason);
@@ -38,4 +42,4 @@ class FormRequest {
   std::string givenUp_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

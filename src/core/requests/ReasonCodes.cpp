@@ -3,7 +3,7 @@
 #include "core/MessageTexts.h"
 #include "wire/Enumerations.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 const std::string* ReasonCodes::messageFor(std::int32_t reason) {
   namespace Reason = wire::Enumerations::WebRequestReasonList;
@@ -50,4 +50,4 @@ const std::string* ReasonCodes::messageFor(std::int32_t reason,
   return nullptr;
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

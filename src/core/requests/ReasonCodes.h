@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 class ReasonCodes {
  public:
@@ -30,4 +30,4 @@ class ReasonCodes {
                                        std::initializer_list<Own> own = {});
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -5,7 +5,7 @@
 #include "core/requests/WebRequests.h"
 #include "database/DatabaseManager.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 namespace Reason = wire::Enumerations::WebRequestReasonList;
 
@@ -18,7 +18,7 @@ std::string SyncDataVerification::deviceIdentity(core::Context& ctx) {
 
 void SyncDataVerification::start(core::Context& ctx, std::int64_t userProfileId, Variant variant,
                                  std::function<void()> navigate) {
-  const std::string url = Endpoints(ctx.global.serverAddress())
+  const std::string url = api::Endpoints(ctx.global.serverAddress())
                               .syncDataVerification(userProfileId, deviceIdentity(ctx));
   ctx.scope.spawn(ProcessSyncDataVerification(ctx, url, variant, std::move(navigate)));
 }
@@ -63,4 +63,4 @@ core::Task<> SyncDataVerification::ProcessSyncDataVerification(core::Context& ct
   if (signIn) platform::setVisible(screen.AsyncLoader, false);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -7,7 +7,7 @@
 #include "core/Context.h"
 #include "core/Task.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 // Asks the server whether the signed-in user's progress on this device is
 // current and stores what it sends. The loading screen runs it silently; the
@@ -31,4 +31,4 @@ class SyncDataVerification {
                                                   std::function<void()> navigate);
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

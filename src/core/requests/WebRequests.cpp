@@ -10,7 +10,7 @@
 #include "platform/TextShaper.h"
 #include "wire/Enumerations.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 
 namespace {
 
@@ -24,7 +24,8 @@ void setSlider(platform::Element* slider, double value) {
 
 WebRequests::WebRequests(core::Context& context)
     : WebRequests(context.global, context.platform.http, context.platform.log,
-                  context.platform.shaper, context.platform.device) {}
+                  context.platform.shaper, context.platform.device, &context.platform.credentials) {
+}
 
 WebRequests::Screen WebRequests::screenOf(core::Context& ctx) {
   Screen screen;
@@ -114,6 +115,7 @@ core::Task<WebRequests::Answer> WebRequests::pollTask(WebRequests self,
   answer.text = inFlight->text();
   answer.error = inFlight->error();
   answer.statusCode = inFlight->statusCode();
+  answer.sessionToken = inFlight->header(api::SignedHttpClient::kTokenHeader);
   co_return answer;  // the request goes with this frame: a late answer is dropped
 }
 
@@ -122,7 +124,13 @@ core::Task<WebRequests::Answer> WebRequests::awaitTask(WebRequests self,
   std::unique_ptr<platform::HttpRequest> request = self.http_->send(spec);
   platform::HttpRequest* inFlight = request.get();
   co_await core::waitUntil([inFlight] { return inFlight->isDone(); });
-  co_return Answer{inFlight->text(), inFlight->error(), inFlight->statusCode(), false};
+  co_return Answer{inFlight->text(), inFlight->error(), inFlight->statusCode(), false,
+                   inFlight->header(api::SignedHttpClient::kTokenHeader)};
+}
+
+WebRequests::Answer WebRequests::answerOf(const FormRequest& data) {
+  return Answer{data.text(), data.error(), data.statusCode(), false,
+                data.header(api::SignedHttpClient::kTokenHeader)};
 }
 
 std::shared_ptr<FormRequest> WebRequests::GetRequestToProcess(const std::string& ServerURLToProcess,
@@ -169,9 +177,9 @@ core::Task<> WebRequests::waitForRequestTask(WebRequests self, std::shared_ptr<F
 
 core::Task<> WebRequests::formTask(WebRequests self, std::shared_ptr<FormRequest> data,
                                    Screen screen) {
+  // WaitForRequest raises WWWWRequestCompleated as it ends, and nothing runs
+  // between its end and this task's going on: there is nothing more to wait for.
   co_await self.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
-  core::GlobalData* global = self.global_;
-  co_await core::waitUntil([global] { return global->WWWWRequestCompleated; });
 }
 
 void WebRequests::transportError(const Screen& screen) const {
@@ -179,4 +187,4 @@ void WebRequests::transportError(const Screen& screen) const {
               MessageTexts::NO_INTERNET_CONNECTION_OR_SERVER_NOT_AVAILABLE_MESSAGE);
 }
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

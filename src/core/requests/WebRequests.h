@@ -11,10 +11,10 @@
 //  - form: a FormRequest of the request built by get or post (or by
 //    GetRequestToProcess from a request kind) + WaitForRequest, which shows
 //    the loader, follows progress every frame and raises
-//    WWWWRequestCompleated, which the screen's task waits on.
+//    WWWWRequestCompleated as it ends.
 //
 // Plus what every request screen shares: judging an answer (one rule for
-// HTTP error statuses in all three patterns: server/HttpStatusRule.h), the
+// HTTP error statuses in all three patterns: api/HttpStatusRule.h), the
 // messages of reason codes, and the internet check run before a request.
 // Answer bodies are never written to the log: account answers carry
 // passwords.
@@ -25,26 +25,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "api/HttpStatusRule.h"
+#include "api/SignedHttpClient.h"
 #include "core/Task.h"
 #include "core/requests/FormRequest.h"
 #include "platform/HttpClient.h"
 #include "wire/JsonMapper.h"
 
-namespace zaviro::core {
-class GlobalData;
-struct Context;
-}  // namespace zaviro::core
-
 namespace zaviro::platform {
+class CredentialStore;
 class Device;
 class Element;
 class Log;
 class TextShaper;
 }  // namespace zaviro::platform
 
-namespace zaviro::server {
+namespace zaviro::core {
+
+class GlobalData;
+struct Context;
 
 class WebRequests {
  public:
@@ -68,12 +69,20 @@ class WebRequests {
     std::string text;
     std::string error;  // transport error or "HTTP <status>"; empty otherwise
     long statusCode = 0;
-    bool timedOut = false;  // polled only: the wait limit was reached first
+    bool timedOut = false;     // polled only: the wait limit was reached first
+    std::string sessionToken;  // a sign-in's "X-Session-Token"; never shown or logged
   };
 
+  // Without `credentials` the session token of a sign-in's answer is not kept.
   WebRequests(core::GlobalData& global, platform::HttpClient& http, platform::Log& log,
-              platform::TextShaper& shaper, platform::Device& device)
-      : global_(&global), http_(&http), log_(&log), shaper_(&shaper), device_(&device) {}
+              platform::TextShaper& shaper, platform::Device& device,
+              platform::CredentialStore* credentials = nullptr)
+      : global_(&global),
+        http_(&http),
+        log_(&log),
+        shaper_(&shaper),
+        device_(&device),
+        credentials_(credentials) {}
   explicit WebRequests(core::Context& context);
 
   // A GET to `url`; a POST of the UTF-8 JSON text with "Content-Type" set to
@@ -131,18 +140,22 @@ class WebRequests {
   }
 
   // --- Shared by request screens ---------------------------------------------
+  // What a form request that has ended brought back.
+  static Answer answerOf(const FormRequest& data);
   // Reads an answer body as T. An empty (after trimming white space) or
   // unreadable body shows the not-available message and gives nullopt.
   template <typename T>
   std::optional<T> readAnswer(std::string_view body, const Screen& screen) const {
-    return readAnswer<T>(Answer{std::string(body), "", 0, false}, screen);
+    return readAnswer<T>(Answer{std::string(body), "", 0, false, {}}, screen);
   }
   // The same for a whole answer of the polled pattern: a transport error
   // without a readable record shows the same message (HttpStatusRule.h).
+  // A sign-in's or registration's session is kept as for every pattern.
   template <typename T>
   std::optional<T> readAnswer(const Answer& answer, const Screen& screen) const {
-    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
-    if (judged.outcome != AnswerOutcome::Record) answerUnreadable(screen);
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != api::AnswerOutcome::Record) answerUnreadable(screen);
+    keepSession(judged.record, answer.sessionToken);
     return std::move(judged.record);
   }
   // Shows the message of a reason code under Alert_Dialog_Heading; false when
@@ -169,7 +182,7 @@ class WebRequests {
   static core::Task<> waitForRequestTask(WebRequests self, std::shared_ptr<FormRequest> data,
                                          platform::Element* AsyncLoader,
                                          platform::Element* SceneLoadingBar);
-  // Sends and waits as the form pattern does, until WWWWRequestCompleated.
+  // Sends and waits as the form pattern does (WaitForRequest).
   static core::Task<> formTask(WebRequests self, std::shared_ptr<FormRequest> data, Screen screen);
   void transportError(const Screen& screen) const;
 
@@ -184,8 +197,9 @@ class WebRequests {
   static core::Task<std::optional<T>> awaitedRecord(WebRequests self,
                                                     platform::HttpRequestSpec spec) {
     Answer answer = co_await awaitTask(self, std::move(spec));
-    JudgedAnswer<T> judged = judgeAnswer<T>(answer.text, answer.error);
-    if (judged.outcome != AnswerOutcome::Record) self.answerUnreadableLog();
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
+    if (judged.outcome != api::AnswerOutcome::Record) self.answerUnreadableLog();
+    self.keepSession(judged.record, answer.sessionToken);
     co_return std::move(judged.record);
   }
 
@@ -194,18 +208,32 @@ class WebRequests {
                                                  Screen screen) {
     auto data = std::make_shared<FormRequest>(std::move(spec));
     co_await formTask(self, data, screen);
-    JudgedAnswer<T> judged = judgeAnswer<T>(data->text(), data->error());
+    const Answer answer = answerOf(*data);
+    api::JudgedAnswer<T> judged = api::judgeAnswer<T>(answer.text, answer.error);
     switch (judged.outcome) {
-      case AnswerOutcome::Record:
+      case api::AnswerOutcome::Record:
         break;
-      case AnswerOutcome::TransportError:
+      case api::AnswerOutcome::TransportError:
         self.transportError(screen);
         break;
-      case AnswerOutcome::Unreadable:
+      case api::AnswerOutcome::Unreadable:
         self.answerUnreadable(screen);
         break;
     }
+    self.keepSession(judged.record, answer.sessionToken);
     co_return std::move(judged.record);
+  }
+
+  // The session a sign-in or a registration opens is handed to the signing
+  // here, from the record just read: its body is read once.
+  template <typename T>
+  void keepSession(const std::optional<T>& record, const std::string& token) const {
+    if constexpr (std::is_same_v<T, wire::AuthenticationResponse> ||
+                  std::is_same_v<T, wire::RegistrationResponse>) {
+      if (record && credentials_ != nullptr && !token.empty())
+        api::SignedHttpClient::keepSession(*credentials_,
+                                           api::SignedHttpClient::sessionProfile(*record), token);
+    }
   }
 
   void answerUnreadableLog() const;
@@ -215,6 +243,7 @@ class WebRequests {
   platform::Log* log_;
   platform::TextShaper* shaper_;
   platform::Device* device_;
+  platform::CredentialStore* credentials_;
 };
 
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -26,7 +26,7 @@ std::string text(const boost::json::object& o, const char* key) {
 
 // A value in the authorization address or the token request's form.
 std::string encode(std::string_view value) {
-  return db::PercentEncoding::encode(value);
+  return wire::PercentEncoding::encode(value);
 }
 
 using Outcome = DesktopAuthorization::Outcome;

@@ -18,7 +18,7 @@ namespace {
 // The first value of a key counts: a repeated one cannot replace it.
 std::map<std::string, std::string> parseQuery(std::string_view query) {
   std::map<std::string, std::string> values;
-  for (auto& [key, value] : db::PercentEncoding::decodeQuery(query))
+  for (auto& [key, value] : wire::PercentEncoding::decodeQuery(query))
     if (!key.empty()) values.emplace(std::move(key), std::move(value));
   return values;
 }

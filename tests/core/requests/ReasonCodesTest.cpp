@@ -6,7 +6,7 @@
 
 #include "core/MessageTexts.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 namespace {
 
 struct ReasonCase {
@@ -58,4 +58,4 @@ TEST(ReasonCodesForAScreen, OwnTextsFirstThenTheToldCodesOfTheTable) {
 }
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::core

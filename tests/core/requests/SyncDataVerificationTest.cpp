@@ -9,7 +9,7 @@
 #include "support/StubServer.h"
 #include "support/TestApp.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ TEST_F(LoadingSyncTest, SendsTheHandBuiltQueryForTheRestoredUser) {
   ASSERT_EQ(installation.size(), 32u);
   const std::string json =
       R"({ "UserProfileId": 70,"DeviceId":"device-Ω 1.)" + installation + R"(" })";
-  EXPECT_EQ(request.target, "/user/?sud=" + Endpoints::encodeComponent(json));
+  EXPECT_EQ(request.target, "/user/?sud=" + api::Endpoints::encodeComponent(json));
   EXPECT_EQ(request.queryValue("sud"), json);
   app_.advance(5);
   EXPECT_EQ(app_.screen(), core::screens::QudratStages);
@@ -150,4 +150,4 @@ TEST_F(LoadingSyncReplacedTest, AnswerAfterTheLoadingScreenIsGoneWritesNothing) 
 }
 
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::core

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/Endpoints.h"
@@ -14,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/MemoryCredentialStore.h"
 #include "support/ClosedPort.h"
 #include "support/PumpUntil.h"
 #include "support/RecordingElement.h"
@@ -22,7 +25,7 @@
 #include "wire/AccountRecords.h"
 #include "wire/Enumerations.h"
 
-namespace zaviro::server {
+namespace zaviro::core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -446,7 +449,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
 
   global.WWWWRequestCompleated = true;  // left over from an earlier request
   auto data = WebRequests::GetRequestToProcess(
-      Endpoints(global.serverAddress()).signIn("a@b.sa", "S3cret!pass"), "", RequestTypes::GET);
+      api::Endpoints(global.serverAddress()).signIn("a@b.sa", "S3cret!pass"), "",
+      RequestTypes::GET);
   ASSERT_NE(data, nullptr);
   spawn(web.WaitForRequest(data, &loader, &bar));
   EXPECT_TRUE(loader.visible());
@@ -469,8 +473,8 @@ TEST_F(WebRequestsTest, WaitForRequest_ShowsProgressEveryFrameThenRaisesTheFlagA
 
 TEST_F(WebRequestsTest, Form_RefusedConnection_ShowsNotAvailableUnderTheErrorHeadingAndLogs) {
   global.WebApiServerURL = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/";
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(1);
 
   EXPECT_TRUE(handled.empty());
@@ -503,8 +507,8 @@ TEST_P(FormStalledAnswerTest, GivesUpAtTheWaitLimitWithTheNotAvailableMessage) {
   reply.delivery = GetParam().delivery;
   reply.sendFirst = GetParam().sendFirst;
   stub.on("GET", "/user/", reply);
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   ASSERT_TRUE(pumpUntil(http, [&] { return stub.requestCount() == 1; }));
 
   impatient.advance(44.9);
@@ -534,8 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
   stub.on("GET", "/user/", {200, R"({"Status":1,"Reason":6})"});
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(0.5);
   ASSERT_EQ(handled.size(), 1u);
   EXPECT_EQ(handled[0].reason, Reason::InvalidEmailAddress);
@@ -544,8 +548,8 @@ TEST_F(WebRequestsTest, Form_Answered_HandsTheRecordOn) {
 
 TEST_F(WebRequestsTest, Form_HtmlAnswer_ShowsNotAvailableUnderTheAlertHeading) {
   stub.on("GET", "/user/", {200, "<html><body>Gateway</body></html>", "text/html"});
-  spawn(formScreen(web, screen(), Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"), handled,
-                   clock));
+  spawn(formScreen(web, screen(), api::Endpoints(global.serverAddress()).signIn("a@b.sa", "pw"),
+                   handled, clock));
   driver.advance(0.5);
   EXPECT_TRUE(handled.empty());
   ASSERT_EQ(shown.size(), 1u);
@@ -667,5 +671,120 @@ TEST_F(WebRequestsTest, Form_UnknownRequestKind_SendsNothing) {
   EXPECT_FALSE(loader.wasSet(platform::prop::visible));
 }
 
+// --- The session a sign-in opens -----------------------------------------------
+
+// A sign-in's or a registration's answer carries the session token: whichever
+// pattern reads the record keeps it under the profile the record names, the
+// one reading of the body. An answer that names no account keeps nothing.
+enum class Reader { Polled, Awaited, Form, FormReadByTheScreen };
+enum class Record { SignIn, Registration, Verification };
+
+template <typename T>
+core::Task<> readRecord(Reader reader, WebRequests web, WebRequests::Screen screen,
+                        platform::HttpRequestSpec spec, bool& read) {
+  std::optional<T> record;
+  switch (reader) {
+    case Reader::Polled:
+      record = co_await web.polled<T>(std::move(spec), screen);
+      break;
+    case Reader::Awaited:
+      record = co_await web.awaited<T>(std::move(spec));
+      break;
+    case Reader::Form:
+      record = co_await web.form<T>(std::move(spec), screen);
+      break;
+    case Reader::FormReadByTheScreen: {
+      auto data = std::make_shared<FormRequest>(std::move(spec));
+      co_await web.WaitForRequest(data, screen.AsyncLoader, screen.SceneLoadingBar);
+      record = web.readAnswer<T>(WebRequests::answerOf(*data), screen);
+      break;
+    }
+  }
+  read = record.has_value();
+}
+
+std::string readerName(Reader reader) {
+  switch (reader) {
+    case Reader::Polled:
+      return "Polled";
+    case Reader::Awaited:
+      return "Awaited";
+    case Reader::Form:
+      return "Form";
+    case Reader::FormReadByTheScreen:
+      return "FormReadByTheScreen";
+  }
+  return "";
+}
+
+struct SessionCase {
+  const char* name;
+  Record record;
+  const char* body;
+  bool withToken;
+  const char* keptUnder;  // the credential key, or nullptr for nothing kept
+};
+void PrintTo(const SessionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SessionKeepingTest : public WebRequestsTest,
+                           public ::testing::WithParamInterface<std::tuple<Reader, SessionCase>> {
+ protected:
+  platform::MemoryCredentialStore credentials;
+  WebRequests keeping{global, http, log, shaper, device, &credentials};
+};
+
+TEST_P(SessionKeepingTest, TheRecordsReaderKeepsTheTokenUnderItsProfile) {
+  const auto& [reader, c] = GetParam();
+  const std::string token(64, 'e');
+  StubServer::Reply reply{200, c.body};
+  if (c.withToken) reply.headers = {{"X-Session-Token", token}};
+  stub.on("GET", "/user/", reply);
+  bool read = false;
+  auto spec = WebRequests::get(url("user/?u=a%40b.sa&p=pw"));
+  switch (c.record) {
+    case Record::SignIn:
+      spawn(readRecord<wire::AuthenticationResponse>(reader, keeping, screen(), spec, read));
+      break;
+    case Record::Registration:
+      spawn(readRecord<wire::RegistrationResponse>(reader, keeping, screen(), spec, read));
+      break;
+    case Record::Verification:
+      spawn(readRecord<wire::VerificationResponse>(reader, keeping, screen(), spec, read));
+      break;
+  }
+  driver.advance(0.5);
+  ASSERT_TRUE(read);
+  std::map<std::string, std::string> expected;
+  if (c.keptUnder != nullptr) expected[c.keptUnder] = token;
+  EXPECT_EQ(credentials.entries(), expected);
+  EXPECT_FALSE(log.contains(token));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SessionKeepingTest,
+    ::testing::Combine(
+        ::testing::Values(Reader::Polled, Reader::Awaited, Reader::Form,
+                          Reader::FormReadByTheScreen),
+        ::testing::Values(
+            SessionCase{"SignIn", Record::SignIn,
+                        R"({"UserLoginInfo":{"Id":7,"UserProfileId":41},"Status":1,"Reason":2})",
+                        true, "session/41"},
+            SessionCase{"Registration", Record::Registration,
+                        R"({"Status":1,"Reason":2,"UserProfileId":42})", true, "session/42"},
+            SessionCase{"SignInWithoutTheAccount", Record::SignIn, R"({"Status":1,"Reason":2})",
+                        true, nullptr},
+            SessionCase{"RegistrationWithoutAProfile", Record::Registration,
+                        R"({"Status":0,"Reason":4,"UserProfileId":0})", true, nullptr},
+            SessionCase{"SignInWithoutAToken", Record::SignIn,
+                        R"({"UserLoginInfo":{"Id":7,"UserProfileId":41},"Status":1,"Reason":2})",
+                        false, nullptr},
+            SessionCase{"Verification", Record::Verification, R"({"Status":1,"Reason":2})", true,
+                        nullptr})),
+    [](const auto& info) {
+      return readerName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
 }  // namespace
-}  // namespace zaviro::server
+}  // namespace zaviro::core
