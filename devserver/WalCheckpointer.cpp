@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace zaviro::devserver {
 
@@ -11,6 +12,12 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 bool WalCheckpointer::start(std::string& error) {
+  if (!open(error)) return false;
+  thread_ = std::thread([this] { run(); });
+  return true;
+}
+
+bool WalCheckpointer::open(std::string& error) {
   db_ = std::make_unique<db::SqliteConnection>(path_);
   if (!db_->ok()) {
     error = db_->error();
@@ -18,7 +25,14 @@ bool WalCheckpointer::start(std::string& error) {
     return false;
   }
   sqlite3_busy_timeout(db_->handle(), 5000);
-  thread_ = std::thread([this] { run(); });
+  // A connection opens the log on its first read; until then a checkpoint
+  // call finds no log and answers success having copied nothing.
+  if (sqlite3_exec(db_->handle(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db_->handle());
+    db_.reset();
+    return false;
+  }
   return true;
 }
 
@@ -28,12 +42,19 @@ void WalCheckpointer::run() {
     wake_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; });
     if (stopping_) break;
     lock.unlock();
-    const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                             nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_->handle()));
+    checkpoint();
     lock.lock();
   }
+}
+
+void WalCheckpointer::checkpoint() {
+  if (db_ == nullptr) return;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path_ + "-wal", ec);
+  const int mode = !ec && size > logBound_ ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+  const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, mode, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_->handle()));
 }
 
 void WalCheckpointer::stop() {

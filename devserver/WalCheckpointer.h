@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,20 +16,34 @@ namespace zaviro::devserver {
 // a thread of its own, a few times a second. Left to the committing
 // connection, each checkpoint (with its fsync) would hold up every request
 // waiting on that commit.
+//
+// Under steady load a passive checkpoint never finds the log free of readers
+// and writers at once, so the log would only ever grow: once it is larger
+// than its bound, a checkpoint waits for the readers of the moment (new
+// writers wait meanwhile) and empties the file.
 class WalCheckpointer {
  public:
-  WalCheckpointer(std::string path, ServerLog& log) : path_(std::move(path)), log_(log) {}
+  static constexpr std::uintmax_t kLogBound = 64u << 20;
+
+  WalCheckpointer(std::string path, ServerLog& log, std::uintmax_t logBound = kLogBound)
+      : path_(std::move(path)), log_(log), logBound_(logBound) {}
   ~WalCheckpointer();
 
+  // Opens the connection and starts the thread.
   bool start(std::string& error);
   // A last full checkpoint, then the connection closes.
   void stop();
+  // The connection alone, for a caller that runs the rounds itself.
+  bool open(std::string& error);
+  // One round of the thread's work, on the connection open() made.
+  void checkpoint();
 
  private:
   void run();
 
   std::string path_;
   ServerLog& log_;
+  std::uintmax_t logBound_;
   std::unique_ptr<db::SqliteConnection> db_;
   std::mutex mutex_;
   std::condition_variable wake_;

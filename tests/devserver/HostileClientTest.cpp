@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "AccountService.h"
 #include "PasswordHasher.h"
@@ -471,21 +470,28 @@ TEST(HostileClient, ARegistrationFloodIsAnswered503InsteadOfHoldingThreads) {
   o.registrationsPerAddress = 1000;
   TestServer s(o);
   const int port = s.server().port();
-  std::vector<int> statuses(48, 0);
-  std::vector<std::thread> clients;
-  for (std::size_t i = 0; i < statuses.size(); ++i)
-    clients.emplace_back([&statuses, i, port] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_read_timeout(120, 0);
-      wire::RegistrationRequest r;
-      r.Email = "flood" + std::to_string(i) + "@example.com";
-      r.Password = "pw-" + std::to_string(i);
-      r.FullName = "طالب";
-      r.AuthenticationType = 1;
-      auto answer = c.Post("/user/RS/{RR}", wire::toJson(r), "application/json");
-      statuses[i] = answer ? answer->status : -1;
-    });
-  for (auto& t : clients) t.join();
+  // Every connection is open before any request goes, and the requests go
+  // together from one thread: they meet the hashes all at once, however
+  // slowly threads start on this machine.
+  std::vector<RawSocket> flood;
+  for (int i = 0; i < 48; ++i) {
+    flood.emplace_back(port);
+    ASSERT_TRUE(flood.back().connected());
+  }
+  for (std::size_t i = 0; i < flood.size(); ++i) {
+    wire::RegistrationRequest r;
+    r.Email = "flood" + std::to_string(i) + "@example.com";
+    r.Password = "pw-" + std::to_string(i);
+    r.FullName = "طالب";
+    r.AuthenticationType = 1;
+    const std::string body = wire::toJson(r);
+    ASSERT_TRUE(
+        flood[i].send("POST /user/RS/%7BRR%7D HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Content-Type: application/json\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body));
+  }
+  std::vector<int> statuses;
+  for (auto& socket : flood) statuses.push_back(statusOf(socket.readAnswer()));
   int busy = 0, done = 0;
   for (int status : statuses) {
     if (status == 503) ++busy;

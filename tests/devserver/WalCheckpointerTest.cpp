@@ -1,0 +1,93 @@
+#include "WalCheckpointer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ServerLog.h"
+#include "support/TempFolder.h"
+
+namespace zaviro::devserver::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+sqlite3* openInWal(const fs::path& file) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                         "CREATE TABLE IF NOT EXISTS Filler (Text TEXT);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  return db;
+}
+
+long long rowsOf(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM Filler", -1, &s, nullptr);
+  const long long n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return n;
+}
+
+struct LogCase {
+  const char* name;
+  std::uintmax_t bound;
+  bool emptied;
+};
+
+class WalCheckpointerBound : public ::testing::TestWithParam<LogCase> {};
+
+// A log written while a reader held it (as one always does under load) is
+// copied back into the database; only a log over its bound is emptied as
+// well, and nothing written is lost either way.
+TEST_P(WalCheckpointerBound, EmptiesOnlyALogOverItsBound) {
+  testsupport::TempFolder folder;
+  const fs::path file = folder.path() / "zaviro.db";
+  sqlite3* writer = openInWal(file);
+  sqlite3* reader = openInWal(file);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Filler;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(writer, "INSERT INTO Filler VALUES (?)", -1, &insert, nullptr),
+            SQLITE_OK);
+  const std::string text(4000, 'x');
+  for (int i = 0; i < 500; ++i) {
+    sqlite3_bind_text(insert, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  const auto written = fs::file_size(file.string() + "-wal");
+  ASSERT_GT(written, 1u << 20);
+  ASSERT_LT(fs::file_size(file), 1u << 20) << "nothing was copied back yet";
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  ServerLog log([](std::string_view) {});
+  WalCheckpointer checkpointer(file.string(), log, GetParam().bound);
+  std::string error;
+  ASSERT_TRUE(checkpointer.open(error)) << error;
+  checkpointer.checkpoint();
+  EXPECT_GT(fs::file_size(file), 1u << 20) << "the log was copied back into the database";
+  if (GetParam().emptied)
+    EXPECT_EQ(fs::file_size(file.string() + "-wal"), 0u);
+  else
+    EXPECT_EQ(fs::file_size(file.string() + "-wal"), written);
+  EXPECT_EQ(rowsOf(file), 500);
+  sqlite3_close(reader);
+  sqlite3_close(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, WalCheckpointerBound,
+                         ::testing::Values(LogCase{"OverItsBound", 1u << 20, true},
+                                           LogCase{"WithinItsBound", 64u << 20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zaviro::devserver::test
