@@ -4,7 +4,8 @@
 // in to the reference server on loopback, which holds a played start stage
 // and levels of the subject in every state. Each iteration goes back to the
 // subject screen and taps again; the pool's count of item objects made shows
-// that later fills reuse the first fill's items.
+// that later fills reuse the first fill's items (and, warmed up, that the
+// first fill reuses the items the warm-up made).
 // Runs under the display given, or a private Xvfb.
 #include <benchmark/benchmark.h>
 
@@ -123,6 +124,8 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
     return;
   }
 
+  // The warm-up makes the level items ahead: the first fill then makes none.
+  const std::size_t madeAhead = desktop.listItems().created();
   std::size_t madeByFirstFill = 0;
   double firstFillMs = 0;
   bool first = true;
@@ -152,15 +155,16 @@ void TapSubjectToFirstFrameOfItsLevels(benchmark::State& state) {
     state.SetIterationTime(took.count());
     if (first) {
       firstFillMs = took.count() * 1000;
-      madeByFirstFill = desktop.listItems().created();
+      madeByFirstFill = desktop.listItems().created() - madeAhead;
       first = false;
     }
   }
   // The first fill makes the items (and compiles the item's component).
   state.counters["first_fill_ms"] = firstFillMs;
+  state.counters["items_made_ahead"] = static_cast<double>(madeAhead);
   state.counters["items_made_by_first_fill"] = static_cast<double>(madeByFirstFill);
   state.counters["items_made_by_later_fills"] =
-      static_cast<double>(desktop.listItems().created() - madeByFirstFill);
+      static_cast<double>(desktop.listItems().created() - madeAhead - madeByFirstFill);
   state.counters["items_in_use"] = static_cast<double>(desktop.listItems().inUse());
 }
 BENCHMARK(TapSubjectToFirstFrameOfItsLevels)

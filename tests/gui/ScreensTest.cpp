@@ -370,13 +370,29 @@ TEST(ScreenTable, CoversEveryScreenFile) {
   EXPECT_EQ(files, listed) << "every screen file needs its row of expected names";
 }
 
+// Every item of the window's scene, the window's own root included.
+std::size_t itemsInWindow(QQuickWindow& window) {
+  return window.contentItem()->findChildren<QQuickItem*>().size() + 1;
+}
+
 // What the program does once its first screen shows: every screen and
-// component (and the web view's) compiles without an error, and a page
-// opened afterwards loads as usual.
-TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndComponent) {
+// component (and the web view's) compiles without an error; the screens the
+// window names are made once and the level items made ahead, all outside the
+// window (nothing drawn, focused or read out); the first level list then
+// takes those items; and a page opened afterwards loads as usual.
+TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndMakesTheFirstListAhead) {
   ASSERT_TRUE(openScreen("Loading"));
+  const std::size_t before = itemsInWindow(desktop->window());
+  QQuickItem* focused = desktop->window().activeFocusItem();
   desktop->warmUp();
-  ASSERT_TRUE(processUntil([&] { return desktop->warm(); }, 30000));
+  // As the program's frames do.
+  ASSERT_TRUE(processUntil(
+      [&] {
+        screens().update();
+        desktop->listItems().makeAhead(3);
+        return desktop->warm();
+      },
+      30000));
   std::size_t files = 0;
   for (const char* folder : {"screens", "components"}) {
     for (const auto& entry :
@@ -384,6 +400,28 @@ TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndComponent) {
       files += entry.path().extension() == ".qml" ? 1 : 0;
   }
   EXPECT_EQ(static_cast<std::size_t>(screens().screensReady()), files);
+  EXPECT_TRUE(warnings().empty()) << warnings().front();
+  auto& pool = desktop->listItems();
+  EXPECT_EQ(pool.created(), 30u);
+  EXPECT_EQ(pool.inUse(), 0u);
+  EXPECT_EQ(itemsInWindow(desktop->window()), before) << "the warm-up put something in the window";
+  EXPECT_EQ(desktop->window().activeFocusItem(), focused);
+  EXPECT_EQ(screens().currentScreen(), "Loading");
+
+  // The real level list is its own: its elements are in the window, and its
+  // thirty levels are the items made ahead.
+  ASSERT_TRUE(openScreen("QudratSubjectLevels"));
+  ASSERT_NE(item("SubjectName"), nullptr);
+  EXPECT_EQ(item("SubjectName")->window(), &desktop->window());
+  for (int n = 1; n <= 30; ++n) {
+    const std::string name = "Level" + std::to_string(n);
+    ASSERT_NE(pool.takeNamed("LevelItem", "LevelsContent", name), nullptr) << name;
+    ASSERT_NE(item(name + "Lock"), nullptr) << name;
+    EXPECT_EQ(item(name)->window(), &desktop->window()) << name;
+  }
+  EXPECT_EQ(pool.created(), 30u) << "the first list made items of its own";
+  EXPECT_EQ(pool.inUse(), 30u);
+
   ASSERT_TRUE(openScreen("ExamConduction"));
   bool loaded = false;
   desktop->webView().setLoadedHandler([&] { loaded = true; });

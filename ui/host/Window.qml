@@ -10,6 +10,14 @@ Rectangle {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
+    // Made once while the first screens show and kept, never shown: the
+    // screens a student reaches first, and how many items of each shared
+    // list component their lists take.
+    readonly property var screensMadeAhead: ["QudratSubjectLevels"]
+    readonly property var listItemsMadeAhead: ({
+            "LevelItem": 30
+        })
+
     Item {
         id: stage
         objectName: "stage"

@@ -10,8 +10,17 @@
 #include <QQuickView>
 #include <QScreen>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zaviro::platform {
+
+namespace {
+
+// The share of a frame that making list items ahead may take.
+constexpr int kAheadSliceMs = 3;
+
+}  // namespace
 
 void QtDesktop::prepareProcess() {
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -144,11 +153,15 @@ void QtDesktop::startFrames(FrameSource source) {
       [this] {
         webView_->deliver();
         video_.deliver();
+        // Once compiled in the loader thread: the items' component then
+        // costs the frame nothing to compile.
+        if (screens_->screensPrepared()) listItems_->makeAhead(kAheadSliceMs);
         if (source_.runFrame) source_.runFrame();
       },
       [this] {
         QtFrameLoop::Demand demand;
-        demand.nextFrame = screens_->busy() || webView_->hasPending() || video_.hasPending() ||
+        demand.nextFrame = screens_->busy() || listItems_->preparing() || webView_->hasPending() ||
+                           video_.hasPending() ||
                            (source_.wantsNextFrame && source_.wantsNextFrame());
         if (source_.nextDue) demand.due = source_.nextDue();
         return demand;
@@ -180,10 +193,25 @@ void QtDesktop::show() {
 void QtDesktop::warmUp() {
   screens_->prepareScreens();
   webView_->warmUp();
+  // What the window's layout names as met first: those screens made once and
+  // kept outside the window, and the items their lists take made and kept in
+  // the pool.
+  if (QQuickItem* root = window_->rootObject()) {
+    std::vector<std::string> names;
+    for (const QString& name : root->property("screensMadeAhead").toStringList())
+      names.push_back(name.toStdString());
+    screens_->makeAhead(names);
+    const QVariantMap items = root->property("listItemsMadeAhead").toMap();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      listItems_->prepare(it.key().toStdString(), static_cast<std::size_t>(it.value().toInt()));
+    }
+  }
+  wake();
 }
 
 bool QtDesktop::warm() const {
-  return webView_->warm() && screens_->screensPrepared();
+  return webView_->warm() && screens_->screensPrepared() && screens_->madeAhead() &&
+         !listItems_->preparing();
 }
 
 void QtDesktop::setTextScale(double scale) {

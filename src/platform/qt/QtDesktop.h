@@ -76,8 +76,10 @@ class QtDesktop final : public QObject {
   // Opens the window at the stage's size, or smaller to fit the screen.
   void show();
   // While the first screens show: compiles every screen, component and the
-  // web view's component, so that first openings cost about what later ones
-  // do.
+  // web view's component, and makes the screens and list items the window's
+  // layout names (screensMadeAhead, listItemsMadeAhead) outside the window,
+  // so that first openings cost about what later ones do. It starts no web
+  // engine and makes no page.
   void warmUp();
   // Whether what warmUp began has finished.
   bool warm() const;

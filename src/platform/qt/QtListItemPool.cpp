@@ -1,5 +1,6 @@
 #include "platform/qt/QtListItemPool.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -115,13 +116,12 @@ std::vector<Element*> QtListItemPool::showRows(const std::string& poolName,
   return {};
 }
 
-QQmlComponent* QtListItemPool::component(const std::string& poolName, QQuickItem* parent) {
+QQmlComponent* QtListItemPool::component(const std::string& poolName, QQmlEngine& engine) {
   auto& slot = components_[poolName];
   if (!slot) {
-    QQmlEngine* engine = qmlEngine(parent);
-    if (engine == nullptr || folder_.empty()) return nullptr;
+    if (folder_.empty()) return nullptr;
     const QString file = QString::fromStdString((folder_ / (poolName + ".qml")).string());
-    slot = std::make_unique<QQmlComponent>(engine, QUrl::fromLocalFile(file),
+    slot = std::make_unique<QQmlComponent>(&engine, QUrl::fromLocalFile(file),
                                            QQmlComponent::PreferSynchronous);
     if (slot->isError()) {
       for (const auto& e : slot->errors()) log_.warning(e.toString().toStdString());
@@ -137,14 +137,19 @@ QtListItemPool::Item* QtListItemPool::obtain(const std::string& poolName, QQuick
       return item.get();
     }
   }
-  QQmlComponent* made = component(poolName, parent);
+  QQmlEngine* engine = qmlEngine(parent);
+  return engine != nullptr ? make(poolName, *engine, parent) : nullptr;
+}
+
+QtListItemPool::Item* QtListItemPool::make(const std::string& poolName, QQmlEngine& engine,
+                                           QQuickItem* parent) {
+  QQmlComponent* made = component(poolName, engine);
   if (made == nullptr) {
     log_.warning("There is no list template " + poolName);
     return nullptr;
   }
-  QQmlEngine* engine = qmlEngine(parent);
   // The engine's own context: a kept item outlives the screen it was made on.
-  QObject* object = made->beginCreate(engine->rootContext());
+  QObject* object = made->beginCreate(engine.rootContext());
   auto* quick = qobject_cast<QQuickItem*>(object);
   if (quick == nullptr) {
     delete object;
@@ -165,6 +170,24 @@ QtListItemPool::Item* QtListItemPool::obtain(const std::string& poolName, QQuick
   item->inUse = true;
   items_.push_back(std::move(item));
   return items_.back().get();
+}
+
+void QtListItemPool::prepare(const std::string& poolName, std::size_t count) {
+  std::size_t kept = 0;
+  for (const auto& item : items_) kept += item->pool == poolName && item->item ? 1 : 0;
+  if (kept < count) ahead_[poolName] = count - kept;
+}
+
+bool QtListItemPool::makeAhead(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!ahead_.empty() && timer.elapsed() < milliseconds) {
+    auto next = ahead_.begin();
+    Item* item = make(next->first, screens_.engine(), nullptr);
+    if (item == nullptr || --next->second == 0) ahead_.erase(next);
+    if (item != nullptr) release(*item);
+  }
+  return !ahead_.empty();
 }
 
 void QtListItemPool::release(Item& item) {

@@ -14,6 +14,7 @@
 
 class QObject;
 class QQmlComponent;
+class QQmlEngine;
 class QQuickItem;
 
 namespace zaviro::platform {
@@ -46,6 +47,14 @@ class QtListItemPool final : public ListItemPool {
   // What a tap on a model's line calls afterwards (the frame loop's wake).
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
+  // Makes items of the shared component `poolName` ahead, a few each call
+  // of makeAhead, until `count` of them are kept: the first list that takes
+  // them then only fills them in. Kept items are outside the window.
+  void prepare(const std::string& poolName, std::size_t count);
+  // Makes prepared items for about `milliseconds`; true while some remain.
+  bool makeAhead(int milliseconds);
+  bool preparing() const { return !ahead_.empty(); }
+
   // How many item objects were ever made from shared components, and how
   // many of them are on the current screen.
   std::size_t created() const { return created_; }
@@ -57,8 +66,9 @@ class QtListItemPool final : public ListItemPool {
     QPointer<QQuickItem> item;
     bool inUse = false;
   };
-  QQmlComponent* component(const std::string& poolName, QQuickItem* parent);
+  QQmlComponent* component(const std::string& poolName, QQmlEngine& engine);
   Item* obtain(const std::string& poolName, QQuickItem* parent);
+  Item* make(const std::string& poolName, QQmlEngine& engine, QQuickItem* parent);
   Element* takeFromScreen(const std::string& poolName, QQuickItem* parent,
                           const std::string& itemName);
   void release(Item& item);
@@ -70,6 +80,7 @@ class QtListItemPool final : public ListItemPool {
   std::map<std::string, std::unique_ptr<QQmlComponent>> components_;
   std::vector<std::unique_ptr<Item>> items_;
   std::map<std::string, int> counters_;
+  std::map<std::string, std::size_t> ahead_;
   std::size_t created_ = 0;
   std::function<void()> wake_;
 };

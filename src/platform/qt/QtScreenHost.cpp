@@ -56,6 +56,12 @@ struct QtScreenHost::Background {
   std::unique_ptr<QQmlIncubator> incubator;
 };
 
+struct QtScreenHost::Ahead {
+  std::string name;
+  std::unique_ptr<QQmlComponent> component;
+  std::unique_ptr<QQmlIncubator> incubator;
+};
+
 QtScreenHost::QtScreenHost(QQmlEngine& engine, QQuickWindow& window, QQuickItem& screenLayer,
                            std::filesystem::path screensFolder, Log& log, QObject* parent)
     : QObject(parent),
@@ -75,6 +81,11 @@ QtScreenHost::QtScreenHost(QQmlEngine& engine, QQuickWindow& window, QQuickItem&
 
 QtScreenHost::~QtScreenHost() {
   dropBackground();
+  for (auto& ahead : ahead_) {
+    if (ahead->incubator) ahead->incubator->clear();
+  }
+  ahead_.clear();
+  made_.clear();
   elements_.clear();
   names_.clear();
   if (engine_.incubationController() == &incubation_) engine_.setIncubationController(nullptr);
@@ -129,7 +140,7 @@ void QtScreenHost::dropBackground() {
 }
 
 bool QtScreenHost::busy() const {
-  return pendingOpen_.has_value() || background_ != nullptr;
+  return pendingOpen_.has_value() || background_ != nullptr || !ahead_.empty();
 }
 
 QQuickItem* QtScreenHost::currentRoot() const {
@@ -164,6 +175,62 @@ int QtScreenHost::screensReady() const {
 bool QtScreenHost::screensPrepared() const {
   return std::none_of(prepared_.begin(), prepared_.end(),
                       [](const auto& c) { return c->isLoading(); });
+}
+
+void QtScreenHost::makeAhead(const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    if (!hasScreen(name)) {
+      log_.warning("There is no screen named " + name);
+      continue;
+    }
+    auto ahead = std::make_unique<Ahead>();
+    ahead->name = name;
+    ahead->component = std::make_unique<QQmlComponent>(
+        &engine_, QUrl::fromLocalFile(QString::fromStdString(fileFor(name).string())),
+        QQmlComponent::Asynchronous);
+    ahead_.push_back(std::move(ahead));
+  }
+  wake();
+}
+
+void QtScreenHost::advanceAhead() {
+  // The screen the student asked for is made first.
+  if (pendingOpen_ || background_) return;
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    Ahead& ahead = **it;
+    if (ahead.component->isLoading()) {
+      ++it;
+      continue;
+    }
+    bool done = ahead.component->isError();
+    if (done) {
+      logErrors(ahead.name, ahead.component->errors());
+    } else if (!ahead.incubator) {
+      // Without a parent item: outside the window, nothing of it is drawn,
+      // focused or read out.
+      ahead.incubator = std::make_unique<QQmlIncubator>(QQmlIncubator::Asynchronous);
+      ahead.component->create(*ahead.incubator, engine_.rootContext());
+    }
+    if (ahead.incubator) {
+      switch (ahead.incubator->status()) {
+        case QQmlIncubator::Loading:
+          break;
+        case QQmlIncubator::Error:
+          logErrors(ahead.name, ahead.incubator->errors());
+          done = true;
+          break;
+        case QQmlIncubator::Ready:
+          QQmlEngine::setObjectOwnership(ahead.incubator->object(), QQmlEngine::CppOwnership);
+          made_.emplace_back(ahead.incubator->object());
+          done = true;
+          break;
+        case QQmlIncubator::Null:
+          done = true;
+          break;
+      }
+    }
+    it = done ? ahead_.erase(it) : it + 1;
+  }
 }
 
 QQuickItem* QtScreenHost::build(const std::string& name) {
@@ -248,6 +315,7 @@ void QtScreenHost::update() {
     return;
   }
   if (background_) advanceBackground();
+  advanceAhead();
 }
 
 void QtScreenHost::change(QQuickItem* next, const std::string& name) {

@@ -72,6 +72,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
     changeObservers_.push_back(std::move(observer));
   }
   QQuickItem* currentRoot() const;
+  QQmlEngine& engine() const { return engine_; }
   // Compiles every screen in the engine's loader thread, so that the first
   // opening of each only makes its items (later openings reuse the same
   // compiled screen).
@@ -80,6 +81,15 @@ class QtScreenHost final : public QObject, public ScreenHost {
   // how many of them compiled without an error.
   bool screensPrepared() const;
   int screensReady() const;
+  // Makes one instance of each named screen in the background slices and
+  // keeps it outside the window, never shown: the first real opening then
+  // finds what only a first instance pays for (the types' caches, compiled
+  // bindings, fonts) done, and every opening finds the screen's pictures
+  // drawn (the picture cache keeps only a little of what nothing shows). A
+  // screen opened or loaded meanwhile goes first.
+  void makeAhead(const std::vector<std::string>& names);
+  // Whether every screen makeAhead was given has been made (or failed).
+  bool madeAhead() const { return ahead_.empty(); }
   int revision() const { return revision_; }
   bool pageShown() const { return pageShown_; }
   // Every text of every screen grows by `scale` (1 to 2); where its box
@@ -108,10 +118,12 @@ class QtScreenHost final : public QObject, public ScreenHost {
 
  private:
   struct Background;
+  struct Ahead;
 
   std::filesystem::path fileFor(std::string_view name) const;
   QQuickItem* build(const std::string& name);
   void advanceBackground();
+  void advanceAhead();
   void dropBackground();
   void change(QQuickItem* next, const std::string& name);
   bool moveFocusWithin(QQuickItem* trap, bool forward);
@@ -141,6 +153,8 @@ class QtScreenHost final : public QObject, public ScreenHost {
   std::optional<std::string> pendingOpen_;
   std::unique_ptr<Background> background_;
   std::vector<std::unique_ptr<QQmlComponent>> prepared_;
+  std::vector<std::unique_ptr<Ahead>> ahead_;
+  std::vector<std::unique_ptr<QObject>> made_;
 
   int revision_ = 0;
   bool pageShown_ = false;
