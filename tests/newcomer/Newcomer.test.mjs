@@ -375,6 +375,10 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
   // met, every item without markup shown as text.
   let seen = { fraction: first.fraction, underline: first.underline };
   let now = first;
+  // What was read at each step, for a failure to say.
+  const brief = (r) => `${r.position}${r.passage ? " (passage)" : ""}${r.dialog ? " (notice)" : ""}: ` +
+    r.texts.join(" | ").replace(/\s+/g, " ").slice(0, 70);
+  const trail = [brief(first)];
   for (let step = 0; step < 400 && !seen.underline; ++step) {
     const before = await page.evaluate(kState);
     try {
@@ -389,11 +393,12 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
       await page.waitFor(kQuestionShown);
     }
     now = await page.evaluate(kReadPage);
+    trail.push(brief(now));
     for (const text of now.texts)
       assert.doesNotMatch(text, kLiteralMarkup, `item ${now.position} shows no markup as text`);
     if (now.fraction && !seen.fraction) await page.capture(path.join(shots, "newcomer-02-Fraction.png"));
     if (now.underline && !seen.underline) await page.capture(path.join(shots, "newcomer-03-Underline.png"));
     seen = { fraction: seen.fraction || now.fraction, underline: seen.underline || now.underline };
   }
-  assert.ok(seen.underline, `an underlined word is drawn underlined (a u element); the stage ended at ${now.position} without one`);
+  assert.ok(seen.underline, `an underlined word is drawn underlined (a u element); the stage ended at ${now.position} without one, having read:\n${trail.join("\n")}`);
 });
