@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <filesystem>
 
 namespace zaviro::devserver {
 
@@ -49,10 +48,8 @@ void WalCheckpointer::run() {
 
 void WalCheckpointer::checkpoint() {
   if (db_ == nullptr) return;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path_ + "-wal", ec);
-  const int mode = !ec && size > logBound_ ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
-  const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, mode, nullptr, nullptr);
+  const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                           nullptr, nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_->handle()));
 }

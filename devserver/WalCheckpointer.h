@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,17 +15,9 @@ namespace zaviro::devserver {
 // a thread of its own, a few times a second. Left to the committing
 // connection, each checkpoint (with its fsync) would hold up every request
 // waiting on that commit.
-//
-// Under steady load a passive checkpoint never finds the log free of readers
-// and writers at once, so the log would only ever grow: once it is larger
-// than its bound, a checkpoint waits for the readers of the moment (new
-// writers wait meanwhile) and empties the file.
 class WalCheckpointer {
  public:
-  static constexpr std::uintmax_t kLogBound = 64u << 20;
-
-  WalCheckpointer(std::string path, ServerLog& log, std::uintmax_t logBound = kLogBound)
-      : path_(std::move(path)), log_(log), logBound_(logBound) {}
+  WalCheckpointer(std::string path, ServerLog& log) : path_(std::move(path)), log_(log) {}
   ~WalCheckpointer();
 
   // Opens the connection and starts the thread.
@@ -43,7 +34,6 @@ class WalCheckpointer {
 
   std::string path_;
   ServerLog& log_;
-  std::uintmax_t logBound_;
   std::unique_ptr<db::SqliteConnection> db_;
   std::mutex mutex_;
   std::condition_variable wake_;

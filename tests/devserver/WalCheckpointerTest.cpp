@@ -36,18 +36,10 @@ long long rowsOf(const fs::path& file) {
   return n;
 }
 
-struct LogCase {
-  const char* name;
-  std::uintmax_t bound;
-  bool emptied;
-};
-
-class WalCheckpointerBound : public ::testing::TestWithParam<LogCase> {};
-
 // A log written while a reader held it (as one always does under load) is
-// copied back into the database; only a log over its bound is emptied as
-// well, and nothing written is lost either way.
-TEST_P(WalCheckpointerBound, EmptiesOnlyALogOverItsBound) {
+// copied back into the database by a round of the checkpointer once the
+// reader is done, and nothing written is lost.
+TEST(WalCheckpointer, CopiesTheLogBackIntoTheDatabase) {
   testsupport::TempFolder folder;
   const fs::path file = folder.path() / "zaviro.db";
   sqlite3* writer = openInWal(file);
@@ -64,30 +56,20 @@ TEST_P(WalCheckpointerBound, EmptiesOnlyALogOverItsBound) {
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  const auto written = fs::file_size(file.string() + "-wal");
-  ASSERT_GT(written, 1u << 20);
+  ASSERT_GT(fs::file_size(file.string() + "-wal"), 1u << 20);
   ASSERT_LT(fs::file_size(file), 1u << 20) << "nothing was copied back yet";
   ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 
   ServerLog log([](std::string_view) {});
-  WalCheckpointer checkpointer(file.string(), log, GetParam().bound);
+  WalCheckpointer checkpointer(file.string(), log);
   std::string error;
   ASSERT_TRUE(checkpointer.open(error)) << error;
   checkpointer.checkpoint();
   EXPECT_GT(fs::file_size(file), 1u << 20) << "the log was copied back into the database";
-  if (GetParam().emptied)
-    EXPECT_EQ(fs::file_size(file.string() + "-wal"), 0u);
-  else
-    EXPECT_EQ(fs::file_size(file.string() + "-wal"), written);
   EXPECT_EQ(rowsOf(file), 500);
   sqlite3_close(reader);
   sqlite3_close(writer);
 }
-
-INSTANTIATE_TEST_SUITE_P(Logs, WalCheckpointerBound,
-                         ::testing::Values(LogCase{"OverItsBound", 1u << 20, true},
-                                           LogCase{"WithinItsBound", 64u << 20, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zaviro::devserver::test
