@@ -7,6 +7,7 @@
 // request, counted on the wire between a server and PostgreSQL.
 //
 //   bench_ClusterBench [--load_seconds=S] [--only=sqlite|postgresql|trips]
+//                      [--loads=both|signin|geai]
 //
 // Prints one table; the goals (throughput at least 0.7x linear in the
 // processes up to the core count, no errors, GEAI p99 <= 20 ms at 200
@@ -52,6 +53,8 @@ using bench::told;
 namespace {
 
 double loadSeconds = 4.0;
+// Which loads run (a profile of one of them wants it alone).
+bool questionLoads = true, signInLoads = true;
 constexpr double kWarmUpSeconds = 0.5;
 constexpr int kMostTakers = 1000;
 
@@ -309,14 +312,16 @@ bool measure(const std::string& setup, const std::string& database, int processe
   std::vector<Row> mine;
   for (const int count : {200, kMostTakers}) {
     Row row{setup, processes, count, {}, {}};
-    row.question =
-        load(port, count, kWarmUpSeconds, loadSeconds,
-             [&](int t, long n, httplib::Client& c) { return askQuestion(takers, t, n, c); });
+    if (questionLoads)
+      row.question =
+          load(port, count, kWarmUpSeconds, loadSeconds,
+               [&](int t, long n, httplib::Client& c) { return askQuestion(takers, t, n, c); });
     mine.push_back(row);
   }
   for (auto& row : mine) {
-    row.signIn = load(port, row.takers, kWarmUpSeconds, loadSeconds,
-                      [&](int t, long n, httplib::Client& c) { return signIn(takers, t, n, c); });
+    if (signInLoads)
+      row.signIn = load(port, row.takers, kWarmUpSeconds, loadSeconds,
+                        [&](int t, long n, httplib::Client& c) { return signIn(takers, t, n, c); });
     std::fprintf(stderr, "%s x%d, %d takers: GEAI %.0f/s p99 %.1f ms, sign-in %.0f/s p99 %.1f ms\n",
                  setup.c_str(), processes, row.takers, row.question.rate, row.question.p99,
                  row.signIn.rate, row.signIn.p99);
@@ -383,6 +388,10 @@ int main(int argc, char** argv) {
       loadSeconds = std::clamp(std::atof(argv[i] + 15), 0.5, 60.0);
     else if (std::strncmp(argv[i], "--only=", 7) == 0)
       only = argv[i] + 7;
+    else if (std::strncmp(argv[i], "--loads=", 8) == 0) {
+      questionLoads = std::strcmp(argv[i] + 8, "signin") != 0;
+      signInLoads = std::strcmp(argv[i] + 8, "geai") != 0;
+    }
   }
   const unsigned cores = std::thread::hardware_concurrency();
   std::printf("cores: %u\n", cores);

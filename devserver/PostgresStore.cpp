@@ -369,7 +369,11 @@ class PgDatabase final : public Database {
   void release(Connection* connection) override {
     std::lock_guard lock(mutex_);
     free_.push_back(static_cast<PgConnection*>(connection));
-    available_.notify_all();
+    // One connection came free: one waiter takes it. Waking every request
+    // thread that waits for one costs more than the statements themselves
+    // under load, and all but one go back to sleep.
+    available_.notify_one();
+    if (free_.size() == connections_.size()) allIdle_.notify_all();
   }
 
   std::unique_ptr<StartupLock> lockForStartup(std::string& error) override {
@@ -390,7 +394,7 @@ class PgDatabase final : public Database {
     std::vector<std::string> texts;
     std::unique_lock lock(mutex_);
     // Only idle connections can be looked at; wait for all to be idle.
-    available_.wait(lock, [&] { return free_.size() == connections_.size(); });
+    allIdle_.wait(lock, [&] { return free_.size() == connections_.size(); });
     for (const auto& c : connections_)
       for (auto& t : c->preparedTexts()) texts.push_back(std::move(t));
     return texts;
@@ -402,6 +406,7 @@ class PgDatabase final : public Database {
   std::vector<std::unique_ptr<PgConnection>> connections_;
   std::mutex mutex_;
   std::condition_variable available_;
+  std::condition_variable allIdle_;  // preparedTexts waits on it, not on available_
   std::vector<PgConnection*> free_;
   std::atomic<bool> reconnecting_{false};
 };
