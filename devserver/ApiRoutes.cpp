@@ -9,6 +9,7 @@
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
 #include "PasswordHasher.h"
+#include "Secrets.h"
 #include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
@@ -475,8 +476,11 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   r.target = RequestTarget::parse(request.target);
   r.body = &request.body;
   r.client = request.remote_addr;
+  // Anyone on the machine can connect from the front's address: only the
+  // front knows its secret.
   if (!services_.front.empty() && request.remote_addr == services_.front &&
-      request.has_header("X-Real-IP"))
+      request.has_header("X-Real-IP") && !services_.frontSecret.empty() &&
+      Secrets::equalConstantTime(request.get_header_value("X-Front-Secret"), services_.frontSecret))
     r.client = request.get_header_value("X-Real-IP");
   r.originalTarget = request.get_header_value("X-Original-URI");
   r.authorization = request.get_header_value("Authorization");
