@@ -73,12 +73,13 @@ class AnswerLoss : public ::testing::Test {
   std::int64_t attempt = 0;
 };
 
-// Three answers reported at once, two of them held up by rows the test has
-// locked (after each has set the attempt's time, before its answer is in):
-// their connections are killed (pg_terminate_backend) while they wait, as a
-// database lost mid-write. The writes that gathered into one batch with a
-// killed one go with it. Every report is answered 200 with its answer and
-// time stored, or 503 with none of it; then all three are taken again.
+// Three answers reported at once, two of them (X, Z) held up by rows the
+// test has locked, after each has set the attempt's time and before its
+// answer is in: every connection that waits is killed (pg_terminate_backend)
+// where it stands, as a database lost mid-write. Y, sent while X waits,
+// lands in whatever unit of work it gathers into. Every report is answered
+// 200 with its answer and time stored, or 503 with none of it; then all
+// three are taken again.
 TEST_F(AnswerLoss, AConnectionKilledMidWriteLeavesEachReportWholeOrNone) {
   taker = testsupport::ExamTaker(url());
   ASSERT_EQ(taker.signIn(testsupport::kDemoEmail, testsupport::kDemoPassword).Reason, 2);
