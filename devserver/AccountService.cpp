@@ -606,9 +606,10 @@ wire::VerificationResponse AccountService::verify(std::string_view code, const s
   // wrong code.
   const CodeLane lane = beginCodeGuess(client);
   if (lane == CodeLane::None) return Answers::with<Answer>(reasons::Error);
+  CodeGuess guess{*this, client, lane};
   Transaction tx(db_);
   auto found = findCode(tx, code, kVerifyEmail, kConvertSocial);
-  finishCodeGuess(client, lane, tx.ok() && !found);
+  guess.failed = tx.ok() && !found;
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
   if (!found) return Answers::with<Answer>(reasons::Error);
   const auto [loginId, purpose] = *found;
@@ -678,9 +679,10 @@ wire::AuthenticationResponse AccountService::codeSignIn(std::string_view code,
   if (Secrets::normaliseCode(code).empty()) return Answers::with<Answer>(reasons::EmptyParameters);
   const CodeLane lane = beginCodeGuess(client);
   if (lane == CodeLane::None) return Answers::with<Answer>(reasons::InvalidAccessCode);
+  CodeGuess guess{*this, client, lane};
   Transaction tx(db_);
   auto found = findCode(tx, code, kResetPassword, kResetPassword);
-  finishCodeGuess(client, lane, tx.ok() && !found);
+  guess.failed = tx.ok() && !found;
   if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
   if (!found) return Answers::with<Answer>(reasons::InvalidAccessCode);
   const std::int64_t loginId = found->first;

@@ -165,6 +165,17 @@ class AccountService {
   enum class CodeLane { None, Own, Shed };
   CodeLane beginCodeGuess(const std::string& client);
   void finishCodeGuess(const std::string& client, CodeLane lane, bool failed);
+  // Ends a code guess when it goes out of scope. Declared before the
+  // request's transaction, it ends after it: the guess limiter's own
+  // transaction never waits for a pool connection while this request still
+  // holds one (enough such requests at once would hold every connection).
+  struct CodeGuess {
+    AccountService& service;
+    const std::string& client;
+    CodeLane lane;
+    bool failed = false;
+    ~CodeGuess() { service.finishCodeGuess(client, lane, failed); }
+  };
   // Devices and addresses that signed in to an account (by its lower-case
   // e-mail): a few of each, newest kept.
   bool knownDevice(const std::string& account, const std::string& device);

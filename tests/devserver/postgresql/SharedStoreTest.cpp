@@ -373,5 +373,33 @@ TEST_F(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns)
   EXPECT_EQ(back->status, 200) << back->body;
 }
 
+// A connection given back goes to one of the requests waiting for it, every
+// time: with one connection and many requests at once, each is served in
+// turn (a lost hand-over leaves the waiters to their bound, then 503).
+TEST_F(SharedStore, RequestsBeyondThePoolAreServedInTurn) {
+  auto args = cluster.arguments(cluster.url);
+  for (const char* extra : {"--database-pool", "1", "--database-wait", "5000"})
+    args.emplace_back(extra);
+  ChildServer server(args);
+  const int port = Cluster::portOf(server);
+  ASSERT_GT(port, 0) << server.errors();
+  const SignedIn who = signInDemo(port);
+  ASSERT_FALSE(who.token.empty());
+
+  constexpr int kRequests = 8;
+  std::vector<std::vector<int>> statuses(32, std::vector<int>(kRequests, 0));
+  std::vector<std::thread> requests;
+  for (auto& mine : statuses)
+    requests.emplace_back([&] {
+      for (int& status : mine) {
+        auto answer = syncOn(port, who);
+        status = answer ? answer->status : -1;
+      }
+    });
+  for (auto& t : requests) t.join();
+  for (const auto& mine : statuses)
+    for (int status : mine) EXPECT_EQ(status, 200);
+}
+
 }  // namespace
 }  // namespace zaviro::devserver::test
