@@ -1,5 +1,10 @@
 #include "AnswerWriter.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +32,25 @@ void AnswerWriter::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+
+// The request sleeps in the kernel until its flag is set, without the
+// spinning and yielding of the library's wait: a commit takes far longer
+// than a spin, and a yield per waiter only adds system calls.
+void sleepUntilSet(std::atomic<int>& flag) {
+  while (flag.load(std::memory_order_acquire) == 0)
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr,
+              0);
+}
+
+void set(std::atomic<int>& flag) {
+  flag.store(1, std::memory_order_release);
+  ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+            0);
+}
+
+}  // namespace
+
 bool AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
@@ -36,7 +60,12 @@ bool AnswerWriter::write(const Write& write) {
     queue_.push_back(pending);
   }
   work_.notify_one();
-  pending->done.wait(0);
+  sleepUntilSet(pending->done);
+  for (auto& next : pending->wakes) {
+    if (!next) continue;
+    set(next->done);
+    next.reset();
+  }
   if (pending->unavailable) Database::noteUnavailable();
   return pending->ok;
 }
@@ -154,12 +183,14 @@ void AnswerWriter::run() {
       if (!ok) log_.line("answers not stored: " + tx.error());
     }
     const bool unavailable = Database::takeUnavailable();
-    for (const auto& p : batch) {
-      p->ok = ok;
-      p->unavailable = unavailable;
-      p->done.store(1);
-      p->done.notify_one();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Pending& p = *batch[i];
+      p.ok = ok;
+      p.unavailable = unavailable;
+      for (std::size_t k = 0; k < 2; ++k)
+        if (2 * i + 1 + k < batch.size()) p.wakes[k] = batch[2 * i + 1 + k];
     }
+    set(batch.front()->done);
     batch.clear();
   }
 }

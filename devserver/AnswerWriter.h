@@ -44,12 +44,15 @@ class AnswerWriter {
 
  private:
   // Each waiting request sleeps on its own flag: waking hundreds through one
-  // shared lock would cost more than the commit.
+  // shared lock would cost more than the commit. The writer wakes only the
+  // first of a batch; each woken request wakes the next two (a tree), so
+  // the wake-ups are shared out instead of queued behind the next commit.
   struct Pending {
     Write write;
     bool ok = false;
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
+    std::shared_ptr<Pending> wakes[2];
   };
   void run();
   // A write for an attempt that was no longer running: a late answer lands

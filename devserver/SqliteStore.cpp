@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
@@ -95,6 +96,7 @@ class SqliteStoreConnection final : public Connection {
     // Statements go before the connection they were prepared on.
     statements_.clear();
     nothing_.reset();
+    for (sqlite3_stmt* s : control_) sqlite3_finalize(s);
   }
 
   bool open(std::string& error) {
@@ -110,6 +112,10 @@ class SqliteStoreConnection final : public Connection {
   }
 
   bool execScript(std::string_view sql, std::string& error) override {
+    // The unit-of-work statements run once or twice per transaction: kept
+    // prepared instead of parsed again each time.
+    for (std::size_t i = 0; i < kControl.size(); ++i)
+      if (sql == kControl[i]) return control(i, error);
     std::string text(sql);
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
@@ -158,10 +164,28 @@ class SqliteStoreConnection final : public Connection {
     return std::make_unique<SqliteStoreStatement>(*connection_, std::move(statement));
   }
 
+  static constexpr std::array<std::string_view, 3> kControl{"BEGIN", "COMMIT", "ROLLBACK"};
+
+  bool control(std::size_t which, std::string& error) {
+    sqlite3* db = connection_->handle();
+    sqlite3_stmt*& s = control_[which];
+    if (s == nullptr && sqlite3_prepare_v2(db, kControl[which].data(),
+                                           static_cast<int>(kControl[which].size()), &s,
+                                           nullptr) != SQLITE_OK) {
+      error = sqlite3_errmsg(db);
+      return false;
+    }
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
+  }
+
   std::unique_ptr<db::SqliteConnection> connection_;
   std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
       statements_;
   std::unique_ptr<Statement> nothing_;
+  std::array<sqlite3_stmt*, kControl.size()> control_{};
 };
 
 class SqliteDatabase final : public Database {
