@@ -257,6 +257,12 @@ constexpr int kReaders = 4;
 }  // namespace
 
 std::unique_ptr<Database> openSqliteStore(const std::string& path, std::string& error) {
+  // The library's memory statistics put every allocation of every
+  // connection behind one process-wide mutex, which the request threads
+  // then queue on; nothing here reads them. Only possible before the
+  // library's first use in the process, so a later call changes nothing.
+  static const bool noMemoryStatistics [[maybe_unused]] =
+      sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
   auto connection = std::make_unique<SqliteStoreConnection>(std::make_unique<db::SqliteConnection>(
       path, db::SqliteConnection::OpenMode::ReadWriteCreate));
   if (!connection->open(error)) return nullptr;
