@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -192,8 +192,8 @@ class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection,
                  std::vector<std::unique_ptr<SqliteStoreConnection>> readers)
-      : connection_(std::move(connection)), readers_(std::move(readers)) {
-    for (auto& r : readers_) freeReaders_.push_back(r.get());
+      : connection_(std::move(connection)), readers_(readers.size()) {
+    for (std::size_t i = 0; i < readers.size(); ++i) readers_[i].connection = std::move(readers[i]);
   }
 
   Kind kind() const override { return Kind::Sqlite; }
@@ -203,25 +203,30 @@ class SqliteDatabase final : public Database {
   }
   // A single read takes a reader of its own: in WAL mode it reads the last
   // commit beside the writer and beside other readers, instead of queueing
-  // for the one connection that writes.
+  // for the one connection that writes. Each reader has its own lock and a
+  // thread tries them from a place of its own, so the request threads do
+  // not all queue on one pool lock; only when every reader is busy does it
+  // wait, for its own first choice.
   Connection* acquireForRead() override {
     if (readers_.empty()) return acquire();
-    std::unique_lock lock(readersMutex_);
-    readerFree_.wait(lock, [&] { return !freeReaders_.empty(); });
-    Connection* reader = freeReaders_.back();
-    freeReaders_.pop_back();
-    return reader;
+    static std::atomic<std::size_t> threads{0};
+    thread_local const std::size_t first = threads.fetch_add(1);
+    const std::size_t n = readers_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      Reader& r = readers_[(first + k) % n];
+      if (r.mutex.try_lock()) return r.connection.get();
+    }
+    Reader& r = readers_[first % n];
+    r.mutex.lock();
+    return r.connection.get();
   }
   void release(Connection* connection) override {
     if (connection == connection_.get()) {
       mutex_.unlock();
       return;
     }
-    {
-      std::lock_guard lock(readersMutex_);
-      freeReaders_.push_back(static_cast<SqliteStoreConnection*>(connection));
-    }
-    readerFree_.notify_one();
+    for (Reader& r : readers_)
+      if (r.connection.get() == connection) return r.mutex.unlock();
   }
   // One server per data folder (its lock file): nobody to take turns with.
   std::unique_ptr<StartupLock> lockForStartup(std::string&) override {
@@ -233,21 +238,22 @@ class SqliteDatabase final : public Database {
       std::lock_guard lock(mutex_);
       texts = connection_->preparedTexts();
     }
-    std::unique_lock lock(readersMutex_);
-    // Only idle readers can be looked at.
-    readerFree_.wait(lock, [&] { return freeReaders_.size() == readers_.size(); });
-    for (const auto& r : readers_)
-      for (auto& t : r->preparedTexts()) texts.push_back(std::move(t));
+    // Only an idle reader can be looked at.
+    for (Reader& r : readers_) {
+      std::lock_guard lock(r.mutex);
+      for (auto& t : r.connection->preparedTexts()) texts.push_back(std::move(t));
+    }
     return texts;
   }
 
  private:
+  struct Reader {
+    std::mutex mutex;
+    std::unique_ptr<SqliteStoreConnection> connection;
+  };
   std::mutex mutex_;
   std::unique_ptr<SqliteStoreConnection> connection_;
-  std::mutex readersMutex_;
-  std::condition_variable readerFree_;
-  std::vector<std::unique_ptr<SqliteStoreConnection>> readers_;
-  std::vector<SqliteStoreConnection*> freeReaders_;
+  std::vector<Reader> readers_;
 };
 
 // Readers beside the writing connection (a file only: a database in memory
