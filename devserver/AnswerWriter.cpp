@@ -187,10 +187,11 @@ void AnswerWriter::run() {
       Pending& p = *batch[i];
       p.ok = ok;
       p.unavailable = unavailable;
-      for (std::size_t k = 0; k < 2; ++k)
-        if (2 * i + 1 + k < batch.size()) p.wakes[k] = batch[2 * i + 1 + k];
+      for (std::size_t k = 0; k < kFanOut; ++k)
+        if (const std::size_t child = kFanOut * (i + 1) + k; child < batch.size())
+          p.wakes[k] = batch[child];
     }
-    set(batch.front()->done);
+    for (std::size_t i = 0; i < kFanOut && i < batch.size(); ++i) set(batch[i]->done);
     batch.clear();
   }
 }

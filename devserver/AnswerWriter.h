@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -45,14 +46,16 @@ class AnswerWriter {
  private:
   // Each waiting request sleeps on its own flag: waking hundreds through one
   // shared lock would cost more than the commit. The writer wakes only the
-  // first of a batch; each woken request wakes the next two (a tree), so
-  // the wake-ups are shared out instead of queued behind the next commit.
+  // first kFanOut of a batch and each woken request the next kFanOut (a
+  // tree two levels deep for a batch of 72), so the wake-ups, a system call
+  // each, are shared out instead of holding back the next commit.
+  static constexpr std::size_t kFanOut = 8;
   struct Pending {
     Write write;
     bool ok = false;
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
-    std::shared_ptr<Pending> wakes[2];
+    std::array<std::shared_ptr<Pending>, kFanOut> wakes;
   };
   void run();
   // A write for an attempt that was no longer running: a late answer lands
