@@ -39,8 +39,7 @@ namespace {
 // than a spin, and a yield per waiter only adds system calls.
 void sleepUntilSet(std::atomic<int>& flag) {
   while (flag.load(std::memory_order_acquire) == 0)
-    ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr,
-              0);
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
 }
 
 void set(std::atomic<int>& flag) {

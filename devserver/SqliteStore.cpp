@@ -169,9 +169,9 @@ class SqliteStoreConnection final : public Connection {
   bool control(std::size_t which, std::string& error) {
     sqlite3* db = connection_->handle();
     sqlite3_stmt*& s = control_[which];
-    if (s == nullptr && sqlite3_prepare_v2(db, kControl[which].data(),
-                                           static_cast<int>(kControl[which].size()), &s,
-                                           nullptr) != SQLITE_OK) {
+    if (s == nullptr &&
+        sqlite3_prepare_v2(db, kControl[which].data(), static_cast<int>(kControl[which].size()), &s,
+                           nullptr) != SQLITE_OK) {
       error = sqlite3_errmsg(db);
       return false;
     }
