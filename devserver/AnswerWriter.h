@@ -43,13 +43,16 @@ class AnswerWriter {
   bool write(const Write& write);
   void stop();
 
+  // Waiting requests the writer wakes itself after a commit, and that each
+  // of them wakes in turn.
+  static constexpr std::size_t kFanOut = 8;
+
  private:
   // Each waiting request sleeps on its own flag: waking hundreds through one
   // shared lock would cost more than the commit. The writer wakes only the
   // first kFanOut of a batch and each woken request the next kFanOut (a
   // tree two levels deep for a batch of 72), so the wake-ups, a system call
   // each, are shared out instead of holding back the next commit.
-  static constexpr std::size_t kFanOut = 8;
   struct Pending {
     Write write;
     bool ok = false;
