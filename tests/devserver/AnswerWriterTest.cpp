@@ -61,7 +61,7 @@ TEST(AnswerWriter, EveryRequestOfABatchBeyondTheFirstWakeUpsReturnsWithItsWriteS
       w.minutes = 1;
       w.seconds = static_cast<std::int32_t>(i % 60);
       allStarted.count_down();
-      if (writer.write(w)) ++stored;
+      if (writer.write(w) == AnswerWriter::Outcome::Stored) ++stored;
     });
   }
   allStarted.wait();
