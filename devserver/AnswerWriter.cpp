@@ -1,10 +1,5 @@
 #include "AnswerWriter.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <climits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -34,24 +29,6 @@ void AnswerWriter::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-namespace {
-
-// The request sleeps in the kernel until its flag is set, without the
-// spinning and yielding of the library's wait: a commit takes far longer
-// than a spin, and a yield per waiter only adds system calls.
-void sleepUntilSet(std::atomic<int>& flag) {
-  while (flag.load(std::memory_order_acquire) == 0)
-    ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
-}
-
-void set(std::atomic<int>& flag) {
-  flag.store(1, std::memory_order_release);
-  ::syscall(SYS_futex, reinterpret_cast<int*>(&flag), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
-            0);
-}
-
-}  // namespace
-
 AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
@@ -61,12 +38,7 @@ AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
     queue_.push_back(pending);
   }
   work_.notify_one();
-  sleepUntilSet(pending->done);
-  for (auto& next : pending->wakes) {
-    if (!next) continue;
-    set(next->done);
-    next.reset();
-  }
+  pending->done.wait(0);
   if (pending->unavailable) Database::noteUnavailable();
   return pending->outcome;
 }
@@ -296,14 +268,11 @@ void AnswerWriter::run() {
       commitEach(batch, now);
     }
     const bool unavailable = Database::takeUnavailable();
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      Pending& p = *batch[i];
-      p.unavailable = unavailable;
-      for (std::size_t k = 0; k < kFanOut; ++k)
-        if (const std::size_t child = kFanOut * (i + 1) + k; child < batch.size())
-          p.wakes[k] = batch[child];
+    for (const auto& p : batch) {
+      p->unavailable = unavailable;
+      p->done.store(1);
+      p->done.notify_one();
     }
-    for (std::size_t i = 0; i < kFanOut && i < batch.size(); ++i) set(batch[i]->done);
     batch.clear();
   }
 }

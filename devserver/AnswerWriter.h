@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -56,23 +55,15 @@ class AnswerWriter {
   Outcome write(const Write& write);
   void stop();
 
-  // Waiting requests the writer wakes itself after a commit, and that each
-  // of them wakes in turn.
-  static constexpr std::size_t kFanOut = 8;
-
  private:
   // Each waiting request sleeps on its own flag: waking hundreds through one
-  // shared lock would cost more than the commit. The writer wakes only the
-  // first kFanOut of a batch and each woken request the next kFanOut (a
-  // tree two levels deep for a batch of 72), so the wake-ups, a system call
-  // each, are shared out instead of holding back the next commit.
+  // shared lock would cost more than the commit.
   struct Pending {
     Write write;
     Outcome outcome = Outcome::Failed;
     bool refused = false;
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
-    std::array<std::shared_ptr<Pending>, kFanOut> wakes;
   };
   void run();
   // The batch on SQLite: its writes one by one in one transaction.

@@ -1,6 +1,6 @@
 // The group commit under a crowd: requests that gathered while a commit was
-// held up make one batch larger than the writer wakes itself, and every one
-// of them still returns, its write stored.
+// held up make one large batch, and every one of them still returns, its
+// write stored.
 
 #include "AnswerWriter.h"
 
@@ -20,7 +20,7 @@
 namespace zaviro::devserver::test {
 namespace {
 
-TEST(AnswerWriter, EveryRequestOfABatchBeyondTheFirstWakeUpsReturnsWithItsWriteStored) {
+TEST(AnswerWriter, EveryRequestOfABatchGatheredBehindAHeldCommitReturnsWithItsWriteStored) {
   TestServer s;
   Player p = Player::ready(s, "crowd@example.com");
   auto opened = p.openLevel(1011);
@@ -39,8 +39,8 @@ TEST(AnswerWriter, EveryRequestOfABatchBeyondTheFirstWakeUpsReturnsWithItsWriteS
   VirtualServerClock clock(s.clock());
   ServerLog log([](std::string_view) {});
   AnswerWriter writer(db, clock, log, 60);
-  // Three levels of the wake-up tree.
-  constexpr std::size_t kRequests = 3 * AnswerWriter::kFanOut * AnswerWriter::kFanOut;
+  // More than the server has request threads.
+  constexpr std::size_t kRequests = 192;
   std::atomic<int> stored{0};
   std::latch allStarted(static_cast<std::ptrdiff_t>(kRequests));
   // The commit waits for the writing connection (on SQLite, the one this
