@@ -117,7 +117,7 @@ bool DevServer::start(std::string& error) {
     return false;
   }
   if (sqlite) {
-    checkpointer_ = std::make_unique<WalCheckpointer>(address.substr(7), log_);
+    checkpointer_ = std::make_unique<WalCheckpointer>(address.substr(7), log_, db_.get());
     if (!checkpointer_->start(error)) {
       error = "database: " + error;
       return false;

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace zaviro::devserver {
 
@@ -52,6 +54,22 @@ void WalCheckpointer::checkpoint() {
                                            nullptr, nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     log_.line(std::string("checkpoint failed: ") + sqlite3_errmsg(db_->handle()));
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path_ + "-wal", ec);
+  if (store_ != nullptr && !ec && size > logBound_) truncate();
+}
+
+void WalCheckpointer::truncate() {
+  Connection* writer = store_->acquire();
+  std::string error;
+  // Nothing commits meanwhile, so what is left to copy is small; a reader
+  // still inside the log has 20 ms to leave, else this round copies only.
+  std::string ignored;
+  const bool ok = writer->execScript("PRAGMA busy_timeout=20", error) &&
+                  writer->execScript("PRAGMA wal_checkpoint(TRUNCATE)", error);
+  writer->execScript("PRAGMA busy_timeout=5000", ignored);
+  store_->release(writer);
+  if (!ok) log_.line("checkpoint failed: " + error);
 }
 
 void WalCheckpointer::stop() {

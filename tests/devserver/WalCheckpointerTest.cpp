@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ServerLog.h"
+#include "SqliteStore.h"
 #include "support/TempFolder.h"
 
 namespace zaviro::devserver::test {
@@ -69,6 +70,51 @@ TEST(WalCheckpointer, CopiesTheLogBackIntoTheDatabase) {
   EXPECT_EQ(rowsOf(file), 500);
   sqlite3_close(reader);
   sqlite3_close(writer);
+}
+
+// Under steady load some reader is always inside the log, so copying it back
+// never lets it start again and it grows as long as the load lasts. Past its
+// bound a round truncates it, on the store's own writer; a reader still
+// inside holds that off for the round, without holding up the store's
+// writes, and the next round after it left truncates.
+TEST(WalCheckpointer, TruncatesALogPastItsBoundOnceNoReaderIsInIt) {
+  testsupport::TempFolder folder;
+  const fs::path file = folder.path() / "zaviro.db";
+  std::string error;
+  auto store = openSqliteStore(file.string(), error);
+  ASSERT_TRUE(store) << error;
+  auto write = [&](std::string_view sql) {
+    Connection* writer = store->acquire();
+    const bool ok = writer->execScript(sql, error);
+    store->release(writer);
+    return ok;
+  };
+  ASSERT_TRUE(write("CREATE TABLE Filler (Text TEXT)")) << error;
+  ASSERT_TRUE(
+      write("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+            "INSERT INTO Filler SELECT hex(zeroblob(2000)) FROM n"))
+      << error;
+  const std::string log = file.string() + "-wal";
+  ASSERT_GT(fs::file_size(log), 1u << 20);
+
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Filler;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ServerLog serverLog([](std::string_view) {});
+  WalCheckpointer checkpointer(file.string(), serverLog, store.get(), 64u << 10);
+  ASSERT_TRUE(checkpointer.open(error)) << error;
+  checkpointer.checkpoint();
+  EXPECT_GT(fs::file_size(log), 1u << 20) << "a reader was inside the log";
+  EXPECT_TRUE(write("INSERT INTO Filler VALUES ('after')")) << error;
+
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+  checkpointer.checkpoint();
+  EXPECT_EQ(fs::file_size(log), 0u) << "the log starts again from its beginning";
+  EXPECT_EQ(rowsOf(file), 501);
+  EXPECT_TRUE(write("INSERT INTO Filler VALUES ('later')")) << error;
+  EXPECT_EQ(rowsOf(file), 502);
 }
 
 }  // namespace
