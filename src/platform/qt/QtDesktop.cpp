@@ -109,8 +109,16 @@ QtDesktop::QtDesktop(Options options, Log& log, platform::Clock& clock, QObject*
   webView_->setShownHandler([this](bool shown) { screens_->setPageShown(shown); });
   video_.setWake([this] { wake(); });
   connect(screens_.get(), &QtScreenHost::screenShown, this, &QtDesktop::onScreenShown);
+  // Both on the render thread (the GUI thread waits while a frame
+  // synchronises); the swap's own slot below then runs on the GUI thread.
+  connect(
+      window_.get(), &QQuickWindow::afterSynchronizing, this,
+      [this] { heldBySync_.store(screensShown_.load()); }, Qt::DirectConnection);
+  connect(
+      window_.get(), &QQuickWindow::frameSwapped, this,
+      [this] { heldBySwap_.store(heldBySync_.load()); }, Qt::DirectConnection);
   connect(window_.get(), &QQuickWindow::frameSwapped, this, [this] {
-    if (awaitingDraw_.isEmpty()) return;
+    if (awaitingDraw_.isEmpty() || heldBySwap_.load() < awaitedShow_) return;
     const QString name = awaitingDraw_;
     awaitingDraw_.clear();
     Q_EMIT screenDrawn(name);
@@ -236,6 +244,7 @@ void QtDesktop::setScreenshotFolder(std::filesystem::path folder) {
 
 void QtDesktop::onScreenShown(const QString& name) {
   awaitingDraw_ = name;
+  awaitedShow_ = ++screensShown_;
   window_->update();
 }
 
