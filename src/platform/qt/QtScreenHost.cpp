@@ -306,7 +306,7 @@ void QtScreenHost::advanceBackground() {
 }
 
 void QtScreenHost::update() {
-  incubation_.incubateSlice(4);
+  incubation_.incubateSlice(buildSliceMs_);
   if (pendingOpen_) {
     const std::string name = std::move(*pendingOpen_);
     pendingOpen_.reset();

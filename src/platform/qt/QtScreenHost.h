@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QVariantList>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,6 +60,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void setLandscapeLeft() override;
   void update() override;
 
+  // How long each frame may spend making a background screen (4 ms unless
+  // told): the frame loop gives it the share of its frame it can spare.
+  void setBuildSlice(int milliseconds) { buildSliceMs_ = std::max(1, milliseconds); }
   // True while a screen change or a background load needs frames.
   bool busy() const;
   // Called whenever something outside a frame may have given tasks work.
@@ -156,6 +160,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   std::vector<std::unique_ptr<Ahead>> ahead_;
   std::vector<std::unique_ptr<QObject>> made_;
 
+  int buildSliceMs_ = 4;
   int revision_ = 0;
   bool pageShown_ = false;
   double textScale_ = 1.0;
