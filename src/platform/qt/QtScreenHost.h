@@ -70,6 +70,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   // The text of a resource-file label, ready to show ("N/A" when missing).
   void setLabelProvider(std::function<std::string(const std::string& key)> provider) override {
     labelProvider_ = std::move(provider);
+    labels_.clear();
   }
   // Told of every screen change before the old screen is closed.
   void addChangeObserver(std::function<void(const std::string& next)> observer) {
@@ -169,6 +170,11 @@ class QtScreenHost final : public QObject, public ScreenHost {
   bool delivering_ = false;
   std::function<void()> wake_;
   std::function<std::string(const std::string&)> labelProvider_;
+  // The labels looked up since the screen last changed: every label of the
+  // new screen (and of what is kept made ahead) is asked for again when the
+  // revision moves, and each key is shaped once per revision.
+  mutable std::map<QString, QString> labels_;
+  mutable int labelsRevision_ = -1;
   std::vector<std::function<void(const std::string&)>> changeObservers_;
 };
 
