@@ -270,12 +270,14 @@ bool measure(const std::string& setup, const std::string& database, int processe
   const auto data = folder.path() / "data";
   const auto videos = folder.path() / "videos";
   cluster::openForTheFront(videos);
+  const auto secret = cluster::makeFrontSecret(folder.path() / "front-secret");
   std::vector<std::unique_ptr<cluster::ServerProcess>> servers;
   std::vector<int> ports;
   for (int i = 0; i < processes; ++i) {
     auto args = serverArgs(data, videos);
     if (!database.empty()) {
-      args.insert(args.end(), {"--database", database, "--front", "127.0.0.1"});
+      args.insert(args.end(), {"--database", database, "--front", "127.0.0.1",
+                               "--front-secret-file", secret.string()});
     }
     servers.push_back(std::make_unique<cluster::ServerProcess>(args));
     if (!servers.back()->start()) {
@@ -291,7 +293,7 @@ bool measure(const std::string& setup, const std::string& database, int processe
     // As many nginx workers as server processes: the front is not what
     // limits the figures.
     front = std::make_unique<cluster::Front>(folder.path() / "nginx", videos, ports,
-                                             cluster::Front::Options{processes, 60000});
+                                             cluster::Front::Options{processes, 60000, secret});
     if (!front->ok()) {
       std::fprintf(stderr, "%s: %s\n", setup.c_str(), front->error().c_str());
       return false;

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "Transaction.h"
@@ -27,59 +29,91 @@ void AnswerWriter::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool AnswerWriter::write(const Write& write) {
+AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return false;
+    if (stopping_) return Outcome::Failed;
     queue_.push_back(pending);
   }
   work_.notify_one();
   pending->done.wait(0);
   if (pending->unavailable) Database::noteUnavailable();
-  return pending->ok;
+  return pending->outcome;
 }
 
 namespace {
 
-// The running attempt takes the time and section; no row changed means it
-// was finished meanwhile. Time used never flows back: a report of less than
-// the attempt has used is not taken (a client cannot win time back by
+// The running attempt takes the time and section, while the request's
+// session (key ?6 at time ?7; none to check when empty) is live and its
+// user owns the attempt. No row changed: the attempt was finished meanwhile
+// or the session did not hold. Time used never flows back: a report of less
+// than the attempt has used is not taken (a client cannot win time back by
 // saying so).
 constexpr std::string_view kTakeTime =
     "UPDATE ExamAttempt SET ConsumedTimeMinutePart = CASE WHEN ?1 <> 0 AND ?2 * 60 + ?3 >= "
     "ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart THEN ?2 ELSE ConsumedTimeMinutePart "
     "END, ConsumedTimeSecondPart = CASE WHEN ?1 <> 0 AND ?2 * 60 + ?3 >= ConsumedTimeMinutePart * "
     "60 + ConsumedTimeSecondPart THEN ?3 ELSE ConsumedTimeSecondPart END, AttemptedSection = CASE "
-    "WHEN ?4 <> 0 THEN ?4 ELSE AttemptedSection END WHERE Seq = ?5 AND FinishedAt IS NULL";
+    "WHEN ?4 <> 0 THEN ?4 ELSE AttemptedSection END WHERE Seq = ?5 AND FinishedAt IS NULL AND (?6 "
+    "= '' OR EXISTS (SELECT 1 FROM Session WHERE Digest = ?6 AND ExpiresAt > ?7 AND "
+    "ConversionOnly = 0 AND UserProfileId = ExamAttempt.UserProfileId))";
 constexpr std::string_view kTakeAnswer =
     "INSERT INTO ExamAnswer(AttemptSeq, AssessmentItemId, ReplyOptionId, IsCorrect) VALUES (?, ?, "
     "?, ?) ON CONFLICT(AttemptSeq, AssessmentItemId) DO UPDATE SET ReplyOptionId = "
     "excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect";
+// The same session check alone: whether a write that changed nothing was
+// refused.
+constexpr std::string_view kSessionHolds =
+    "SELECT 1 FROM Session s JOIN ExamAttempt a ON a.UserProfileId = s.UserProfileId WHERE a.Seq = "
+    "? AND s.Digest = ? AND s.ExpiresAt > ? AND s.ConversionOnly = 0";
 
-// PostgreSQL takes both in one statement (the answer only where the time
-// update found the attempt running) and counts the running attempt.
-const std::string& takeBoth() {
-  static const std::string text =
-      "WITH running AS (" + std::string(kTakeTime) +
-      " RETURNING Seq), answered AS (INSERT INTO ExamAnswer(AttemptSeq, AssessmentItemId, "
-      "ReplyOptionId, IsCorrect) SELECT Seq, ?6::BIGINT, ?7::BIGINT, ?8::BIGINT FROM running WHERE "
-      "?6::BIGINT <> 0 ON CONFLICT(AttemptSeq, AssessmentItemId) DO UPDATE SET ReplyOptionId = "
-      "excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect RETURNING 1) SELECT COUNT(*) FROM "
-      "running";
-  return text;
+// A whole batch in one PostgreSQL statement, its writes as arrays (?2 to
+// ?10, one element a write; ?1 the time): the session check, the time, the
+// answers where the attempt was running. One row a write, in order: whether
+// its session held, whether its attempt was running. Two writes for one
+// attempt must not meet in it (an upsert cannot change a row twice).
+constexpr std::string_view kTakeBatch =
+    "WITH w AS (SELECT * FROM unnest(?2::BIGINT[], ?3::BIGINT[], ?4::BIGINT[], ?5::BIGINT[], "
+    "?6::BIGINT[], ?7::BIGINT[], ?8::BIGINT[], ?9::BIGINT[], ?10::TEXT[]) WITH ORDINALITY AS "
+    "w(Seq, Item, Reply, Correct, StoreTime, Minutes, Seconds, Section, SessionKey, N)), held AS "
+    "(SELECT w.* FROM w WHERE w.SessionKey = '' OR EXISTS (SELECT 1 FROM Session s JOIN "
+    "ExamAttempt a ON a.UserProfileId = s.UserProfileId WHERE a.Seq = w.Seq AND s.Digest = "
+    "w.SessionKey AND s.ExpiresAt > ?1 AND s.ConversionOnly = 0)), running AS (UPDATE "
+    "ExamAttempt a SET ConsumedTimeMinutePart = CASE WHEN h.StoreTime <> 0 AND h.Minutes * 60 + "
+    "h.Seconds >= a.ConsumedTimeMinutePart * 60 + a.ConsumedTimeSecondPart THEN h.Minutes ELSE "
+    "a.ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN h.StoreTime <> 0 AND "
+    "h.Minutes * 60 + h.Seconds >= a.ConsumedTimeMinutePart * 60 + a.ConsumedTimeSecondPart THEN "
+    "h.Seconds ELSE a.ConsumedTimeSecondPart END, AttemptedSection = CASE WHEN h.Section <> 0 "
+    "THEN h.Section ELSE a.AttemptedSection END FROM held h WHERE a.Seq = h.Seq AND a.FinishedAt "
+    "IS NULL RETURNING h.N), answered AS (INSERT INTO ExamAnswer(AttemptSeq, AssessmentItemId, "
+    "ReplyOptionId, IsCorrect) SELECT h.Seq, h.Item, h.Reply, h.Correct FROM held h JOIN running "
+    "r ON r.N = h.N WHERE h.Item <> 0 ON CONFLICT(AttemptSeq, AssessmentItemId) DO UPDATE SET "
+    "ReplyOptionId = excluded.ReplyOptionId, IsCorrect = excluded.IsCorrect) SELECT w.N, h.N IS "
+    "NOT NULL, r.N IS NOT NULL FROM w LEFT JOIN held h ON h.N = w.N LEFT JOIN running r ON r.N = "
+    "w.N ORDER BY w.N";
+
+// A PostgreSQL array literal of one field of each write.
+template <typename Field>
+std::string arrayOf(const std::vector<AnswerWriter::Write*>& writes, Field field) {
+  std::string out = "{";
+  for (const AnswerWriter::Write* w : writes) {
+    if (out.size() > 1) out += ',';
+    if constexpr (std::is_same_v<decltype(field(*w)), std::string>) {
+      out += '"' + field(*w) + '"';  // keys are hexadecimal: nothing to escape
+    } else {
+      out += std::to_string(field(*w));
+    }
+  }
+  return out + "}";
 }
 
-// Records a write for a running attempt: false when the attempt was not
-// running (nothing changed then).
-bool takeRunning(Transaction& tx, const AnswerWriter::Write& w) {
-  const int storeTime = w.storeTime ? 1 : 0;
-  if (tx.kind() == Database::Kind::Postgresql)
-    return tx.scalar(takeBoth(), storeTime, w.minutes, w.seconds, w.section, w.attemptSeq, w.itemId,
-                     w.reply, w.correct ? 1 : 0)
-               .value_or(0) == 1;
-  if (tx.exec(kTakeTime, storeTime, w.minutes, w.seconds, w.section, w.attemptSeq) != 1)
+// Records a write for a running attempt on SQLite: false when nothing
+// changed (the attempt was not running, or the session did not hold).
+bool takeRunning(Transaction& tx, const AnswerWriter::Write& w, std::int64_t now) {
+  if (tx.exec(kTakeTime, w.storeTime ? 1 : 0, w.minutes, w.seconds, w.section, w.attemptSeq,
+              w.sessionKey, now) != 1)
     return false;
   if (w.itemId != 0) tx.exec(kTakeAnswer, w.attemptSeq, w.itemId, w.reply, w.correct ? 1 : 0);
   return true;
@@ -91,6 +125,15 @@ bool mayLandLate(const AnswerWriter::Write& w) {
 }
 
 }  // namespace
+
+void AnswerWriter::settle(Transaction& tx, Pending& pending, std::int64_t now) {
+  const Write& w = pending.write;
+  if (!w.sessionKey.empty() && !tx.scalar(kSessionHolds, w.attemptSeq, w.sessionKey, now)) {
+    pending.refused = tx.ok();
+    return;
+  }
+  late(tx, w, now);
+}
 
 void AnswerWriter::late(Transaction& tx, const Write& w, std::int64_t now) {
   // Finished and its results shown (by any process): nothing lands.
@@ -110,6 +153,104 @@ void AnswerWriter::late(Transaction& tx, const Write& w, std::int64_t now) {
   }
 }
 
+void AnswerWriter::commitEach(const std::vector<std::shared_ptr<Pending>>& batch,
+                              std::int64_t now) {
+  // A time report alone is one statement and needs no transaction around
+  // it; a batch is one commit.
+  const Write& first = batch.front()->write;
+  const bool alone = batch.size() == 1 && first.itemId == 0;
+  bool stranded = false;
+  bool ok = false;
+  {
+    std::optional<Transaction> tx;
+    if (alone) {
+      tx.emplace(db_, Transaction::OneStatement{});
+    } else {
+      tx.emplace(db_);
+    }
+    for (const auto& p : batch) {
+      if (takeRunning(*tx, p->write, now)) continue;
+      if (alone) {
+        // Settled in a unit of its own below.
+        stranded = tx->ok() && (!first.sessionKey.empty() || mayLandLate(first));
+      } else {
+        settle(*tx, *p, now);
+      }
+    }
+    ok = tx->commit();
+    if (!ok) log_.line("answers not stored: " + tx->error());
+  }
+  if (ok && stranded) {
+    // Nothing was changed above.
+    Transaction tx(db_);
+    settle(tx, *batch.front(), now);
+    ok = tx.commit();
+    if (!ok) log_.line("answers not stored: " + tx.error());
+  }
+  for (const auto& p : batch)
+    p->outcome = !ok ? Outcome::Failed : p->refused ? Outcome::Refused : Outcome::Stored;
+}
+
+void AnswerWriter::commitTogether(const std::vector<std::shared_ptr<Pending>>& batch,
+                                  std::int64_t now) {
+  // Rounds in which no attempt comes twice; nearly always one.
+  std::vector<std::vector<Pending*>> rounds;
+  std::unordered_map<std::int64_t, std::size_t> seen;
+  for (const auto& p : batch) {
+    std::size_t& round = seen[p->write.attemptSeq];
+    if (rounds.size() <= round) rounds.emplace_back();
+    rounds[round++].push_back(p.get());
+  }
+  std::vector<Pending*> stranded;  // session held, attempt no longer running
+  bool ok = false;
+  {
+    std::optional<Transaction> tx;
+    if (rounds.size() == 1) {
+      tx.emplace(db_, Transaction::OneStatement{});
+    } else {
+      tx.emplace(db_);
+    }
+    for (const auto& round : rounds) {
+      std::vector<Write*> writes;
+      for (Pending* p : round) writes.push_back(&p->write);
+      Statement& s =
+          tx->query(kTakeBatch, now, arrayOf(writes, [](const Write& w) { return w.attemptSeq; }),
+                    arrayOf(writes, [](const Write& w) { return w.itemId; }),
+                    arrayOf(writes, [](const Write& w) { return w.reply; }),
+                    arrayOf(writes, [](const Write& w) { return w.correct ? 1 : 0; }),
+                    arrayOf(writes, [](const Write& w) { return w.storeTime ? 1 : 0; }),
+                    arrayOf(writes, [](const Write& w) { return w.minutes; }),
+                    arrayOf(writes, [](const Write& w) { return w.seconds; }),
+                    arrayOf(writes, [](const Write& w) { return w.section; }),
+                    arrayOf(writes, [](const Write& w) { return w.sessionKey; }));
+      std::size_t rows = 0;
+      while (s.next()) {
+        const std::int64_t n = s.i64(0);
+        if (n < 1 || n > static_cast<std::int64_t>(round.size())) continue;
+        ++rows;
+        Pending* p = round[static_cast<std::size_t>(n - 1)];
+        if (s.i64(1) == 0) {
+          p->refused = true;
+        } else if (s.i64(2) == 0 && mayLandLate(p->write)) {
+          stranded.push_back(p);
+        }
+      }
+      if (rows != round.size() && tx->ok()) tx->fail("a write of the batch went unanswered");
+    }
+    ok = tx->commit();
+    if (!ok) log_.line("answers not stored: " + tx->error());
+  }
+  for (const auto& p : batch)
+    p->outcome = !ok ? Outcome::Failed : p->refused ? Outcome::Refused : Outcome::Stored;
+  if (!ok || stranded.empty()) return;
+  // Finished meanwhile (by any process): each may land as a late answer.
+  Transaction tx(db_);
+  for (Pending* p : stranded) late(tx, p->write, now);
+  if (tx.commit()) return;
+  log_.line("answers not stored: " + tx.error());
+  for (Pending* p : stranded) p->outcome = Outcome::Failed;
+}
+
 void AnswerWriter::run() {
   std::vector<std::shared_ptr<Pending>> batch;
   while (true) {
@@ -121,41 +262,13 @@ void AnswerWriter::run() {
       queue_.clear();
     }
     const std::int64_t now = clock_.nowSeconds();
-    // A write alone that is one statement (a time report; on PostgreSQL an
-    // answer too) needs no transaction around it; a batch is one commit.
-    const Write& first = batch.front()->write;
-    const bool alone =
-        batch.size() == 1 && (db_.kind() == Database::Kind::Postgresql || first.itemId == 0);
-    bool lateToo = false;
-    bool ok = false;
-    {
-      std::optional<Transaction> tx;
-      if (alone) {
-        tx.emplace(db_, Transaction::OneStatement{});
-      } else {
-        tx.emplace(db_);
-      }
-      for (const auto& p : batch) {
-        if (takeRunning(*tx, p->write)) continue;
-        if (alone) {
-          lateToo = tx->ok() && mayLandLate(p->write);  // in a unit of its own below
-        } else {
-          late(*tx, p->write, now);
-        }
-      }
-      ok = tx->commit();
-      if (!ok) log_.line("answers not stored: " + tx->error());
-    }
-    if (ok && lateToo) {
-      // The attempt was finished meanwhile and nothing was changed above.
-      Transaction tx(db_);
-      late(tx, first, now);
-      ok = tx.commit();
-      if (!ok) log_.line("answers not stored: " + tx.error());
+    if (db_.kind() == Database::Kind::Postgresql) {
+      commitTogether(batch, now);
+    } else {
+      commitEach(batch, now);
     }
     const bool unavailable = Database::takeUnavailable();
     for (const auto& p : batch) {
-      p->ok = ok;
       p->unavailable = unavailable;
       p->done.store(1);
       p->done.notify_one();

@@ -6,7 +6,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "Database.h"
@@ -19,7 +21,8 @@ class Transaction;
 // Group commit for the answers and times reported during exams: requests
 // hand in their writes and wait; one thread commits whatever has gathered in
 // a single transaction and wakes them. Every request still returns only once
-// its write is on disk, but hundreds share one commit.
+// its write is on disk, but hundreds share one commit. On PostgreSQL a
+// batch is one statement: one round trip however many writes it carries.
 class AnswerWriter {
  public:
   struct Write {
@@ -32,14 +35,24 @@ class AnswerWriter {
     std::int32_t minutes = 0;
     std::int32_t seconds = 0;
     std::int32_t section = 0;  // 0: keep the one stored
+    // The stored key of the request's session ("" for none to check): the
+    // write lands only while that session is live and its user owns the
+    // attempt, as the statement that writes finds it, so the request needs
+    // no read of its own.
+    std::string sessionKey;
+  };
+  enum class Outcome {
+    Stored,   // committed (an answer for a finished attempt as a late one)
+    Refused,  // the session did not hold: nothing written
+    Failed,   // not committed
   };
 
   AnswerWriter(Database& db, const Clock& clock, ServerLog& log, std::int64_t lateAnswerSeconds);
   ~AnswerWriter();
 
-  // True once committed. An answer for an attempt finished meanwhile counts
-  // only as a late answer would.
-  bool write(const Write& write);
+  // Once the outcome is known. An answer for an attempt finished meanwhile
+  // counts only as a late answer would.
+  Outcome write(const Write& write);
   void stop();
 
  private:
@@ -47,11 +60,20 @@ class AnswerWriter {
   // shared lock would cost more than the commit.
   struct Pending {
     Write write;
-    bool ok = false;
+    Outcome outcome = Outcome::Failed;
+    bool refused = false;
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
   };
   void run();
+  // The batch on SQLite: its writes one by one in one transaction.
+  void commitEach(const std::vector<std::shared_ptr<Pending>>& batch, std::int64_t now);
+  // The batch on PostgreSQL: one statement (one per write of an attempt
+  // when a batch holds several for it), then the rare late answers.
+  void commitTogether(const std::vector<std::shared_ptr<Pending>>& batch, std::int64_t now);
+  // A write that changed nothing: refused when its session does not hold,
+  // otherwise its attempt was no longer running and it is a late one.
+  void settle(Transaction& tx, Pending& pending, std::int64_t now);
   // A write for an attempt that was no longer running: a late answer lands
   // where none was given, while the results are unseen.
   void late(Transaction& tx, const Write& write, std::int64_t now);

@@ -9,6 +9,7 @@
 #include "HandBuiltBodies.h"
 #include "OutboxPage.h"
 #include "PasswordHasher.h"
+#include "Secrets.h"
 #include "wire/JsonMapper.h"
 
 namespace zaviro::devserver {
@@ -279,15 +280,26 @@ void ApiRoutes::addGameRoutes() {
     reply(res, services_.exams.startExam(*scope, *module, *flag));
   });
   add("POST", "Game/GEAI/{EAIR}", false, [this](const Router::Request& r, httplib::Response& res) {
-    const auto session = signedIn(r, res);
-    if (!session) return;
-    if (auto b = body<wire::ExamAssessmentItemRequest, Item>(r, res)) {
+    // The busiest request: its session is checked by the statement that
+    // records it (one round trip to the store), so it is looked up here
+    // only when nothing was written. Either way the answer waits for it.
+    ExamService::SessionCheck check{SessionStore::tokenOf(r.authorization).value_or("")};
+    if (check.key.empty()) return refuse(res);
+    const auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(*r.body, kLenient);
+    int reason = 0;
+    std::string answer;
+    if (b) answer = services_.exams.nextItemJson(*b, reason, check);
+    if (check.checked) {
+      if (!check.held) return refuse(res);
+    } else {
+      const auto session = signedIn(r, res);
+      if (!session) return;
+      if (!b) return reply(res, Answers::with<Item>(reasons::EmptyParameters));
       if (!owns(*session, res, {{K::Attempt, b->ExamAttemptId}})) return;
-      // The busiest answer: an item's text comes ready-made.
-      int reason = 0;
-      res.set_content(services_.exams.nextItemJson(*b, reason), "application/json; charset=utf-8");
-      tlReason = reason;
     }
+    // An item's text comes ready-made.
+    res.set_content(answer, "application/json; charset=utf-8");
+    tlReason = reason;
   });
   add("POST", "Game/UEAT/{UEATR}", false, [this](const Router::Request& r, httplib::Response& res) {
     const auto session = signedIn(r, res);
@@ -475,8 +487,11 @@ void ApiRoutes::handle(const httplib::Request& request, httplib::Response& respo
   r.target = RequestTarget::parse(request.target);
   r.body = &request.body;
   r.client = request.remote_addr;
+  // Anyone on the machine can connect from the front's address: only the
+  // front knows its secret.
   if (!services_.front.empty() && request.remote_addr == services_.front &&
-      request.has_header("X-Real-IP"))
+      request.has_header("X-Real-IP") && !services_.frontSecret.empty() &&
+      Secrets::equalConstantTime(request.get_header_value("X-Front-Secret"), services_.frontSecret))
     r.client = request.get_header_value("X-Real-IP");
   r.originalTarget = request.get_header_value("X-Original-URI");
   r.authorization = request.get_header_value("Authorization");

@@ -47,8 +47,10 @@ class ApiRoutes {
     IdentityProvider& provider;
     // The outbox folder when its page is served; null: the page is absent.
     const std::filesystem::path* outboxPage = nullptr;
-    // A front's address: its requests name their client in "X-Real-IP".
+    // A front's address: its requests name their client in "X-Real-IP",
+    // when they carry its secret in "X-Front-Secret".
     std::string front;
+    std::string frontSecret;
   };
 
   ApiRoutes(Services services, ServerLog& log);

@@ -206,8 +206,8 @@ bool DevServer::start(std::string& error) {
   routes_ = std::make_unique<ApiRoutes>(
       ApiRoutes::Services{*accounts_, *sync_, *exams_, *results_, *questionOfTheDay_, *videoRoute_,
                           *sessions_, *owners_, *provider_,
-                          options_.outboxPage ? &outbox_->folder() : nullptr,
-                          options_.frontAddress},
+                          options_.outboxPage ? &outbox_->folder() : nullptr, options_.frontAddress,
+                          options_.frontSecret},
       log_);
   log_.setRequestLines(options_.requestLog);
 

@@ -180,9 +180,25 @@ bool ExamService::knownSection(const ExamPlan& plan, std::int32_t section) const
   return false;
 }
 
+std::int32_t ExamService::record(AnswerWriter::Write& write, SessionCheck& session) {
+  write.sessionKey = session.key;
+  const auto outcome = writer_.write(write);
+  session.checked = outcome != AnswerWriter::Outcome::Failed;
+  session.held = outcome == AnswerWriter::Outcome::Stored;
+  switch (outcome) {
+    case AnswerWriter::Outcome::Stored:
+      return reasons::Success;
+    case AnswerWriter::Outcome::Refused:
+      return reasons::Error;  // answered as a refused request
+    case AnswerWriter::Outcome::Failed:
+      break;
+  }
+  return reasons::SQLException;
+}
+
 std::int32_t ExamService::lateAnswer(const wire::ExamAssessmentItemRequest& request,
-                                     std::int64_t attemptSeq, std::int64_t finishedAt,
-                                     bool correct) {
+                                     std::int64_t attemptSeq, std::int64_t finishedAt, bool correct,
+                                     SessionCheck& session) {
   // Only a late answer to a question left open still lands.
   const bool late = store_.clock().nowSeconds() - finishedAt <= kLateAnswerSeconds;
   if (!late || request.AttemptednAssessmentItemId == 0 || request.ReplyOptionId == 0 ||
@@ -194,11 +210,11 @@ std::int32_t ExamService::lateAnswer(const wire::ExamAssessmentItemRequest& requ
   w.itemId = request.AttemptednAssessmentItemId;
   w.reply = request.ReplyOptionId;
   w.correct = correct;
-  return writer_.write(w) ? reasons::Success : reasons::SQLException;
+  return record(w, session);
 }
 
 std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
-    const wire::ExamAssessmentItemRequest& request) {
+    const wire::ExamAssessmentItemRequest& request, SessionCheck& session) {
   constexpr std::int64_t kNoNextItem = -100;
   if (request.ExamAttemptId <= 0 || request.NextnAssessmentItemId == 0)
     return {reasons::EmptyParameters, nullptr};
@@ -228,7 +244,7 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
       request.ReplyOptionId != 0 && request.ReplyOptionId == store_.bank().correctOption(reported);
   if (attempt->finishedAt) {
     if (attempt->revealed) return {reasons::Error, nullptr};
-    return {lateAnswer(request, attempt->seq, *attempt->finishedAt, correct), nullptr};
+    return {lateAnswer(request, attempt->seq, *attempt->finishedAt, correct, session), nullptr};
   }
 
   AnswerWriter::Write w;
@@ -242,12 +258,13 @@ std::pair<std::int32_t, const BankItem*> ExamService::recordAndFind(
   w.minutes = request.ConsumedTimeMinutePart;
   w.seconds = request.ConsumedTimeSecondPart;
   w.section = knownSection(*plan, request.AttemptedSection) ? request.AttemptedSection : 0;
-  if (!writer_.write(w)) return {reasons::SQLException, nullptr};
-  return {reasons::Success, next};
+  const std::int32_t recorded = record(w, session);
+  return {recorded, recorded == reasons::Success ? next : nullptr};
 }
 
-std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason) {
-  const auto [outcome, next] = recordAndFind(request);
+std::string ExamService::nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason,
+                                      SessionCheck& session) {
+  const auto [outcome, next] = recordAndFind(request, session);
   reason = outcome;
   if (outcome != reasons::Success || next == nullptr)
     return wire::toJson(Answers::with<wire::ExamAssessmentItemResponse>(outcome));
@@ -271,7 +288,7 @@ wire::ExamAttemptTimeResponse ExamService::updateTime(
   w.minutes = request.ConsumedTimeMinutePart;
   w.seconds = request.ConsumedTimeSecondPart;
   w.section = knownSection(*plan, request.AttemptedSection) ? request.AttemptedSection : 0;
-  if (!writer_.write(w)) return answer;
+  if (writer_.write(w) != AnswerWriter::Outcome::Stored) return answer;
   Transaction tx(db_);
   auto stored = store_.attempt(tx, request.ExamAttemptId);
   const auto level = store_.catalogue().level(plan->levelId);

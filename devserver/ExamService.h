@@ -34,10 +34,21 @@ class ExamService {
   wire::UnlockLevelResponse openLevel(const wire::UnLockLevelRequest& request, bool stageExam);
   // "SE/" scope "/" module "/" flag: flag 1 asks for the questions too.
   wire::UnlockLevelResponse startExam(std::int64_t scopeId, std::int64_t module, std::int64_t flag);
+  // A signed request's session, checked by the write that records the
+  // request (its key in, whether that write checked it and whether it held
+  // out). A request that wrote nothing has its session still to check.
+  struct SessionCheck {
+    std::string key;
+    bool checked = false;
+    bool held = false;
+  };
   // "GEAI/{EAIR}": records the reported answer and gives the next item, as
   // the JSON text of an ExamAssessmentItemResponse (item texts come
-  // ready-made); `reason` for the log.
-  std::string nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason);
+  // ready-made); `reason` for the log. Nothing is recorded unless `session`
+  // holds for the attempt's owner; the answer is not to be sent before the
+  // session is known to hold.
+  std::string nextItemJson(const wire::ExamAssessmentItemRequest& request, int& reason,
+                           SessionCheck& session);
   // "UEAT/{UEATR}"
   wire::ExamAttemptTimeResponse updateTime(const wire::ExamAssessmentItemRequest& request);
   // "FE/{FER}"
@@ -53,11 +64,13 @@ class ExamService {
   // reports 60 minus the seconds left, so 60 is a valid seconds part).
   // The answer's reason and the item to show (null for none).
   std::pair<std::int32_t, const BankItem*> recordAndFind(
-      const wire::ExamAssessmentItemRequest& request);
+      const wire::ExamAssessmentItemRequest& request, SessionCheck& session);
+  // Hands the write in with the request's session; its reason.
+  std::int32_t record(AnswerWriter::Write& write, SessionCheck& session);
   bool knownSection(const ExamPlan& plan, std::int32_t section) const;
   bool plausibleTime(const ExamPlan& plan, std::int32_t minutes, std::int32_t seconds) const;
   std::int32_t lateAnswer(const wire::ExamAssessmentItemRequest& request, std::int64_t attemptSeq,
-                          std::int64_t finishedAt, bool correct);
+                          std::int64_t finishedAt, bool correct, SessionCheck& session);
 
   Database& db_;
   ExamStore& store_;

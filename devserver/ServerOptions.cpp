@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,32 @@ std::optional<int> number(std::string_view text, int lo, int hi) {
   if (ec != std::errc{} || end != text.data() + text.size() || value < lo || value > hi)
     return std::nullopt;
   return value;
+}
+
+// The front's secret from its file: the whole file but a final line end,
+// readable by its owner only (it lets a request name any client address).
+bool readSecretFile(const std::string& file, std::string& secret, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  struct stat st {};
+  if (!in || ::stat(file.c_str(), &st) != 0) {
+    error = "cannot read the front's secret file " + file;
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) {
+    error = file +
+            " holds the front's secret but others may read it: make it readable by its "
+            "owner only (chmod 600)";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  secret = text.str();
+  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+  if (secret.size() < 16 || secret.find_first_of(" \t\r\n") != std::string::npos) {
+    error = file + " must hold the front's secret: 16 characters or more, on one line";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,7 +91,11 @@ std::string ServerOptions::usage() {
          "  --registrations-per-address N\n"
          "                           new accounts from one client address per hour (default 10)\n"
          "  --front ADDRESS          requests from this address (a front such as nginx)\n"
-         "                           name their client in X-Real-IP\n"
+         "                           name their client in X-Real-IP, believed only\n"
+         "                           beside the secret of --front-secret-file\n"
+         "  --front-secret-file FILE\n"
+         "                           the front's secret (mode 0600), which it sends in\n"
+         "                           X-Front-Secret; needed with --front\n"
          "  --quiet                  no line per request\n"
          "  --no-video-pregeneration make lesson videos only when first asked for\n"
          "  --ffmpeg PATH            ffmpeg program (default ffmpeg)\n"
@@ -203,6 +234,10 @@ bool applyArguments(const std::vector<std::string>& argv, ServerOptions& o, std:
       auto v = value(arg);
       if (!v) return false;
       o.frontAddress = *v;
+    } else if (arg == "--front-secret-file") {
+      auto v = value(arg);
+      if (!v) return false;
+      if (!readSecretFile(*v, o.frontSecret, error)) return false;
     } else if (arg == "--ffmpeg") {
       auto v = value(arg);
       if (!v) return false;
@@ -281,6 +316,7 @@ bool ServerOptions::readConfig(const std::filesystem::path& file, ServerOptions&
                                                   "max-connections-per-address",
                                                   "registrations-per-address",
                                                   "front",
+                                                  "front-secret-file",
                                                   "ffmpeg",
                                                   "font",
                                                   "mail-from",
@@ -367,6 +403,12 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, const char* const* a
   }
   if (o.accessCode.empty()) {
     error = "--access-code may not be empty";
+    return std::nullopt;
+  }
+  if (!o.frontAddress.empty() && o.frontSecret.empty()) {
+    error =
+        "--front needs --front-secret-file FILE: the secret that shows a request came "
+        "through the front";
     return std::nullopt;
   }
   return o;

@@ -36,8 +36,12 @@ struct ServerOptions {
   int registrationsPerAddress = 10;
   // The address of a front (nginx) that passes on requests: those arriving
   // from it name their client in "X-Real-IP", so the limits per client
-  // address hold behind it. Empty: every peer is its own client.
+  // address hold behind it. Empty: every peer is its own client. Any local
+  // program can connect from that address too, so the name is believed only
+  // beside the front's secret in "X-Front-Secret" (read from the file
+  // --front-secret-file names; never logged).
   std::string frontAddress;
+  std::string frontSecret;
   bool requestLog = true;
   bool pregenerateVideos = true;
   std::string ffmpeg = "ffmpeg";

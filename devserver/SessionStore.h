@@ -50,9 +50,13 @@ class SessionStore {
 
   static constexpr std::size_t kMaxSessionsPerLogin = 16;
 
+  // The key a session of "Bearer <token>" is stored under (Digest), read
+  // from nothing but the header; nullopt when it is missing or malformed. A
+  // write that checks the session itself is handed this.
+  static std::optional<std::string> tokenOf(std::string_view headerValue);
+
  private:
   static std::string digest(std::string_view token);
-  static std::optional<std::string> tokenOf(std::string_view headerValue);
   std::optional<Session> find(std::string_view headerValue);
 
   Database& db_;

@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -95,6 +96,7 @@ class SqliteStoreConnection final : public Connection {
     // Statements go before the connection they were prepared on.
     statements_.clear();
     nothing_.reset();
+    for (sqlite3_stmt* s : control_) sqlite3_finalize(s);
   }
 
   bool open(std::string& error) {
@@ -110,6 +112,10 @@ class SqliteStoreConnection final : public Connection {
   }
 
   bool execScript(std::string_view sql, std::string& error) override {
+    // The unit-of-work statements run once or twice per transaction: kept
+    // prepared instead of parsed again each time.
+    for (std::size_t i = 0; i < kControl.size(); ++i)
+      if (sql == kControl[i]) return control(i, error);
     std::string text(sql);
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_->handle(), text.c_str(), nullptr, nullptr, &message);
@@ -158,18 +164,36 @@ class SqliteStoreConnection final : public Connection {
     return std::make_unique<SqliteStoreStatement>(*connection_, std::move(statement));
   }
 
+  static constexpr std::array<std::string_view, 3> kControl{"BEGIN", "COMMIT", "ROLLBACK"};
+
+  bool control(std::size_t which, std::string& error) {
+    sqlite3* db = connection_->handle();
+    sqlite3_stmt*& s = control_[which];
+    if (s == nullptr &&
+        sqlite3_prepare_v2(db, kControl[which].data(), static_cast<int>(kControl[which].size()), &s,
+                           nullptr) != SQLITE_OK) {
+      error = sqlite3_errmsg(db);
+      return false;
+    }
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
+  }
+
   std::unique_ptr<db::SqliteConnection> connection_;
   std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
       statements_;
   std::unique_ptr<Statement> nothing_;
+  std::array<sqlite3_stmt*, kControl.size()> control_{};
 };
 
 class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(std::unique_ptr<SqliteStoreConnection> connection,
                  std::vector<std::unique_ptr<SqliteStoreConnection>> readers)
-      : connection_(std::move(connection)), readers_(std::move(readers)) {
-    for (auto& r : readers_) freeReaders_.push_back(r.get());
+      : connection_(std::move(connection)), readers_(readers.size()) {
+    for (std::size_t i = 0; i < readers.size(); ++i) readers_[i].connection = std::move(readers[i]);
   }
 
   Kind kind() const override { return Kind::Sqlite; }
@@ -179,25 +203,30 @@ class SqliteDatabase final : public Database {
   }
   // A single read takes a reader of its own: in WAL mode it reads the last
   // commit beside the writer and beside other readers, instead of queueing
-  // for the one connection that writes.
+  // for the one connection that writes. Each reader has its own lock and a
+  // thread tries them from a place of its own, so the request threads do
+  // not all queue on one pool lock; only when every reader is busy does it
+  // wait, for its own first choice.
   Connection* acquireForRead() override {
     if (readers_.empty()) return acquire();
-    std::unique_lock lock(readersMutex_);
-    readerFree_.wait(lock, [&] { return !freeReaders_.empty(); });
-    Connection* reader = freeReaders_.back();
-    freeReaders_.pop_back();
-    return reader;
+    static std::atomic<std::size_t> threads{0};
+    thread_local const std::size_t first = threads.fetch_add(1);
+    const std::size_t n = readers_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      Reader& r = readers_[(first + k) % n];
+      if (r.mutex.try_lock()) return r.connection.get();
+    }
+    Reader& r = readers_[first % n];
+    r.mutex.lock();
+    return r.connection.get();
   }
   void release(Connection* connection) override {
     if (connection == connection_.get()) {
       mutex_.unlock();
       return;
     }
-    {
-      std::lock_guard lock(readersMutex_);
-      freeReaders_.push_back(static_cast<SqliteStoreConnection*>(connection));
-    }
-    readerFree_.notify_one();
+    for (Reader& r : readers_)
+      if (r.connection.get() == connection) return r.mutex.unlock();
   }
   // One server per data folder (its lock file): nobody to take turns with.
   std::unique_ptr<StartupLock> lockForStartup(std::string&) override {
@@ -209,21 +238,22 @@ class SqliteDatabase final : public Database {
       std::lock_guard lock(mutex_);
       texts = connection_->preparedTexts();
     }
-    std::unique_lock lock(readersMutex_);
-    // Only idle readers can be looked at.
-    readerFree_.wait(lock, [&] { return freeReaders_.size() == readers_.size(); });
-    for (const auto& r : readers_)
-      for (auto& t : r->preparedTexts()) texts.push_back(std::move(t));
+    // Only an idle reader can be looked at.
+    for (Reader& r : readers_) {
+      std::lock_guard lock(r.mutex);
+      for (auto& t : r.connection->preparedTexts()) texts.push_back(std::move(t));
+    }
     return texts;
   }
 
  private:
+  struct Reader {
+    std::mutex mutex;
+    std::unique_ptr<SqliteStoreConnection> connection;
+  };
   std::mutex mutex_;
   std::unique_ptr<SqliteStoreConnection> connection_;
-  std::mutex readersMutex_;
-  std::condition_variable readerFree_;
-  std::vector<std::unique_ptr<SqliteStoreConnection>> readers_;
-  std::vector<SqliteStoreConnection*> freeReaders_;
+  std::vector<Reader> readers_;
 };
 
 // Readers beside the writing connection (a file only: a database in memory
@@ -233,6 +263,12 @@ constexpr int kReaders = 4;
 }  // namespace
 
 std::unique_ptr<Database> openSqliteStore(const std::string& path, std::string& error) {
+  // The library's memory statistics put every allocation of every
+  // connection behind one process-wide mutex, which the request threads
+  // then queue on; nothing here reads them. Only possible before the
+  // library's first use in the process, so a later call changes nothing.
+  static const bool noMemoryStatistics [[maybe_unused]] =
+      sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
   auto connection = std::make_unique<SqliteStoreConnection>(std::make_unique<db::SqliteConnection>(
       path, db::SqliteConnection::OpenMode::ReadWriteCreate));
   if (!connection->open(error)) return nullptr;

@@ -30,6 +30,24 @@ std::filesystem::path sourceDir() {
   return ZAVIRO_SOURCE_DIR;
 }
 
+std::filesystem::path makeFrontSecret(const std::filesystem::path& file) {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  unsigned char bytes[32] = {};
+  random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  static const char* kHex = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char b : bytes) secret += {kHex[b >> 4], kHex[b & 15]};
+  std::filesystem::create_directories(file.parent_path());
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << secret << '\n';
+  }
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace);
+  return file;
+}
+
 void openForTheFront(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -181,12 +199,14 @@ Front::Front(const std::filesystem::path& folder, const std::filesystem::path& v
   // nginx's workers take inherited sockets as they take their own: non-blocking.
   ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
 
-  // The configuration people run, from the script that writes it.
-  std::string command = "'" + (sourceDir() / "scripts/nginx-front").string() + "' --folder '" +
-                        folder.string() + "' --listen 127.0.0.1:" + std::to_string(port_) +
-                        " --videos '" + videos.string() + "' --workers " +
-                        std::to_string(options.workers) + " --connections-per-address " +
-                        std::to_string(options.connectionsPerAddress);
+  // The configuration people run, from the script that writes it; it holds
+  // the secret, so only its owner reads it.
+  std::string command =
+      "umask 077 && '" + (sourceDir() / "scripts/nginx-front").string() + "' --folder '" +
+      folder.string() + "' --listen 127.0.0.1:" + std::to_string(port_) + " --videos '" +
+      videos.string() + "' --secret-file '" + options.secretFile.string() + "' --workers " +
+      std::to_string(options.workers) + " --connections-per-address " +
+      std::to_string(options.connectionsPerAddress);
   for (int p : ports) command += " --server " + std::to_string(p);
   command += " > '" + (folder / "nginx.conf").string() + "'";
   if (std::system(command.c_str()) != 0) {

@@ -66,12 +66,11 @@ class Front {
   struct Options {
     int workers = 1;
     int connectionsPerAddress = 128;  // a load run from one address raises it
+    // The secret it shows the servers (their --front-secret-file).
+    std::filesystem::path secretFile;
   };
   Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
         const std::vector<int>& ports, Options options);
-  Front(const std::filesystem::path& folder, const std::filesystem::path& videos,
-        const std::vector<int>& ports)
-      : Front(folder, videos, ports, Options{}) {}
   ~Front();
   Front(const Front&) = delete;
   Front& operator=(const Front&) = delete;
@@ -88,6 +87,9 @@ class Front {
   pid_t pid_ = -1;
   std::string error_;
 };
+
+// A new random secret for a front and its servers, in `file` (mode 0600).
+std::filesystem::path makeFrontSecret(const std::filesystem::path& file);
 
 // The server program and the source tree, as the build placed them.
 std::string serverProgram();

@@ -30,6 +30,13 @@ class FrontFixture : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed";
     openForTheFront(videos);
+    makeFrontSecret(secret);
+  }
+  // A front before `ports`, with the servers' secret.
+  Front::Options frontOptions() const {
+    Front::Options o;
+    o.secretFile = secret;
+    return o;
   }
   // A server process on the data folder `data` with the shared videos,
   // trusting the front's address for the client's.
@@ -40,12 +47,15 @@ class FrontFixture : public ::testing::Test {
             videos.string(),
             "--front",
             "127.0.0.1",
+            "--front-secret-file",
+            secret.string(),
             "--no-video-pregeneration",
             "--reduced-password-cost"};
   }
 
   testsupport::TempFolder folder;
   std::filesystem::path videos = folder.path() / "videos";
+  std::filesystem::path secret = folder.path() / "front-secret";
 };
 
 }  // namespace zaviro::cluster

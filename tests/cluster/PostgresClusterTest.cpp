@@ -56,7 +56,7 @@ class PostgresCluster : public FrontFixture {
     std::vector<int> ports;
     for (std::size_t i = 0; i < servers.size(); ++i)
       ports.push_back(upstream ? upstream(i) : servers[i]->port());
-    front = std::make_unique<Front>(folder.path() / "nginx", videos, ports);
+    front = std::make_unique<Front>(folder.path() / "nginx", videos, ports, frontOptions());
     ASSERT_TRUE(front->ok()) << front->error();
   }
   std::string clientData() const { return (folder.path() / "client").string(); }
@@ -126,6 +126,7 @@ class PostgresCluster : public FrontFixture {
   static bool called(const std::vector<json::object>& events, const std::string& function) {
     return testsupport::calls(events, function);
   }
+  void databaseAwayMidExam(const std::function<bool()>& away, const std::function<bool()>& back);
 
   testsupport::PrivatePostgres pg;
   std::vector<std::unique_ptr<ServerProcess>> servers;
@@ -289,11 +290,13 @@ TEST_F(PostgresCluster, AProcessKilledMidRequestLosesNothing) {
   driver.quit();
 }
 
-// PostgreSQL stops for 30 s of the exam's time: the servers answer 503 with
-// the record the client reads as a lost connection, the exam page shows its
-// banner, the options chosen meanwhile are kept, and once the database is
-// back the exam goes on to its result with nothing lost.
-TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
+// PostgreSQL goes away for 30 s of the exam's time (`away`, until `back`):
+// the servers answer 503 with the record the client reads as a lost
+// connection, the exam page shows its banner, the options chosen meanwhile
+// are kept, and once the database is back the exam goes on to its result
+// with nothing lost.
+void PostgresCluster::databaseAwayMidExam(const std::function<bool()>& away,
+                                          const std::function<bool()>& back) {
   ASSERT_NO_FATAL_FAILURE(start(2));
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, driverArgs(clientData(), front->url()));
   ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
@@ -301,8 +304,8 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   auto shown = openStartStage(driver);
   shown = answer(driver, shown, chosen);
 
-  ASSERT_TRUE(pg.halt());
-  // Every process answers at once, and says the store is away.
+  ASSERT_TRUE(away());
+  // Every process answers within its own bounds, and says the store is away.
   for (const auto& s : servers) {
     httplib::Client c("127.0.0.1", s->port());
     c.set_read_timeout(30, 0);  // a safety net: a hang fails here
@@ -326,7 +329,7 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   for (int s = 40; s >= 20; s -= 10)
     driver.page("timerHeartBeat-11-" + std::to_string(s)), driver.advance(10);
 
-  ASSERT_TRUE(pg.resume());
+  ASSERT_TRUE(back());
   // A process that failed to reach the database lets a moment pass before
   // it tries again: until each answers, the client's clock stands still.
   for (const auto& s : servers) ASSERT_TRUE(answersAgain(*s));
@@ -340,6 +343,19 @@ TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
   EXPECT_EQ(heldInDatabase(keptItem->nAssessmentItemId), std::to_string(keptOption));
   finishAndCheck(driver, driver.all(), chosen);
   driver.quit();
+}
+
+// Stopped: connections are refused at once.
+TEST_F(PostgresCluster, TheDatabaseStoppedMidExamThenBack) {
+  databaseAwayMidExam([&] { return pg.halt(); }, [&] { return pg.resume(); });
+}
+
+// Hung (the server and its backends stopped with SIGSTOP): connections stay
+// open and nothing answers on them; each process gives up within its own
+// bounds instead of holding the request, and takes the database back once it
+// goes on.
+TEST_F(PostgresCluster, TheDatabaseHungMidExamThenBack) {
+  databaseAwayMidExam([&] { return pg.freeze(); }, [&] { return pg.thaw(); });
 }
 
 // Every process stopped and started again (an operator's restart): the

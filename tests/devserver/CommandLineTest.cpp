@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -141,6 +142,58 @@ TEST(CommandLine, ConnectionLimitsAreSettings) {
   EXPECT_EQ(o->maxConnections, 100);
   EXPECT_EQ(o->maxConnectionsPerAddress, 7);
   EXPECT_EQ(o->registrationsPerAddress, 40);
+}
+
+// The front's secret comes from a file only its owner reads, and --front is
+// taken only with it: a front's address alone proves nothing.
+TEST(CommandLine, TheFrontIsTrustedOnlyWithItsSecretFile) {
+  const auto dir = freshFolder("front-secret");
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text, std::filesystem::perms mode) {
+    const auto file = dir / name;
+    std::ofstream(file) << text;
+    std::filesystem::permissions(file, mode, std::filesystem::perm_options::replace);
+    return file.string();
+  };
+  using P = std::filesystem::perms;
+  const std::string secret = "0123456789abcdef0123456789abcdef";
+  const auto good = write("good", secret + "\n", P::owner_read | P::owner_write);
+  const auto shared =
+      write("shared", secret + "\n", P::owner_read | P::owner_write | P::others_read);
+  const auto shortOne = write("short", "abc\n", P::owner_read | P::owner_write);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;  // null: accepted
+  };
+  for (const Case& k :
+       {Case{"with its file", {"--front", "127.0.0.1", "--front-secret-file", good}, nullptr},
+        Case{"no file", {"--front", "127.0.0.1"}, "--front needs --front-secret-file"},
+        Case{"read by others",
+             {"--front", "127.0.0.1", "--front-secret-file", shared},
+             "others may read it"},
+        Case{"too short",
+             {"--front", "127.0.0.1", "--front-secret-file", shortOne},
+             "16 characters or more"},
+        Case{"missing",
+             {"--front", "127.0.0.1", "--front-secret-file", (dir / "none").string()},
+             "cannot read"}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<const char*> argv = {"zaviro-devserver"};
+    for (const auto& a : k.args) argv.push_back(a.c_str());
+    std::string error;
+    bool help = false;
+    auto o = ServerOptions::parse(static_cast<int>(argv.size()), argv.data(), error, help);
+    if (k.error == nullptr) {
+      ASSERT_TRUE(o) << error;
+      EXPECT_EQ(o->frontSecret, secret);
+    } else {
+      EXPECT_FALSE(o);
+      EXPECT_NE(error.find(k.error), std::string::npos) << error;
+      EXPECT_EQ(error.find(secret), std::string::npos) << "the secret is never shown";
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

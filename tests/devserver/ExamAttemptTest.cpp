@@ -6,6 +6,7 @@
 #include "Player.h"
 #include "StatementLog.h"
 #include "TestServer.h"
+#include "Transaction.h"
 #include "content/ContentBank.h"
 
 namespace zaviro::devserver::test {
@@ -68,10 +69,11 @@ TEST(ExamAttempt, ResumesWithTheAnswersAndTheTimeSoFar) {
   EXPECT_EQ(resumed.RelationGameLevelandStageData->ConsumedTimeMinutePart, 7);
 }
 
-// The busiest request, once its attempt is known: the session read and the
-// write, each a statement of its own without BEGIN/COMMIT; only SQLite needs
-// a transaction to take an answer with the time.
-TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
+// The busiest request, once its attempt is known: one statement that checks
+// its session and records it, without BEGIN/COMMIT and without a session
+// read of its own; only SQLite needs a transaction to take an answer with
+// the time.
+TEST(ExamAttempt, AQuestionCostsOneWriteThatChecksItsSession) {
   TestServer s;
   Started e(s);
   const ContentBank& bank = s.server().bank();
@@ -81,19 +83,18 @@ TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
   e.player.fetch(e.attempt(), e.item(0));
   EXPECT_EQ(StatementLog::count(log.take(), "FROM ExamAttempt WHERE Id"), 1);
   const bool postgresql = s.server().database().kind() == Database::Kind::Postgresql;
-  // PostgreSQL takes the time and any answer in one statement.
-  const std::string takeBoth = "WITH running AS (UPDATE ExamAttempt";
+  // PostgreSQL takes the batch's times and answers in one statement.
+  const std::string takeBatch = "WITH w AS (SELECT * FROM unnest(";
   using Texts = std::vector<std::string>;
   const struct {
     const char* name;
     std::int64_t reported;
     Texts expected;  // how each statement begins
   } cases[] = {
-      {"time only", 0, {"SELECT UserLoginId", postgresql ? takeBoth : "UPDATE ExamAttempt"}},
+      {"time only", 0, {postgresql ? takeBatch : "UPDATE ExamAttempt"}},
       {"with an answer", e.item(1),
-       postgresql ? Texts{"SELECT UserLoginId", takeBoth}
-                  : Texts{"SELECT UserLoginId", "BEGIN", "UPDATE ExamAttempt",
-                          "INSERT INTO ExamAnswer", "COMMIT"}},
+       postgresql ? Texts{takeBatch}
+                  : Texts{"BEGIN", "UPDATE ExamAttempt", "INSERT INTO ExamAnswer", "COMMIT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,11 +107,68 @@ TEST(ExamAttempt, AQuestionCostsItsSessionReadAndOneWrite) {
     ASSERT_EQ(run.size(), c.expected.size()) << ::testing::PrintToString(run);
     for (std::size_t i = 0; i < run.size(); ++i)
       EXPECT_EQ(run[i].rfind(c.expected[i], 0), 0u) << run[i];
+    // The session is checked by the write itself.
+    EXPECT_EQ(StatementLog::count(run, "FROM Session"), 1);
+    EXPECT_EQ(StatementLog::count(run, "SELECT UserLoginId"), 0);
   }
   auto resumed = e.player.start(e.opened.ExamScopeMainId, 1);
   ASSERT_EQ(resumed.Reason, 2);
   EXPECT_EQ((*resumed.ExamQuestions)[1].ReplyOptionId, bank.correctOption(e.item(1)));
   EXPECT_EQ(resumed.ExamAttempt->ConsumedTimeSecondPart, 5);
+}
+
+// The session checked inside the write holds the write back whole: a
+// question with an answer and a later time from anybody but the attempt's
+// user, while it runs and just after its finish (a late answer), is 401
+// and changes nothing.
+TEST(ExamAttempt, AQuestionFromAnybodyButItsUserWritesNothing) {
+  TestServer s;
+  Started e(s);
+  Started other(s, "other@example.com");
+  const ContentBank& bank = s.server().bank();
+  e.player.fetch(e.attempt(), e.item(1), e.item(0), bank.correctOption(e.item(0)), 0, 1, 5);
+  auto stored = [&] {
+    Transaction tx(s.server().database());
+    const auto answers = tx.scalar(
+        "SELECT COUNT(*) FROM ExamAnswer WHERE AttemptSeq = (SELECT Seq FROM ExamAttempt WHERE Id "
+        "= ?)",
+        e.attempt());
+    const auto seconds = tx.scalar(
+        "SELECT ConsumedTimeMinutePart * 60 + ConsumedTimeSecondPart FROM ExamAttempt WHERE Id = ?",
+        e.attempt());
+    return std::pair{answers.value_or(-1), seconds.value_or(-1)};
+  };
+  ASSERT_EQ(stored(), (std::pair<std::int64_t, std::int64_t>{1, 65}));
+  auto ask = [&](const std::string& bearer, std::int64_t next) {
+    // Answers the second question and reports 9:30 used.
+    const wire::ExamAssessmentItemRequest r{
+        e.attempt(), next, e.item(1), bank.correctOption(e.item(1)), 0, 9, 30, 2};
+    return s.post("/Game/GEAI/{EAIR}", wire::toJson(r), bearer);
+  };
+  const std::string forged = std::string(64, 'a');
+  const struct {
+    const char* name;
+    const std::string& bearer;
+  } strangers[] = {
+      {"a made-up token", forged}, {"another user's token", other.player.token}, {"no token", ""}};
+  for (const bool finished : {false, true}) {
+    if (finished) ASSERT_EQ(e.player.finish(e.attempt()).Reason, 2);
+    for (const auto& stranger : strangers) {
+      SCOPED_TRACE(std::string(stranger.name) + (finished ? ", finished" : ", running"));
+      const auto answer = ask(stranger.bearer, finished ? -100 : e.item(2));
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, 401);
+      EXPECT_EQ(answer->get_header_value("WWW-Authenticate"), "Bearer");
+      EXPECT_EQ(answer->body, R"({"Status":0,"Reason":0})");
+      EXPECT_EQ(stored(), (std::pair<std::int64_t, std::int64_t>{1, 65}));
+    }
+  }
+  // The user's own session once it has expired: refused the same way.
+  s.clock().advance(31 * 86400 * platform::kMicrosPerSecond);
+  const auto expired = ask(e.player.token, -100);
+  ASSERT_TRUE(expired);
+  EXPECT_EQ(expired->status, 401);
+  EXPECT_EQ(stored(), (std::pair<std::int64_t, std::int64_t>{1, 65}));
 }
 
 TEST(ExamAttempt, ImplausibleTimesAreNotKept) {

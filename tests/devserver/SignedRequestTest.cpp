@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -174,9 +175,23 @@ TEST(SignedRequests, EachReadsItsSessionOnceAndOutsideATransaction) {
       const auto run = log.take();
       ASSERT_FALSE(run.empty());
       // The lookup comes first, with no BEGIN before it, and only once
-      // however many ids the request names.
-      EXPECT_NE(run.front().find("FROM Session WHERE Digest"), std::string::npos) << run.front();
-      EXPECT_EQ(StatementLog::count(run, "FROM Session WHERE Digest"), 1);
+      // however many ids the request names. A question that records
+      // something has it checked by the write instead, with no lookup of
+      // its own (the other user's comes after the finish: nothing to
+      // record, so it is looked up).
+      const std::string_view lookup =
+          "SELECT UserLoginId, UserProfileId, ConversionOnly FROM Session";
+      if (std::string_view(e.name) == "Question" && caller.status == 200) {
+        EXPECT_EQ(StatementLog::count(run, lookup), 0);
+        const auto checking = std::find_if(run.begin(), run.end(), [](const std::string& t) {
+          return t.find("FROM Session") != std::string::npos;
+        });
+        ASSERT_NE(checking, run.end());
+        EXPECT_NE(checking->find("UPDATE ExamAttempt"), std::string::npos) << *checking;
+      } else {
+        EXPECT_EQ(run.front().rfind(lookup, 0), 0u) << run.front();
+        EXPECT_EQ(StatementLog::count(run, lookup), 1);
+      }
     }
   }
 }

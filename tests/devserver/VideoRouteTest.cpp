@@ -216,26 +216,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Wrong codes from one client behind the front use up that client's share
 // and then the lane all guessers share; another client behind the same
-// front still gets in. Without --front every request is the front's own.
+// front still gets in. The client named in X-Real-IP counts only beside the
+// front's secret: any local program can connect from the front's address
+// and name any client, and without the secret every request is the
+// connecting address's own.
 TEST(VideoAdmit, WrongCodesCountPerClientBehindTheFrontOnly) {
-  for (const bool front : {true, false}) {
-    SCOPED_TRACE(front ? "with --front" : "without --front");
+  constexpr const char* kSecret = "a-front-secret-of-thirty-two-chars";
+  struct Case {
+    const char* name;
+    bool front;
+    const char* secretSent;  // null: no X-Front-Secret
+    bool perClient;
+  };
+  for (const Case& k :
+       {Case{"the front, with its secret", true, kSecret, true},
+        Case{"no secret", true, nullptr, false},
+        Case{"a wrong secret", true, "a-front-secret-of-thirty-two-chart", false},
+        Case{"an empty secret", true, "", false}, Case{"without --front", false, kSecret, false}}) {
+    SCOPED_TRACE(k.name);
     ServerOptions o = TestServer::defaults();
-    if (front) o.frontAddress = "127.0.0.1";
+    if (k.front) {
+      o.frontAddress = "127.0.0.1";
+      o.frontSecret = kSecret;
+    }
     TestServer s(o);
     httplib::Client c("127.0.0.1", s.server().port());
     auto check = [&](const char* client, const char* code) {
-      const httplib::Headers headers{
+      httplib::Headers headers{
           {"X-Real-IP", client},
           {"X-Original-URI",
            std::string("/ContentAuthorization/UpLoadFile/objective-701.mp4?accesscode=") + code}};
+      if (k.secretSent != nullptr) headers.emplace("X-Front-Secret", k.secretSent);
       auto answer = c.Get("/ContentAuthorization/Access", headers);
       return answer ? answer->status : 0;
     };
     for (int i = 0; i < VideoRoute::kWrongCodesPerAddress + VideoRoute::kWrongCodesShed; ++i)
       ASSERT_EQ(check("192.0.2.1", "00000"), 403);
     EXPECT_EQ(check("192.0.2.1", "80716"), 403) << "the guesser is held out";
-    EXPECT_EQ(check("192.0.2.2", "80716"), front ? 204 : 403);
+    EXPECT_EQ(check("192.0.2.2", "80716"), k.perClient ? 204 : 403);
   }
 }
 

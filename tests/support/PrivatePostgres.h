@@ -84,6 +84,16 @@ class PrivatePostgres {
     std::string ignored;
     return run(quote(script_) + " resume " + quote(dir_), ignored) == 0;
   }
+  // Hangs the server without stopping it (SIGSTOP to it and its backends):
+  // connections stay open and nothing answers. thaw() lets it go on.
+  bool freeze() {
+    std::string ignored;
+    return run(quote(script_) + " freeze " + quote(dir_), ignored) == 0;
+  }
+  bool thaw() {
+    std::string ignored;
+    return run(quote(script_) + " thaw " + quote(dir_), ignored) == 0;
+  }
 
   // The store a suite's servers use: "" (their SQLite file) unless the run
   // gives a private PostgreSQL server in ZAVIRO_TEST_POSTGRES_ENV (the file

@@ -32,6 +32,7 @@ using testsupport::calls;
 using testsupport::driverArgs;
 using testsupport::DriverProcess;
 using testsupport::heldByServer;
+using testsupport::openStartStage;
 using testsupport::playExam;
 using testsupport::request;
 using testsupport::scripts;
@@ -167,18 +168,10 @@ TEST_F(DriverAgainstTheReferenceServer, ASecondProgramOnTheSameDataFolderStopsBe
 TEST_F(DriverAgainstTheReferenceServer, StartStageToItsResultThenTheLessonVideo) {
   DriverProcess driver(ZAVIRO_HEADLESS_BINARY, args());
   ASSERT_NO_FATAL_FAILURE(signInToTheModuleChoice(driver));
-  driver.tap("btnQudrat", 3);
-  ASSERT_EQ(driver.screen(), "QudratStages");
-  driver.tap("btnAlert");  // the welcome to the journey
-  driver.tap("btnQudrat_StartStage");
-  driver.tap("btnPlayStage");
-  driver.tap("btnConfirmStage", 3);
-  ASSERT_EQ(driver.screen(), "StartExam");
-  driver.tap("btnBeginYourJourny", 3);
+  const auto firstFrame = openStartStage(driver);
   ASSERT_EQ(driver.screen(), "ExamConduction");
   EXPECT_EQ(driver.dump().at("page").as_string(), "/Conduction/ExamConduction.html");
-  driver.run({{"cmd", "pageLoaded"}});
-  const auto chosen = playExam(driver, driver.advance(1));
+  const auto chosen = playExam(driver, firstFrame);
   ASSERT_EQ(driver.screen(), "ExamResult");
   const auto attempt = attemptOf(driver.all());
   ASSERT_NE(attempt, 0);
