@@ -2,6 +2,8 @@
 // the back key, element properties and labels.
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <map>
+#include <string>
 
 #include "GuiFixture.h"
 #include "platform/qt/QtScreenLoad.h"
@@ -215,6 +217,34 @@ TEST_F(ScreenHostTest, LabelsComeFromTheProviderEachTimeAScreenOpens) {
   labelTexts();
   EXPECT_TRUE(shown.contains("second:LoginOptionsTitle")) << shown.join(",").toStdString();
   EXPECT_FALSE(shown.join(",").contains("first:"));
+}
+
+// The provider's texts may change between screens (a new resource file):
+// each screen opening looks every label up again, but within one opening a
+// key is looked up once, however many elements show it.
+TEST_F(ScreenHostTest, ALabelIsLookedUpOncePerScreenOpening) {
+  std::map<std::string, int> asked;
+  int edition = 1;
+  screens().setLabelProvider([&](const std::string& key) {
+    ++asked[key];
+    return std::to_string(edition) + ":" + key;
+  });
+  ASSERT_TRUE(openScreen("zaviroLogin"));
+  asked.clear();
+  const int revision = screens().revision();
+  EXPECT_EQ(screens().localized("Back", revision), "1:Back");
+  EXPECT_EQ(screens().localized("Back", revision), "1:Back");
+  EXPECT_EQ(asked["Back"], 1);
+
+  edition = 2;
+  ASSERT_TRUE(openScreen("ZaviroLoginOptions"));
+  EXPECT_EQ(screens().localized("Back", screens().revision()), "2:Back");
+  EXPECT_EQ(asked["Back"], 2);
+  for (auto* object : screens().currentRoot()->findChildren<QObject*>()) {
+    if (object->metaObject()->indexOfProperty("key") < 0) continue;
+    const QString key = object->property("key").toString();
+    if (!key.isEmpty()) EXPECT_EQ(object->property("text").toString(), "2:" + key);
+  }
 }
 
 TEST_F(ScreenHostTest, LabelsWithoutAProviderShowNotAvailable) {

@@ -4,8 +4,12 @@
 // the build tree.
 #include <QQuickWindow>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "GuiFixture.h"
 
@@ -430,6 +434,51 @@ TEST_F(GuiFixture, TheWarmUpCompilesEveryScreenAndMakesTheFirstListAhead) {
     desktop->webView().deliver();
     return loaded;
   }));
+}
+
+// A screen counts as drawn only once a frame synchronised after it showed
+// has been swapped. Here a frame of the old screen is swapped while the new
+// one shows, and its notice reaches the GUI thread afterwards: it is not the
+// new screen's drawing (the first-opening figures and the screenshots rest
+// on this).
+TEST_F(GuiFixture, AScreenIsDrawnOnlyByAFrameThatHoldsIt) {
+  ASSERT_TRUE(openScreen("Loading"));
+  std::atomic<int> syncs{0}, swaps{0};
+  auto synced = QObject::connect(
+      &desktop->window(), &QQuickWindow::afterSynchronizing, &desktop->window(), [&] { ++syncs; },
+      Qt::DirectConnection);
+  auto swapped = QObject::connect(
+      &desktop->window(), &QQuickWindow::frameSwapped, &desktop->window(), [&] { ++swaps; },
+      Qt::DirectConnection);
+  std::vector<std::pair<std::string, int>> drawn;  // screen, frames synchronised since it showed
+  int syncsAtShow = 0;
+  QObject::connect(&desktop->screens(), &platform::QtScreenHost::screenShown,
+                   [&] { syncsAtShow = syncs.load(); });
+  QObject::connect(desktop.get(), &platform::QtDesktop::screenDrawn, [&](const QString& name) {
+    drawn.emplace_back(name.toStdString(), syncs.load() - syncsAtShow);
+  });
+
+  // A frame of the old screen: synchronised (the GUI thread waits for that),
+  // then swapped by the render thread while the GUI thread handles nothing.
+  const int syncsBefore = syncs.load(), swapsBefore = swaps.load();
+  desktop->window().update();
+  ASSERT_TRUE(processUntil([&] { return syncs.load() > syncsBefore; }));
+  QElapsedTimer waited;
+  waited.start();
+  while (swaps.load() == swapsBefore && waited.elapsed() < 15000) std::this_thread::yield();
+  ASSERT_GT(swaps.load(), swapsBefore);
+  // The new screen shows before the old frame's swap notice is handled.
+  ASSERT_TRUE(openScreen("zaviroLogin"));
+  ASSERT_TRUE(processUntil([&] {
+    return std::any_of(drawn.begin(), drawn.end(),
+                       [](const auto& d) { return d.first == "zaviroLogin"; });
+  }));
+  QObject::disconnect(synced);
+  QObject::disconnect(swapped);
+  for (const auto& [name, framesSince] : drawn) {
+    if (name == "zaviroLogin")
+      EXPECT_GE(framesSince, 1) << "drawn by a frame from before it showed";
+  }
 }
 
 // The loading dialog before any progress is known: its bar shows a running

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace {
 
 // The share of a frame that making list items ahead may take.
 constexpr int kAheadSliceMs = 3;
+// The share of a frame that making the next screen may take: the rest is
+// the frame's own work and its hand-over to the render thread, which draws
+// the current screen (and the loader's animation) meanwhile. At 60 frames
+// a second a screen is then made in one or two frames rather than four.
+constexpr double kBuildShare = 0.6;
 
 }  // namespace
 
@@ -109,8 +115,16 @@ QtDesktop::QtDesktop(Options options, Log& log, platform::Clock& clock, QObject*
   webView_->setShownHandler([this](bool shown) { screens_->setPageShown(shown); });
   video_.setWake([this] { wake(); });
   connect(screens_.get(), &QtScreenHost::screenShown, this, &QtDesktop::onScreenShown);
+  // Both on the render thread (the GUI thread waits while a frame
+  // synchronises); the swap's own slot below then runs on the GUI thread.
+  connect(
+      window_.get(), &QQuickWindow::afterSynchronizing, this,
+      [this] { heldBySync_.store(screensShown_.load()); }, Qt::DirectConnection);
+  connect(
+      window_.get(), &QQuickWindow::frameSwapped, this,
+      [this] { heldBySwap_.store(heldBySync_.load()); }, Qt::DirectConnection);
   connect(window_.get(), &QQuickWindow::frameSwapped, this, [this] {
-    if (awaitingDraw_.isEmpty()) return;
+    if (awaitingDraw_.isEmpty() || heldBySwap_.load() < awaitedShow_) return;
     const QString name = awaitingDraw_;
     awaitingDraw_.clear();
     Q_EMIT screenDrawn(name);
@@ -148,6 +162,7 @@ void QtDesktop::startFrames(FrameSource source) {
   if (QScreen* screen = window_->screen(); screen != nullptr && screen->refreshRate() >= 10.0) {
     rate = screen->refreshRate();
   }
+  screens_->setBuildSlice(std::max(4, static_cast<int>(kBuildShare * 1000.0 / rate)));
   loop_ = std::make_unique<QtFrameLoop>(
       clock_,
       [this] {
@@ -236,6 +251,7 @@ void QtDesktop::setScreenshotFolder(std::filesystem::path folder) {
 
 void QtDesktop::onScreenShown(const QString& name) {
   awaitingDraw_ = name;
+  awaitedShow_ = ++screensShown_;
   window_->update();
 }
 

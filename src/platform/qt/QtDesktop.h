@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -91,7 +92,7 @@ class QtDesktop final : public QObject {
   void setScreenshotFolder(std::filesystem::path folder);
 
  Q_SIGNALS:
-  // The first frame of a screen has been drawn.
+  // The first frame that holds a screen has been drawn (swapped).
   void screenDrawn(const QString& name);
 
  private:
@@ -110,6 +111,13 @@ class QtDesktop final : public QObject {
   FrameSource source_;
   std::filesystem::path screenshotFolder_;
   QString awaitingDraw_;
+  // Screens shown so far; the latest of them that a synchronised frame held;
+  // and what the last swapped frame held. A frame synchronised before the
+  // screen showed may still be swapped after it: that is not its drawing.
+  std::atomic<int> screensShown_{0};
+  std::atomic<int> heldBySync_{0};
+  std::atomic<int> heldBySwap_{0};
+  int awaitedShow_ = 0;
   int screenshotCount_ = 0;
 };
 

@@ -306,7 +306,7 @@ void QtScreenHost::advanceBackground() {
 }
 
 void QtScreenHost::update() {
-  incubation_.incubateSlice(4);
+  incubation_.incubateSlice(buildSliceMs_);
   if (pendingOpen_) {
     const std::string name = std::move(*pendingOpen_);
     pendingOpen_.reset();
@@ -406,7 +406,14 @@ void QtScreenHost::tapped(const QString& objectName, const QString& action,
 
 QString QtScreenHost::localized(const QString& key, int) const {
   if (!labelProvider_) return QStringLiteral("N/A");
-  return QString::fromStdString(labelProvider_(key.toStdString()));
+  if (labelsRevision_ != revision_) {
+    labels_.clear();
+    labelsRevision_ = revision_;
+  }
+  auto it = labels_.find(key);
+  if (it == labels_.end())
+    it = labels_.emplace(key, QString::fromStdString(labelProvider_(key.toStdString()))).first;
+  return it->second;
 }
 
 void QtScreenHost::setTextScale(double scale) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QVariantList>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,6 +60,9 @@ class QtScreenHost final : public QObject, public ScreenHost {
   void setLandscapeLeft() override;
   void update() override;
 
+  // How long each frame may spend making a background screen (4 ms unless
+  // told): the frame loop gives it the share of its frame it can spare.
+  void setBuildSlice(int milliseconds) { buildSliceMs_ = std::max(1, milliseconds); }
   // True while a screen change or a background load needs frames.
   bool busy() const;
   // Called whenever something outside a frame may have given tasks work.
@@ -66,6 +70,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   // The text of a resource-file label, ready to show ("N/A" when missing).
   void setLabelProvider(std::function<std::string(const std::string& key)> provider) override {
     labelProvider_ = std::move(provider);
+    labels_.clear();
   }
   // Told of every screen change before the old screen is closed.
   void addChangeObserver(std::function<void(const std::string& next)> observer) {
@@ -156,6 +161,7 @@ class QtScreenHost final : public QObject, public ScreenHost {
   std::vector<std::unique_ptr<Ahead>> ahead_;
   std::vector<std::unique_ptr<QObject>> made_;
 
+  int buildSliceMs_ = 4;
   int revision_ = 0;
   bool pageShown_ = false;
   double textScale_ = 1.0;
@@ -164,6 +170,11 @@ class QtScreenHost final : public QObject, public ScreenHost {
   bool delivering_ = false;
   std::function<void()> wake_;
   std::function<std::string(const std::string&)> labelProvider_;
+  // The labels looked up since the screen last changed: every label of the
+  // new screen (and of what is kept made ahead) is asked for again when the
+  // revision moves, and each key is shaped once per revision.
+  mutable std::map<QString, QString> labels_;
+  mutable int labelsRevision_ = -1;
   std::vector<std::function<void(const std::string&)>> changeObservers_;
 };
 

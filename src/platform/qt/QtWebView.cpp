@@ -63,8 +63,10 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
         queue(Event{false, message.toStdString()});
       }),
       fileGuard_(std::make_unique<FileGuard>(*this)) {
-  if (auto* profile = QQuickWebEngineProfile::defaultProfile())
+  if (auto* profile = QQuickWebEngineProfile::defaultProfile()) {
     profile->setUrlRequestInterceptor(fileGuard_.get());
+    cacheMayHold_ = !profile->isOffTheRecord();
+  }
 }
 
 QtWebView::~QtWebView() {
@@ -129,6 +131,7 @@ void QtWebView::open(const std::string& pagePath) {
   item->forceActiveFocus(Qt::OtherFocusReason);
   view_ = item;
   loaded_ = false;
+  cacheMayHold_ = true;
   item->setProperty("url", page_);
 }
 
@@ -176,7 +179,10 @@ void QtWebView::runScript(const std::string& code) {
 }
 
 void QtWebView::clearCache() {
+  if (!cacheMayHold_) return;
   if (auto* profile = QQuickWebEngineProfile::defaultProfile()) profile->clearHttpCache();
+  // A page still open may fetch again.
+  cacheMayHold_ = view_ != nullptr;
 }
 
 void QtWebView::close() {

@@ -89,6 +89,11 @@ class QtWebView final : public QObject, public WebView {
   QString pageFolder_;
   QString contentOrigin_;
   bool loaded_ = false;
+  // Whether the profile's HTTP cache may hold anything: a page has been open
+  // since it was last cleared, or it lives on disk from an earlier run.
+  // Clearing an empty cache wakes the engine's network and cache threads for
+  // nothing, and every screen change asks for it.
+  bool cacheMayHold_ = true;
   std::vector<QString> scriptsBeforeLoad_;
   std::deque<Event> events_;
   std::function<void(const std::string&)> messageHandler_;
