@@ -20,8 +20,9 @@
 namespace zaviro::devserver::test {
 namespace {
 
-// Tables whose rows come with users (accounts, their codes, sessions' rows,
-// exams, attempts, answers). The content bank, the catalogue and the days of
+// Tables whose rows come with users (accounts, their codes, sessions, the
+// guess limits' keys, known devices, the stand-in provider's grants, exams,
+// attempts, answers). The content bank, the catalogue and the days of
 // the question of the day do not grow with users.
 const std::set<std::string> kGrowing = {"UserProfile",
                                         "UserLogin",
@@ -34,7 +35,12 @@ const std::set<std::string> kGrowing = {"UserProfile",
                                         "ExamAttempt",
                                         "ExamAnswer",
                                         "QuestionOfTheDayAnswer",
-                                        "LevelBest"};
+                                        "LevelBest",
+                                        "Session",
+                                        "GuessKey",
+                                        "KnownCaller",
+                                        "ProviderGrant",
+                                        "ProviderToken"};
 
 // The table each name in a statement stands for ("ExamAttempt a" makes "a").
 std::map<std::string, std::string> aliases(const std::string& sql) {
@@ -57,8 +63,9 @@ std::map<std::string, std::string> aliases(const std::string& sql) {
 
 // The full scans of growing tables in a statement: its plan's "SCAN t"
 // lines, and in its program every cursor on such a table (or one of its
-// indexes) that is walked from its first row (Rewind) or its last (Last) —
-// the plan text does not name every one ("SEARCH a" with no index).
+// indexes) that is walked from its first row (Rewind) or its last (Last)
+// with no bound to stop at — the plan text does not name every one
+// ("SEARCH a" with no index).
 std::vector<std::string> growingScans(sqlite3* db, const std::string& sql) {
   std::vector<std::string> found;
   auto each = [&](const std::string& text, const std::function<void(sqlite3_stmt*)>& row) {
@@ -88,15 +95,21 @@ std::vector<std::string> growingScans(sqlite3* db, const std::string& sql) {
   each("SELECT rootpage, tbl_name FROM sqlite_schema WHERE rootpage > 0",
        [&](sqlite3_stmt* s) { pages[sqlite3_column_int64(s, 0)] = textOf(s, 1); });
   std::map<std::int64_t, std::string> cursors;  // cursor -> its table
+  // An index walked from one end that the program stops at a bound (an
+  // IdxGT after a Rewind: "ExpiresAt <= ?") reads only the rows in range.
+  std::map<std::int64_t, std::string> walks;  // cursor -> its unbounded walk
   each("EXPLAIN " + sql, [&](sqlite3_stmt* s) {
     const std::string op = textOf(s, 1);
     const std::int64_t p1 = sqlite3_column_int64(s, 2);
     if (op == "OpenRead" || op == "OpenWrite") {
       cursors[p1] = pages[sqlite3_column_int64(s, 3)];
     } else if ((op == "Rewind" || op == "Last") && kGrowing.count(cursors[p1]) != 0) {
-      found.push_back(op + " over " + cursors[p1]);
+      walks[p1] = op + " over " + cursors[p1];
+    } else if (op == "IdxGT" || op == "IdxGE" || op == "IdxLT" || op == "IdxLE") {
+      walks.erase(p1);
     }
   });
+  for (const auto& [cursor, walk] : walks) found.push_back(walk);
   return found;
 }
 
