@@ -283,7 +283,7 @@ void ApiRoutes::addGameRoutes() {
     // The busiest request: its session is checked by the statement that
     // records it (one round trip to the store), so it is looked up here
     // only when nothing was written. Either way the answer waits for it.
-    ExamService::SessionCheck check{SessionStore::tokenOf(r.authorization).value_or("")};
+    ExamService::SessionCheck check{SessionStore::keyOf(r.authorization).value_or("")};
     if (check.key.empty()) return refuse(res);
     const auto b = wire::fromJson<wire::ExamAssessmentItemRequest>(*r.body, kLenient);
     int reason = 0;

@@ -27,7 +27,7 @@ std::string SessionStore::digest(std::string_view token) {
   return hex(out, sizeof out);
 }
 
-std::optional<std::string> SessionStore::tokenOf(std::string_view headerValue) {
+std::optional<std::string> SessionStore::keyOf(std::string_view headerValue) {
   if (headerValue.size() <= kScheme.size() || headerValue.substr(0, kScheme.size()) != kScheme)
     return std::nullopt;
   const std::string_view token = headerValue.substr(kScheme.size());
@@ -84,7 +84,7 @@ std::optional<SessionStore::Session> SessionStore::conversionOf(std::string_view
 }
 
 std::optional<SessionStore::Session> SessionStore::find(std::string_view headerValue) {
-  const auto key = tokenOf(headerValue);
+  const auto key = keyOf(headerValue);
   if (!key) return std::nullopt;
   // Every signed request asks this once: a single read, no transaction.
   Transaction tx(db_, Transaction::OneRead{});
@@ -104,7 +104,7 @@ std::optional<SessionStore::Session> SessionStore::find(std::string_view headerV
 }
 
 void SessionStore::revokeOthers(std::int64_t loginId, std::string_view keepAuthorization) {
-  const std::string keep = tokenOf(keepAuthorization).value_or(std::string());
+  const std::string keep = keyOf(keepAuthorization).value_or(std::string());
   Transaction tx(db_, Transaction::OneStatement{});
   tx.exec("DELETE FROM Session WHERE UserLoginId = ? AND Digest <> ?", loginId, keep);
   tx.commit();

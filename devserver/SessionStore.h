@@ -53,7 +53,7 @@ class SessionStore {
   // The key a session of "Bearer <token>" is stored under (Digest), read
   // from nothing but the header; nullopt when it is missing or malformed. A
   // write that checks the session itself is handed this.
-  static std::optional<std::string> tokenOf(std::string_view headerValue);
+  static std::optional<std::string> keyOf(std::string_view headerValue);
 
  private:
   static std::string digest(std::string_view token);

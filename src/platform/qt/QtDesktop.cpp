@@ -124,7 +124,7 @@ QtDesktop::QtDesktop(Options options, Log& log, platform::Clock& clock, QObject*
       window_.get(), &QQuickWindow::frameSwapped, this,
       [this] { heldBySwap_.store(heldBySync_.load()); }, Qt::DirectConnection);
   connect(window_.get(), &QQuickWindow::frameSwapped, this, [this] {
-    if (awaitingDraw_.isEmpty() || heldBySwap_.load() < awaitedShow_) return;
+    if (awaitingDraw_.isEmpty() || heldBySwap_.load() < screensShown_.load()) return;
     const QString name = awaitingDraw_;
     awaitingDraw_.clear();
     Q_EMIT screenDrawn(name);
@@ -251,7 +251,7 @@ void QtDesktop::setScreenshotFolder(std::filesystem::path folder) {
 
 void QtDesktop::onScreenShown(const QString& name) {
   awaitingDraw_ = name;
-  awaitedShow_ = ++screensShown_;
+  ++screensShown_;
   window_->update();
 }
 

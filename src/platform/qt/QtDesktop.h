@@ -111,13 +111,13 @@ class QtDesktop final : public QObject {
   FrameSource source_;
   std::filesystem::path screenshotFolder_;
   QString awaitingDraw_;
-  // Screens shown so far; the latest of them that a synchronised frame held;
-  // and what the last swapped frame held. A frame synchronised before the
-  // screen showed may still be swapped after it: that is not its drawing.
+  // Screens shown so far (the awaited one is the latest); the latest of them
+  // that a synchronised frame held; and what the last swapped frame held. A
+  // frame synchronised before the screen showed may still be swapped after
+  // it: that is not its drawing.
   std::atomic<int> screensShown_{0};
   std::atomic<int> heldBySync_{0};
   std::atomic<int> heldBySwap_{0};
-  int awaitedShow_ = 0;
   int screenshotCount_ = 0;
 };
 

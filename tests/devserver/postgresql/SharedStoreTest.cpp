@@ -57,6 +57,14 @@ struct Cluster {
   std::unique_ptr<ChildServer> start(const std::string& database) const {
     return std::make_unique<ChildServer>(arguments(database));
   }
+  // A server on the shared database with a pool of `size` connections and
+  // a wait of `waitMs` for one.
+  std::unique_ptr<ChildServer> startWithPool(const char* size, const char* waitMs) const {
+    auto args = arguments(url);
+    for (const char* extra : {"--database-pool", size, "--database-wait", waitMs})
+      args.emplace_back(extra);
+    return std::make_unique<ChildServer>(args);
+  }
   // The port the child prints on its first line; 0 when it printed none.
   static int portOf(ChildServer& child) {
     const std::string first = child.line();
@@ -340,12 +348,9 @@ TEST_F(SharedStore, AKnownDeviceGetsInPastAStrangerThroughAnyProcess) {
 // answered 503, none hangs, and once the lock goes the same session is
 // served again.
 TEST_F(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns) {
-  auto args = cluster.arguments(cluster.url);
-  for (const char* extra : {"--database-pool", "2", "--database-wait", "200"})
-    args.emplace_back(extra);
-  ChildServer server(args);
-  const int port = Cluster::portOf(server);
-  ASSERT_GT(port, 0) << server.errors();
+  auto server = cluster.startWithPool("2", "200");
+  const int port = Cluster::portOf(*server);
+  ASSERT_GT(port, 0) << server->errors();
   const SignedIn who = signInDemo(port);
   ASSERT_FALSE(who.token.empty());
 
@@ -377,12 +382,9 @@ TEST_F(SharedStore, AnExhaustedPoolAnswers503AfterABoundedWaitAndServiceReturns)
 // time: with one connection and many requests at once, each is served in
 // turn (a lost hand-over leaves the waiters to their bound, then 503).
 TEST_F(SharedStore, RequestsBeyondThePoolAreServedInTurn) {
-  auto args = cluster.arguments(cluster.url);
-  for (const char* extra : {"--database-pool", "1", "--database-wait", "5000"})
-    args.emplace_back(extra);
-  ChildServer server(args);
-  const int port = Cluster::portOf(server);
-  ASSERT_GT(port, 0) << server.errors();
+  auto server = cluster.startWithPool("1", "5000");
+  const int port = Cluster::portOf(*server);
+  ASSERT_GT(port, 0) << server->errors();
   const SignedIn who = signInDemo(port);
   ASSERT_FALSE(who.token.empty());
 
