@@ -11,7 +11,9 @@
 //
 // Prints one table; the goals (throughput at least 0.7x linear in the
 // processes up to the core count, no errors, GEAI p99 <= 20 ms at 200
-// takers, one round trip per request) are printed beside the figures.
+// takers, one round trip per request) are printed beside the figures. Also
+// the CPU each sign-in cost the servers, PostgreSQL, nginx and the takers'
+// own clients: what the machine's cores allow in all.
 
 #include <arpa/inet.h>
 #include <httplib.h>
