@@ -65,10 +65,6 @@ AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   }
   work_.notify_one();
   awaitFlag(pending->done);
-  for (auto& next : pending->wakes) {
-    if (next) raiseFlag(next->done);
-    next.reset();
-  }
   if (pending->unavailable) Database::noteUnavailable();
   return pending->outcome;
 }
@@ -298,14 +294,10 @@ void AnswerWriter::run() {
       commitEach(batch, now);
     }
     const bool unavailable = Database::takeUnavailable();
-    // A tree: waiter k wakes 2k+1 and 2k+2 once woken; the first is woken
-    // here.
-    for (std::size_t k = 0; k < batch.size(); ++k) {
-      batch[k]->unavailable = unavailable;
-      for (std::size_t j = 0; j < 2; ++j)
-        if (2 * k + 1 + j < batch.size()) batch[k]->wakes[j] = batch[2 * k + 1 + j];
+    for (const auto& p : batch) {
+      p->unavailable = unavailable;
+      raiseFlag(p->done);
     }
-    raiseFlag(batch.front()->done);
     batch.clear();
   }
 }

@@ -64,11 +64,6 @@ class AnswerWriter {
     bool refused = false;
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
-    // The waiters of the same batch this one wakes once it is woken: the
-    // writer wakes one per batch and the request threads wake the rest, so
-    // that the next commit does not wait behind hundreds of wake-ups. Set
-    // before `done`.
-    std::shared_ptr<Pending> wakes[2];
   };
   void run();
   // The batch on SQLite: its writes one by one in one transaction.
