@@ -402,7 +402,7 @@ bool measure(const std::string& setup, const std::string& database, int processe
   // account's oldest session (16 at most), the one the questions carry.
   std::vector<Row> mine;
   for (const int count : {200, kMostTakers}) {
-    Row row{setup, processes, count, {}, {}};
+    Row row{setup, processes, count, {}, {}, {}};
     if (questionLoads)
       row.question =
           load(port, count, kWarmUpSeconds, loadSeconds,
