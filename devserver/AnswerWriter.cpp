@@ -74,13 +74,18 @@ constexpr std::string_view kSessionHolds =
 // answers where the attempt was running. One row a write, in order: whether
 // its session held, whether its attempt was running. Two writes for one
 // attempt must not meet in it (an upsert cannot change a row twice).
+// Each write's session is found by its key, a lateral probe of two unique
+// indexes: written as EXISTS, the planner may hash every live session and
+// every attempt for each batch instead (it misjudges how many sessions are
+// live), a cost that grows with the users, not with the batch.
 constexpr std::string_view kTakeBatch =
     "WITH w AS (SELECT * FROM unnest(?2::BIGINT[], ?3::BIGINT[], ?4::BIGINT[], ?5::BIGINT[], "
     "?6::BIGINT[], ?7::BIGINT[], ?8::BIGINT[], ?9::BIGINT[], ?10::TEXT[]) WITH ORDINALITY AS "
     "w(Seq, Item, Reply, Correct, StoreTime, Minutes, Seconds, Section, SessionKey, N)), held AS "
-    "(SELECT w.* FROM w WHERE w.SessionKey = '' OR EXISTS (SELECT 1 FROM Session s JOIN "
-    "ExamAttempt a ON a.UserProfileId = s.UserProfileId WHERE a.Seq = w.Seq AND s.Digest = "
-    "w.SessionKey AND s.ExpiresAt > ?1 AND s.ConversionOnly = 0)), running AS (UPDATE "
+    "(SELECT w.* FROM w LEFT JOIN LATERAL (SELECT 1 AS Live FROM Session s JOIN ExamAttempt a ON "
+    "a.UserProfileId = s.UserProfileId WHERE s.Digest = w.SessionKey AND a.Seq = w.Seq AND "
+    "s.ExpiresAt > ?1 AND s.ConversionOnly = 0 LIMIT 1) k ON TRUE WHERE w.SessionKey = '' OR "
+    "k.Live = 1), running AS (UPDATE "
     "ExamAttempt a SET ConsumedTimeMinutePart = CASE WHEN h.StoreTime <> 0 AND h.Minutes * 60 + "
     "h.Seconds >= a.ConsumedTimeMinutePart * 60 + a.ConsumedTimeSecondPart THEN h.Minutes ELSE "
     "a.ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN h.StoreTime <> 0 AND "
