@@ -1,5 +1,6 @@
 #include "AnswerWriter.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -11,33 +12,40 @@
 namespace zaviro::devserver {
 
 AnswerWriter::AnswerWriter(Database& db, const Clock& clock, ServerLog& log,
-                           std::int64_t lateAnswerSeconds)
-    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds), thread_([this] {
-        run();
-      }) {}
+                           std::int64_t lateAnswerSeconds, int lanes)
+    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds) {
+  const int count = db_.kind() == Database::Kind::Postgresql ? std::max(lanes, 1) : 1;
+  for (int i = 0; i < count; ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (auto& lane : lanes_) lane->thread = std::thread([this, l = lane.get()] { run(*l); });
+}
 
 AnswerWriter::~AnswerWriter() {
   stop();
 }
 
 void AnswerWriter::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  for (auto& lane : lanes_) {
+    {
+      std::lock_guard lock(lane->mutex);
+      lane->stopping = true;
+    }
+    lane->work.notify_all();
   }
-  work_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (auto& lane : lanes_)
+    if (lane->thread.joinable()) lane->thread.join();
 }
 
 AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
+  const auto seq = static_cast<std::uint64_t>(write.attemptSeq);
+  Lane& lane = *lanes_[seq % lanes_.size()];
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return Outcome::Failed;
-    queue_.push_back(pending);
+    std::lock_guard lock(lane.mutex);
+    if (lane.stopping) return Outcome::Failed;
+    lane.queue.push_back(pending);
   }
-  work_.notify_one();
+  lane.work.notify_one();
   pending->done.wait(0);
   if (pending->unavailable) Database::noteUnavailable();
   return pending->outcome;
@@ -256,15 +264,15 @@ void AnswerWriter::commitTogether(const std::vector<std::shared_ptr<Pending>>& b
   for (Pending* p : stranded) p->outcome = Outcome::Failed;
 }
 
-void AnswerWriter::run() {
+void AnswerWriter::run(Lane& lane) {
   std::vector<std::shared_ptr<Pending>> batch;
   while (true) {
     {
-      std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty() && stopping_) return;
-      batch.assign(queue_.begin(), queue_.end());
-      queue_.clear();
+      std::unique_lock lock(lane.mutex);
+      lane.work.wait(lock, [&] { return lane.stopping || !lane.queue.empty(); });
+      if (lane.queue.empty() && lane.stopping) return;
+      batch.assign(lane.queue.begin(), lane.queue.end());
+      lane.queue.clear();
     }
     const std::int64_t now = clock_.nowSeconds();
     if (db_.kind() == Database::Kind::Postgresql) {
