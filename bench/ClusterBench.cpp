@@ -7,7 +7,7 @@
 // request, counted on the wire between a server and PostgreSQL.
 //
 //   bench_ClusterBench [--load_seconds=S] [--only=sqlite|postgresql|trips]
-//                      [--loads=both|signin|geai]
+//                      [--loads=both|signin|geai] [--processes=1,2,4] [--no-trips]
 //
 // Prints one table; the goals (throughput at least 0.7x linear in the
 // processes up to the core count, no errors, GEAI p99 <= 20 ms at 200
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -479,12 +480,26 @@ bool countTrips(const std::string& database, Trips& out) {
 
 int main(int argc, char** argv) {
   std::string only;
+  std::vector<int> processCounts = {1, 2, 4};
+  bool tripsWanted = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--load_seconds=", 15) == 0)
       loadSeconds = std::clamp(std::atof(argv[i] + 15), 0.5, 60.0);
     else if (std::strncmp(argv[i], "--only=", 7) == 0)
       only = argv[i] + 7;
-    else if (std::strncmp(argv[i], "--loads=", 8) == 0) {
+    else if (std::strcmp(argv[i], "--no-trips") == 0)
+      tripsWanted = false;
+    else if (std::strncmp(argv[i], "--processes=", 12) == 0) {
+      // Some of the PostgreSQL rows only, while working on one of them.
+      processCounts.clear();
+      for (const char* at = argv[i] + 12; *at != '\0';) {
+        char* end = nullptr;
+        const long n = std::strtol(at, &end, 10);
+        if (end == at) break;
+        if (n >= 1 && n <= 64) processCounts.push_back(static_cast<int>(n));
+        at = *end == ',' ? end + 1 : end;
+      }
+    } else if (std::strncmp(argv[i], "--loads=", 8) == 0) {
       questionLoads = std::strcmp(argv[i] + 8, "signin") != 0;
       signInLoads = std::strcmp(argv[i] + 8, "geai") != 0;
     }
@@ -502,13 +517,15 @@ int main(int argc, char** argv) {
     } else {
       std::ifstream pid(std::filesystem::path(pg.folder()) / "data" / "postmaster.pid");
       if (!(pid >> postmaster)) postmaster = -1;
-      for (const int processes : {1, 2, 4}) {
+      for (const int processes : processCounts) {
         if (only == "trips") break;
         const std::string database = pg.createDatabase("bench" + std::to_string(processes));
         if (database.empty() || !measure("PostgreSQL", database, processes, rows)) break;
       }
-      const std::string database = pg.createDatabase("trips");
-      counted = !database.empty() && countTrips(database, trips);
+      if (tripsWanted || only == "trips") {
+        const std::string database = pg.createDatabase("trips");
+        counted = !database.empty() && countTrips(database, trips);
+      }
     }
   }
 

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -15,22 +16,27 @@
 namespace zaviro::devserver {
 
 AnswerWriter::AnswerWriter(Database& db, const Clock& clock, ServerLog& log,
-                           std::int64_t lateAnswerSeconds)
-    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds), thread_([this] {
-        run();
-      }) {}
+                           std::int64_t lateAnswerSeconds, int lanes)
+    : db_(db), clock_(clock), log_(log), lateAnswerSeconds_(lateAnswerSeconds) {
+  const int count = db_.kind() == Database::Kind::Postgresql ? std::max(lanes, 1) : 1;
+  for (int i = 0; i < count; ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (auto& lane : lanes_) lane->thread = std::thread([this, l = lane.get()] { run(*l); });
+}
 
 AnswerWriter::~AnswerWriter() {
   stop();
 }
 
 void AnswerWriter::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  for (auto& lane : lanes_) {
+    {
+      std::lock_guard lock(lane->mutex);
+      lane->stopping = true;
+    }
+    lane->work.notify_all();
   }
-  work_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (auto& lane : lanes_)
+    if (lane->thread.joinable()) lane->thread.join();
 }
 
 namespace {
@@ -58,12 +64,14 @@ void raiseFlag(std::atomic<int>& flag) {
 AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
+  const auto seq = static_cast<std::uint64_t>(write.attemptSeq);
+  Lane& lane = *lanes_[seq % lanes_.size()];
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return Outcome::Failed;
-    queue_.push_back(pending);
+    std::lock_guard lock(lane.mutex);
+    if (lane.stopping) return Outcome::Failed;
+    lane.queue.push_back(pending);
   }
-  work_.notify_one();
+  lane.work.notify_one();
   awaitFlag(pending->done);
   if (pending->unavailable) Database::noteUnavailable();
   return pending->outcome;
@@ -100,13 +108,18 @@ constexpr std::string_view kSessionHolds =
 // answers where the attempt was running. One row a write, in order: whether
 // its session held, whether its attempt was running. Two writes for one
 // attempt must not meet in it (an upsert cannot change a row twice).
+// Each write's session is found by its key, a lateral probe of two unique
+// indexes: written as EXISTS, the planner may hash every live session and
+// every attempt for each batch instead (it misjudges how many sessions are
+// live), a cost that grows with the users, not with the batch.
 constexpr std::string_view kTakeBatch =
     "WITH w AS (SELECT * FROM unnest(?2::BIGINT[], ?3::BIGINT[], ?4::BIGINT[], ?5::BIGINT[], "
     "?6::BIGINT[], ?7::BIGINT[], ?8::BIGINT[], ?9::BIGINT[], ?10::TEXT[]) WITH ORDINALITY AS "
     "w(Seq, Item, Reply, Correct, StoreTime, Minutes, Seconds, Section, SessionKey, N)), held AS "
-    "(SELECT w.* FROM w WHERE w.SessionKey = '' OR EXISTS (SELECT 1 FROM Session s JOIN "
-    "ExamAttempt a ON a.UserProfileId = s.UserProfileId WHERE a.Seq = w.Seq AND s.Digest = "
-    "w.SessionKey AND s.ExpiresAt > ?1 AND s.ConversionOnly = 0)), running AS (UPDATE "
+    "(SELECT w.* FROM w LEFT JOIN LATERAL (SELECT 1 AS Live FROM Session s JOIN ExamAttempt a ON "
+    "a.UserProfileId = s.UserProfileId WHERE s.Digest = w.SessionKey AND a.Seq = w.Seq AND "
+    "s.ExpiresAt > ?1 AND s.ConversionOnly = 0 LIMIT 1) k ON TRUE WHERE w.SessionKey = '' OR "
+    "k.Live = 1), running AS (UPDATE "
     "ExamAttempt a SET ConsumedTimeMinutePart = CASE WHEN h.StoreTime <> 0 AND h.Minutes * 60 + "
     "h.Seconds >= a.ConsumedTimeMinutePart * 60 + a.ConsumedTimeSecondPart THEN h.Minutes ELSE "
     "a.ConsumedTimeMinutePart END, ConsumedTimeSecondPart = CASE WHEN h.StoreTime <> 0 AND "
@@ -277,15 +290,15 @@ void AnswerWriter::commitTogether(const std::vector<std::shared_ptr<Pending>>& b
   for (Pending* p : stranded) p->outcome = Outcome::Failed;
 }
 
-void AnswerWriter::run() {
+void AnswerWriter::run(Lane& lane) {
   std::vector<std::shared_ptr<Pending>> batch;
   while (true) {
     {
-      std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty() && stopping_) return;
-      batch.assign(queue_.begin(), queue_.end());
-      queue_.clear();
+      std::unique_lock lock(lane.mutex);
+      lane.work.wait(lock, [&] { return lane.stopping || !lane.queue.empty(); });
+      if (lane.queue.empty() && lane.stopping) return;
+      batch.assign(lane.queue.begin(), lane.queue.end());
+      lane.queue.clear();
     }
     const std::int64_t now = clock_.nowSeconds();
     if (db_.kind() == Database::Kind::Postgresql) {

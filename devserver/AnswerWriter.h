@@ -23,6 +23,9 @@ class Transaction;
 // a single transaction and wakes them. Every request still returns only once
 // its write is on disk, but hundreds share one commit. On PostgreSQL a
 // batch is one statement: one round trip however many writes it carries.
+// There a process may commit in several lanes at once, each with its own
+// thread and its share of the attempts (an attempt's writes always take the
+// same lane, so two batches of one process never wait on each other's rows).
 class AnswerWriter {
  public:
   struct Write {
@@ -47,7 +50,9 @@ class AnswerWriter {
     Failed,   // not committed
   };
 
-  AnswerWriter(Database& db, const Clock& clock, ServerLog& log, std::int64_t lateAnswerSeconds);
+  // `lanes` applies to PostgreSQL; SQLite has one writer at a time anyway.
+  AnswerWriter(Database& db, const Clock& clock, ServerLog& log, std::int64_t lateAnswerSeconds,
+               int lanes = 1);
   ~AnswerWriter();
 
   // Once the outcome is known. An answer for an attempt finished meanwhile
@@ -65,7 +70,16 @@ class AnswerWriter {
     bool unavailable = false;  // the store could not be reached: the request answers 503
     std::atomic<int> done{0};  // an int: the platform waits on it directly (a futex)
   };
-  void run();
+  // One commit thread and the writes waiting for it.
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable work;
+    // Shared with the request: the flag outlives whichever side finishes first.
+    std::deque<std::shared_ptr<Pending>> queue;
+    bool stopping = false;
+    std::thread thread;
+  };
+  void run(Lane& lane);
   // The batch on SQLite: its writes one by one in one transaction.
   void commitEach(const std::vector<std::shared_ptr<Pending>>& batch, std::int64_t now);
   // The batch on PostgreSQL: one statement (one per write of an attempt
@@ -82,12 +96,7 @@ class AnswerWriter {
   const Clock& clock_;
   ServerLog& log_;
   std::int64_t lateAnswerSeconds_;
-  std::mutex mutex_;
-  std::condition_variable work_;
-  // Shared with the request: the flag outlives whichever side finishes first.
-  std::deque<std::shared_ptr<Pending>> queue_;
-  bool stopping_ = false;
-  std::thread thread_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 }  // namespace zaviro::devserver

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -183,7 +184,11 @@ bool DevServer::start(std::string& error) {
   if (options_.seedDemo && !accounts_->seedDemo(options_.demoEmail, options_.demoPassword, error))
     return false;
   store_ = std::make_unique<ExamStore>(*db_, *bank_, *catalogue_, clock_);
-  writer_ = std::make_unique<AnswerWriter>(*db_, clock_, log_, ExamService::kLateAnswerSeconds);
+  // On PostgreSQL a second commit lane where the pool can spare the
+  // connection it holds while committing (a quarter of the pool at most):
+  // the next batch no longer waits for the one before it.
+  writer_ = std::make_unique<AnswerWriter>(*db_, clock_, log_, ExamService::kLateAnswerSeconds,
+                                           std::clamp(options_.databasePool / 4, 1, 2));
   exams_ = std::make_unique<ExamService>(*db_, *store_, *accounts_, *writer_, log_);
   results_ = std::make_unique<ResultService>(*db_, *store_, *accounts_);
   sync_ = std::make_unique<SyncService>(*db_, *store_, *accounts_);
