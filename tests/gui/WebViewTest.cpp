@@ -238,12 +238,19 @@ int engineHelpers() {
 }
 
 // The window and its first screen do not start the web engine, so the
-// program's first frame never waits for it; the warm-up that follows the
-// first frame starts it, ahead of the first page.
+// program's first frame never waits for it, nor does a screen's asking to
+// clear the page cache; the warm-up that follows the first frame starts it,
+// ahead of the first page.
 TEST_F(WebViewTest, TheEngineStartsWithTheWarmUpNotWithTheWindow) {
+  // The engine lives as long as the process: only a process of its own
+  // (as ctest runs every test) shows when it starts.
+  if (engineHelpers() > 0) GTEST_SKIP() << "an earlier test in this process started the engine";
   ASSERT_TRUE(openScreen("Loading"));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(engineHelpers(), 0) << "the engine started with the window";
+  web().clearCache();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(engineHelpers(), 0) << "clearing the cache started the engine";
   desktop->warmUp();
   EXPECT_TRUE(processUntil([] { return engineHelpers() > 0; }));
   web().open("/bridge/echo.html");

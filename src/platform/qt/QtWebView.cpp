@@ -84,6 +84,10 @@ void QtWebView::startEngine() {
     profile->setUrlRequestInterceptor(fileGuard_.get());
     cacheMayHold_ = !profile->isOffTheRecord();
   }
+  if (clearOnStart_) {
+    clearOnStart_ = false;
+    clearCache();
+  }
 }
 
 void QtWebView::queue(Event event) {
@@ -189,8 +193,12 @@ void QtWebView::runScript(const std::string& code) {
 }
 
 void QtWebView::clearCache() {
-  // A cache on disk from an earlier run is the engine's to clear.
-  startEngine();
+  // No page uses the cache before the engine starts: a cache on disk from
+  // an earlier run is cleared then, and asking does not start the engine.
+  if (!engineStarted_) {
+    clearOnStart_ = true;
+    return;
+  }
   if (!cacheMayHold_) return;
   if (auto* profile = QQuickWebEngineProfile::defaultProfile()) profile->clearHttpCache();
   // A page still open may fetch again.

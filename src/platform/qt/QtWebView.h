@@ -38,8 +38,8 @@ class QtWebView final : public QObject, public WebView {
 
   void open(const std::string& pagePath) override;
   // Starts the web engine and compiles the view's component ahead of the
-  // first page. Until then (or the first page or cache clearing) the engine
-  // is not started: the program's first frame does not wait for it.
+  // first page. Until then (or the first page) the engine is not started:
+  // the program's first frame does not wait for it.
   void warmUp();
   bool warm() const;
   bool isOpen() const override { return view_ != nullptr; }
@@ -98,6 +98,7 @@ class QtWebView final : public QObject, public WebView {
   // nothing, and every screen change asks for it.
   bool cacheMayHold_ = true;
   bool engineStarted_ = false;
+  bool clearOnStart_ = false;
   std::vector<QString> scriptsBeforeLoad_;
   std::deque<Event> events_;
   std::function<void(const std::string&)> messageHandler_;
