@@ -11,7 +11,9 @@
 //
 // Prints one table; the goals (throughput at least 0.7x linear in the
 // processes up to the core count, no errors, GEAI p99 <= 20 ms at 200
-// takers, one round trip per request) are printed beside the figures.
+// takers, one round trip per request) are printed beside the figures. Also
+// the CPU each sign-in cost the servers, PostgreSQL, nginx and the takers'
+// own clients: what the machine's cores allow in all.
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -188,6 +191,91 @@ class CountingRelay {
   std::vector<std::thread> relays_;
 };
 
+// CPU time (user and system) of the programs a load keeps busy, by kind:
+// the server processes, PostgreSQL's, nginx's and this program's own (the
+// takers' clients), read from /proc at both ends of a measured window.
+struct Cpu {
+  double server = 0, database = 0, front = 0, takers = 0;  // seconds
+  double all() const { return server + database + front + takers; }
+};
+pid_t postmaster = -1;  // PostgreSQL's, when it runs
+
+Cpu cpuNow() {
+  struct Process {
+    pid_t parent = 0;
+    std::string name;
+    double seconds = 0;
+  };
+  std::map<pid_t, Process> processes;
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+    if (f == nullptr) continue;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) continue;
+    // pid (comm) state ppid ... utime stime: fields 14 and 15.
+    const char* open = std::strchr(line, '(');
+    const char* close = std::strrchr(line, ')');
+    if (open == nullptr || close == nullptr) continue;
+    Process p;
+    p.name.assign(open + 1, close);
+    char state = 0;
+    long parent = 0;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(close + 2, "%c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
+                    &parent, &user, &system) != 4)
+      continue;
+    p.parent = static_cast<pid_t>(parent);
+    p.seconds = static_cast<double>(user + system) / tick;
+    processes[static_cast<pid_t>(std::stol(name))] = p;
+  }
+  Cpu cpu;
+  const pid_t self = ::getpid();
+  for (const auto& [pid, p] : processes) {
+    if (pid == self) {
+      cpu.takers += p.seconds;
+      continue;
+    }
+    for (pid_t up = pid; up > 1;) {
+      if (up == postmaster) {
+        cpu.database += p.seconds;
+        break;
+      }
+      const auto it = processes.find(up);
+      if (it == processes.end()) break;
+      if (it->second.parent == self) {
+        // The bench's own children: the servers, and nginx with its workers.
+        (processes[up].name.rfind("nginx", 0) == 0 ? cpu.front : cpu.server) += p.seconds;
+        break;
+      }
+      up = it->second.parent;
+    }
+  }
+  return cpu;
+}
+
+// The CPU a load used per request, in milliseconds.
+struct CpuWindow {
+  Cpu from, used;
+  void operator()(bool starts) {
+    const Cpu now = cpuNow();
+    if (starts) {
+      from = now;
+      return;
+    }
+    used = {now.server - from.server, now.database - from.database, now.front - from.front,
+            now.takers - from.takers};
+  }
+  Cpu perRequest(long requests) const {
+    const double k = requests > 0 ? 1000.0 / static_cast<double>(requests) : 0;
+    return {used.server * k, used.database * k, used.front * k, used.takers * k};
+  }
+};
+
 std::string withPort(const std::string& url, int port) {
   // postgresql://user:password@127.0.0.1:PORT/name
   const auto at = url.rfind('@');
@@ -254,6 +342,7 @@ struct Row {
   int processes = 0;
   int takers = 0;
   LoadResult question, signIn;
+  Cpu signInCpu;  // ms per sign-in
 };
 
 std::vector<std::string> serverArgs(const std::filesystem::path& data,
@@ -313,7 +402,7 @@ bool measure(const std::string& setup, const std::string& database, int processe
   // account's oldest session (16 at most), the one the questions carry.
   std::vector<Row> mine;
   for (const int count : {200, kMostTakers}) {
-    Row row{setup, processes, count, {}, {}};
+    Row row{setup, processes, count, {}, {}, {}};
     if (questionLoads)
       row.question =
           load(port, count, kWarmUpSeconds, loadSeconds,
@@ -321,9 +410,14 @@ bool measure(const std::string& setup, const std::string& database, int processe
     mine.push_back(row);
   }
   for (auto& row : mine) {
-    if (signInLoads)
-      row.signIn = load(port, row.takers, kWarmUpSeconds, loadSeconds,
-                        [&](int t, long n, httplib::Client& c) { return signIn(takers, t, n, c); });
+    if (signInLoads) {
+      CpuWindow cpu;
+      row.signIn = load(
+          port, row.takers, kWarmUpSeconds, loadSeconds,
+          [&](int t, long n, httplib::Client& c) { return signIn(takers, t, n, c); },
+          [&](bool starts) { cpu(starts); });
+      row.signInCpu = cpu.perRequest(row.signIn.requests);
+    }
     std::fprintf(stderr, "%s x%d, %d takers: GEAI %.0f/s p99 %.1f ms, sign-in %.0f/s p99 %.1f ms\n",
                  setup.c_str(), processes, row.takers, row.question.rate, row.question.p99,
                  row.signIn.rate, row.signIn.p99);
@@ -406,6 +500,8 @@ int main(int argc, char** argv) {
     if (!pg.installed() || !pg.running()) {
       std::fprintf(stderr, "PostgreSQL: %s\n", pg.error().c_str());
     } else {
+      std::ifstream pid(std::filesystem::path(pg.folder()) / "data" / "postmaster.pid");
+      if (!(pid >> postmaster)) postmaster = -1;
       for (const int processes : {1, 2, 4}) {
         if (only == "trips") break;
         const std::string database = pg.createDatabase("bench" + std::to_string(processes));
@@ -424,6 +520,16 @@ int main(int argc, char** argv) {
                 r.setup.c_str(), r.processes, r.takers, r.question.rate, r.question.p99,
                 r.question.errors, r.question.requests, r.signIn.rate, r.signIn.p99,
                 r.signIn.errors, r.signIn.requests);
+  }
+  if (signInLoads) {
+    std::printf(
+        "\nCPU per sign-in, ms (%ld clock ticks a second):\n| back end | processes | takers | "
+        "server | PostgreSQL | nginx | takers' clients | all |\n|---|---|---|---|---|---|---|---|\n",
+        ::sysconf(_SC_CLK_TCK));
+    for (const auto& r : rows)
+      std::printf("| %s | %d | %d | %.3f | %.3f | %.3f | %.3f | %.3f |\n", r.setup.c_str(),
+                  r.processes, r.takers, r.signInCpu.server, r.signInCpu.database,
+                  r.signInCpu.front, r.signInCpu.takers, r.signInCpu.all());
   }
   // Growth with processes: PostgreSQL rows of the same takers against one process.
   std::printf("\nscaling (needs >= 0.7 x processes, up to %u cores):\n", cores);

@@ -5,7 +5,12 @@
 // question endpoint sustains at least half the trivial rate, its p99 latency
 // is under 20 ms, and no request fails.
 //
-//   bench_DevServerBench [--takers=N] [--load_seconds=S] [benchmark flags]
+// With --rounds=N both servers stay up and the phases alternate, trivial
+// first in every round, so that each pair sees the same machine: on a shared
+// machine the load of others moves more between runs than the code does. The
+// check then holds only if it holds in every round.
+//
+//   bench_DevServerBench [--takers=N] [--load_seconds=S] [--rounds=N] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -38,57 +43,70 @@ namespace {
 
 int takers = 200;
 double loadSeconds = 4.0;
+int rounds = 1;
 constexpr double kWarmUpSeconds = 0.5;
 
-bench::LoadResult trivialResult, questionResult;
+struct Round {
+  bench::LoadResult trivial, question;
+};
+std::vector<Round> results;
 
-void report(benchmark::State& state, const bench::LoadResult& r) {
-  state.counters["req_per_s"] = r.rate;
-  state.counters["p50_ms"] = r.p50;
-  state.counters["p99_ms"] = r.p99;
-  state.counters["max_ms"] = r.max;
-  state.counters["errors"] = static_cast<double>(r.errors);
-  state.counters["takers"] = takers;
+void report(benchmark::State& state, const char* name, const bench::LoadResult& r) {
+  const std::string n(name);
+  state.counters[n + "_req_per_s"] = r.rate;
+  state.counters[n + "_p50_ms"] = r.p50;
+  state.counters[n + "_p99_ms"] = r.p99;
+  state.counters[n + "_errors"] = static_cast<double>(r.errors);
 }
 
 // The HTTP library alone (a thread per connection) answering a fixed text:
 // the ceiling the dev server's own HTTP layer is measured against.
-void TrivialJson(benchmark::State& state) {
-  for (auto _ : state) {
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(256); };
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1'000'000);
-    server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
+class TrivialServer {
+ public:
+  TrivialServer() {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(256); };
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(1'000'000);
+    server_.Post(".*", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"Status":1,"Reason":2})", "application/json; charset=utf-8");
     });
     // A listening backlog as large as the dev server's.
     int listening = -1;
-    server.set_socket_options([&listening](int sock) {
+    server_.set_socket_options([&listening](int sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       listening = sock;
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind_to_any_port("127.0.0.1");
     ::listen(listening, SOMAXCONN);
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string body = wire::toJson(wire::ExamAssessmentItemRequest{1, 2, 3, 4, 5, 6, 7, 2});
-    trivialResult = bench::load(
-        port, takers, kWarmUpSeconds, loadSeconds, [&](int, long, httplib::Client& client) {
-          auto a = client.Post("/Game/GEAI/{EAIR}", body, "application/json");
-          return bench::told(a, a && a->status == 200, "trivial");
-        });
-    server.stop();
-    serving.join();
+    serving_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  report(state, trivialResult);
-}
+  ~TrivialServer() {
+    server_.stop();
+    serving_.join();
+  }
+
+  bench::LoadResult load() {
+    const std::string body = wire::toJson(wire::ExamAssessmentItemRequest{1, 2, 3, 4, 5, 6, 7, 2});
+    return bench::load(port_, takers, kWarmUpSeconds, loadSeconds,
+                       [&](int, long, httplib::Client& client) {
+                         auto a = client.Post("/Game/GEAI/{EAIR}", body, "application/json");
+                         return bench::told(a, a && a->status == 200, "trivial");
+                       });
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = -1;
+  std::thread serving_;
+};
 
 // Each taker has started an exam of a 20-question level and walks through it
 // again and again: every request reports the answer to the previous
-// question and fetches the next one.
-void QuestionEndpoint(benchmark::State& state) {
+// question and fetches the next one. Each phase goes on from where the last
+// one stopped.
+void Phases(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto data =
@@ -125,25 +143,38 @@ void QuestionEndpoint(benchmark::State& state) {
     for (auto& taker : all)
       for (std::size_t k = 0; k < taker.items.size(); ++k)
         taker.options[k] = server.bank().correctOption(taker.items[k]);
+    std::vector<long> asked(all.size(), 0);  // requests each taker has made
+    TrivialServer trivial;
     state.ResumeTiming();
-    questionResult =
-        bench::load(server.port(), takers, kWarmUpSeconds, loadSeconds,
-                    [&](int t, long n, httplib::Client& client) {
-                      const auto& taker = all[static_cast<std::size_t>(t)];
-                      auto a = client.Post("/Game/GEAI/{EAIR}", taker.signature,
-                                           bench::questionBody(taker, n), "application/json");
-                      return bench::told(a, bench::itemCame(a), "GEAI");
-                    });
+    results.clear();
+    for (int r = 0; r < rounds; ++r) {
+      Round round;
+      round.trivial = trivial.load();
+      std::vector<long> from = asked;
+      round.question = bench::load(server.port(), takers, kWarmUpSeconds, loadSeconds,
+                                   [&](int t, long n, httplib::Client& client) {
+                                     const auto k = static_cast<std::size_t>(t);
+                                     const auto& taker = all[k];
+                                     asked[k] = from[k] + n + 1;
+                                     auto a = client.Post("/Game/GEAI/{EAIR}", taker.signature,
+                                                          bench::questionBody(taker, from[k] + n),
+                                                          "application/json");
+                                     return bench::told(a, bench::itemCame(a), "GEAI");
+                                   });
+      results.push_back(round);
+    }
     state.PauseTiming();
     server.stop();
     std::filesystem::remove_all(data);
     state.ResumeTiming();
   }
-  report(state, questionResult);
+  if (results.empty()) return;
+  report(state, "trivial", results.back().trivial);
+  report(state, "geai", results.back().question);
+  state.counters["takers"] = takers;
 }
 
-BENCHMARK(TrivialJson)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(QuestionEndpoint)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(Phases)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -154,6 +185,8 @@ int main(int argc, char** argv) {
       takers = std::clamp(std::atoi(argv[i] + 9), 1, 1000);
     } else if (std::strncmp(argv[i], "--load_seconds=", 15) == 0) {
       loadSeconds = std::clamp(std::atof(argv[i] + 15), 0.5, 60.0);
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::clamp(std::atoi(argv[i] + 9), 1, 20);
     } else {
       rest.push_back(argv[i]);
     }
@@ -162,13 +195,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (trivialResult.requests == 0 || questionResult.requests == 0) return 0;  // filtered out
-  const double ratio = questionResult.rate / trivialResult.rate;
-  const bool ok = ratio >= 0.5 && questionResult.p99 < 20.0 && questionResult.errors == 0;
-  std::printf(
-      "\n%d takers: GEAI %.0f req/s, trivial JSON %.0f req/s, ratio %.2f (needs >= 0.50); "
-      "GEAI p50 %.2f ms, p99 %.2f ms (needs < 20), errors %ld of %ld (needs 0): %s\n",
-      takers, questionResult.rate, trivialResult.rate, ratio, questionResult.p50,
-      questionResult.p99, questionResult.errors, questionResult.requests, ok ? "met" : "NOT MET");
+  if (results.empty()) return 0;  // filtered out
+  bool ok = true;
+  std::printf("\n");
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    const auto& [trivial, question] = results[r];
+    if (trivial.requests == 0 || question.requests == 0) return 1;
+    const double ratio = question.rate / trivial.rate;
+    const bool met = ratio >= 0.5 && question.p99 < 20.0 && question.errors == 0;
+    ok = ok && met;
+    std::printf(
+        "%s%d takers: GEAI %.0f req/s, trivial JSON %.0f req/s, ratio %.2f (needs >= 0.50); "
+        "GEAI p50 %.2f ms, p99 %.2f ms (needs < 20), errors %ld of %ld (needs 0): %s\n",
+        results.size() > 1 ? ("round " + std::to_string(r + 1) + ", ").c_str() : "", takers,
+        question.rate, trivial.rate, ratio, question.p50, question.p99, question.errors,
+        question.requests, met ? "met" : "NOT MET");
+  }
+  if (results.size() > 1) std::printf("every round: %s\n", ok ? "met" : "NOT MET");
   return ok ? 0 : 1;
 }

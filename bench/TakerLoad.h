@@ -41,8 +41,11 @@ inline bool told(const httplib::Result& a, bool ok, const char* what) {
 
 // `takers` threads, each on a keep-alive connection of its own, asking
 // `ask(taker, n, client)` again and again: a warm-up, then `seconds` measured.
+// `window` (when given) is told when the measured time begins (true) and
+// ends (false).
 inline LoadResult load(int port, int takers, double warmUpSeconds, double seconds,
-                       const std::function<bool(int, long, httplib::Client&)>& ask) {
+                       const std::function<bool(int, long, httplib::Client&)>& ask,
+                       const std::function<void(bool)>& window = {}) {
   using Clock = std::chrono::steady_clock;
   std::atomic<bool> measuring{false}, stop{false};
   toldFailure = false;
@@ -68,11 +71,13 @@ inline LoadResult load(int port, int takers, double warmUpSeconds, double second
     });
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(warmUpSeconds));
+  if (window) window(true);
   measuring = true;
   const auto from = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   measuring = false;
   const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
+  if (window) window(false);
   stop = true;
   for (auto& th : threads) th.join();
   std::vector<float> all;

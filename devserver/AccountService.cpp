@@ -73,6 +73,12 @@ std::optional<AccountService::Row> AccountService::rowWhere(Transaction& tx,
   const std::string sql = std::string(kColumns) + std::string(condition);
   Statement& s = tx.query(sql, args...);
   if (!s.next()) return std::nullopt;
+  Row r = readRow(s);
+  s.reset();
+  return r;
+}
+
+AccountService::Row AccountService::readRow(const Statement& s) {
   Row r;
   r.loginId = s.i64(0);
   r.profileId = s.i64(1);
@@ -87,7 +93,6 @@ std::optional<AccountService::Row> AccountService::rowWhere(Transaction& tx,
   r.socialUserId = s.text(10);
   if (!s.isNull(11)) r.pendingHash = s.text(11);
   if (!s.isNull(12)) r.pendingName = s.text(12);
-  s.reset();
   return r;
 }
 
@@ -414,18 +419,28 @@ wire::AuthenticationResponse AccountService::signIn(std::string_view emailText,
 }
 
 wire::AuthenticationResponse AccountService::socialSignIn(std::string_view socialUserId,
-                                                          std::int32_t socialType) {
+                                                          std::int32_t socialType,
+                                                          SessionStore& sessions,
+                                                          std::string& token) {
   using Answer = wire::AuthenticationResponse;
   if (socialUserId.empty() || socialType <= 0)
     return Answers::with<Answer>(reasons::EmptyParameters);
-  Transaction tx(db_, Transaction::OneStatement{});
-  auto row = bySocial(tx, socialUserId, socialType);
-  if (!tx.ok()) return Answers::with<Answer>(reasons::SQLException);
-  if (!row || row->authenticationType != auth::Scoial)
-    return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  // Only a social account signs in so; the read and the session it opens
+  // go to the database together. The condition of the partial index
+  // UserLoginSocial is spelled out so the read can use it.
+  static const std::string account =
+      std::string(kColumns) +
+      "SocialUserId = ? AND SocialType = ? AND SocialUserId <> '' AND AuthenticationType = ?";
+  Row row;
+  const auto signedIn = sessions.signIn(
+      account, [&](const Statement& s) { row = readRow(s); }, socialUserId, socialType,
+      auth::Scoial);
+  if (!signedIn.ok) return Answers::with<Answer>(reasons::SQLException);
+  if (!signedIn.found) return Answers::with<Answer>(reasons::InvalidEmailAddress);
+  token = signedIn.token;
   Answer answer = Answers::success<Answer>();
-  answer.UserLoginInfo = loginInfo(*row, "");
-  answer.UserProfile = profile(*row);
+  answer.UserLoginInfo = loginInfo(row, "");
+  answer.UserProfile = profile(row);
   return answer;
 }
 

@@ -14,6 +14,7 @@
 #include "Outbox.h"
 #include "PasswordHasher.h"
 #include "ServerLog.h"
+#include "SessionStore.h"
 #include "Transaction.h"
 #include "wire/AccountRecords.h"
 
@@ -85,7 +86,9 @@ class AccountService {
   };
   wire::AuthenticationResponse signIn(std::string_view email, std::string_view password,
                                       const Caller& caller = {}, SignInNotes* notes = nullptr);
-  wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType);
+  // A social account's sign-in, with the session it opens (`token`).
+  wire::AuthenticationResponse socialSignIn(std::string_view socialUserId, std::int32_t socialType,
+                                            SessionStore& sessions, std::string& token);
   // "RS/{RR}": a new e-mail or social account, or the conversion of a social one.
   // `emailClaim`: the e-mail the social network's proof carries ("" for none).
   wire::RegistrationResponse registerAccount(const wire::RegistrationRequest& request,
@@ -145,6 +148,7 @@ class AccountService {
   std::optional<Row> byLogin(Transaction& tx, std::int64_t loginId);
   std::optional<Row> bySocial(Transaction& tx, std::string_view socialUserId, std::int32_t type);
 
+  static Row readRow(const Statement& s);
   static wire::UserLoginInfo loginInfo(const Row& row, std::string_view password);
   static wire::UserProfile profile(const Row& row);
 

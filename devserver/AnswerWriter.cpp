@@ -1,5 +1,9 @@
 #include "AnswerWriter.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -29,6 +33,28 @@ void AnswerWriter::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+
+// The flag as the futex word. The wait goes to the kernel at once: the
+// library's own wait spins and yields first, which cost the request threads
+// more CPU than the commit they wait for.
+int* word(std::atomic<int>& flag) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int));
+  return reinterpret_cast<int*>(&flag);
+}
+
+void awaitFlag(std::atomic<int>& flag) {
+  while (flag.load(std::memory_order_acquire) == 0)
+    ::syscall(SYS_futex, word(flag), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+}
+
+void raiseFlag(std::atomic<int>& flag) {
+  flag.store(1, std::memory_order_release);
+  ::syscall(SYS_futex, word(flag), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
 AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
   auto pending = std::make_shared<Pending>();
   pending->write = write;
@@ -38,7 +64,7 @@ AnswerWriter::Outcome AnswerWriter::write(const Write& write) {
     queue_.push_back(pending);
   }
   work_.notify_one();
-  pending->done.wait(0);
+  awaitFlag(pending->done);
   if (pending->unavailable) Database::noteUnavailable();
   return pending->outcome;
 }
@@ -270,8 +296,7 @@ void AnswerWriter::run() {
     const bool unavailable = Database::takeUnavailable();
     for (const auto& p : batch) {
       p->unavailable = unavailable;
-      p->done.store(1);
-      p->done.notify_one();
+      raiseFlag(p->done);
     }
     batch.clear();
   }

@@ -147,8 +147,10 @@ void ApiRoutes::addAccountRoutes() {
       // The social network vouches for the identity, or nobody signs in as it.
       if (!services_.provider.proves(query->SocialType, query->SocialUserId, r.providerToken))
         return refuse(res);
-      auto answer = services_.accounts.socialSignIn(query->SocialUserId, query->SocialType);
-      signIn(res, answer);
+      std::string token;
+      auto answer = services_.accounts.socialSignIn(query->SocialUserId, query->SocialType,
+                                                    services_.sessions, token);
+      if (answer.Reason == reasons::Success) res.set_header("X-Session-Token", token);
       return reply(res, answer);
     }
     if (auto u = t.query("u")) {

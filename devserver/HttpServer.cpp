@@ -194,6 +194,13 @@ struct HttpServer::Connection {
   bool writing = false;          // under the mutex, like inHand
   std::int64_t idleSinceMs = 0;  // under the mutex: when it last had nothing under way
 
+  // The number stays taken until the last holder lets go: a thread that
+  // arms the registration after the connection was dropped meanwhile can
+  // then never touch a newer connection given the same number.
+  ~Connection() {
+    if (fd >= 0) ::close(fd);
+  }
+
   std::uint64_t tag() const {
     return (std::uint64_t{generation} << 32) | static_cast<std::uint32_t>(fd);
   }
@@ -296,7 +303,6 @@ void HttpServer::stop() {
   }
   for (auto& t : threads_)
     if (t.joinable()) t.join();
-  for (auto& [fd, c] : connections_) ::close(fd);
   connections_.clear();
   open_ = 0;
   for (int* fd : {&listenFd_, &epollFd_, &wakeFd_})
@@ -325,13 +331,15 @@ void HttpServer::serve() {
       ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &again);
       continue;
     }
-    Connection* c = nullptr;
+    // Held until the connection is given back to the poll, which happens
+    // outside the lock.
+    std::shared_ptr<Connection> c;
     {
       std::lock_guard lock(mutex_);
       auto it = connections_.find(static_cast<int>(tag & 0xFFFFFFFFu));
       // A connection closed meanwhile (its number perhaps given to a new one).
       if (it == connections_.end() || it->second->tag() != tag || it->second->inHand) continue;
-      c = it->second.get();
+      c = it->second;
       c->inHand = true;
     }
     handle(*c);
@@ -539,23 +547,32 @@ bool HttpServer::flush(Connection& c) {
 }
 
 void HttpServer::awaitWritable(Connection& c) {
-  std::lock_guard lock(mutex_);
-  c.inHand = false;
-  c.writing = true;
-  if (c.outPos < c.out.size()) c.deadlineMs = nowMs() + limits_.writeTimeoutMs;
-  epoll_event ev{};
-  ev.events = EPOLLOUT | EPOLLONESHOT;
-  ev.data.u64 = c.tag();
-  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+  {
+    std::lock_guard lock(mutex_);
+    c.inHand = false;
+    c.writing = true;
+    if (c.outPos < c.out.size()) c.deadlineMs = nowMs() + limits_.writeTimeoutMs;
+  }
+  arm(c, EPOLLOUT);
 }
 
 void HttpServer::release(Connection& c) {
-  std::lock_guard lock(mutex_);
-  c.inHand = false;
-  c.writing = false;
-  if (!c.started) c.idleSinceMs = nowMs();
+  {
+    std::lock_guard lock(mutex_);
+    c.inHand = false;
+    c.writing = false;
+    if (!c.started) c.idleSinceMs = nowMs();
+  }
+  arm(c, EPOLLIN);
+}
+
+void HttpServer::arm(const Connection& c, std::uint32_t events) {
+  // Outside the lock: every request passes here, and the call into the
+  // kernel under it made all request threads queue on each other. Until
+  // armed, no other thread can be handed the connection; the serving
+  // thread's hold keeps its number from going to a new one.
   epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.events = events | EPOLLONESHOT;
   ev.data.u64 = c.tag();
   ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
 }
@@ -795,7 +812,7 @@ void HttpServer::closeConnection(Connection& c) {
 void HttpServer::eraseLocked(int fd) {
   auto it = connections_.find(fd);
   if (it == connections_.end()) return;
-  ::close(fd);  // also ends its registration
+  // Closed (which ends its registration) once no thread holds it.
   Connection& c = *it->second;
   if (c.counted) {
     --open_;

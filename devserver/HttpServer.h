@@ -86,6 +86,8 @@ class HttpServer {
   bool flush(Connection& c);
   // Gives the connection back to the poll until it can take more output.
   void awaitWritable(Connection& c);
+  // Arms the connection's registration for one event.
+  void arm(const Connection& c, std::uint32_t events);
   // At a cap: closes the connection idle longest (of `address` when given)
   // to make room; false when every one is busy.
   bool evictIdleLocked(const std::string* address);
@@ -107,7 +109,7 @@ class HttpServer {
   std::condition_variable sweepWake_;
 
   std::mutex mutex_;
-  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<int, std::shared_ptr<Connection>> connections_;
   std::unordered_map<std::string, int> perAddress_;
   std::uint32_t generation_ = 0;
   std::size_t draining_ = 0;

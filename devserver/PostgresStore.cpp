@@ -367,13 +367,18 @@ class PgDatabase final : public Database {
   }
 
   void release(Connection* connection) override {
-    std::lock_guard lock(mutex_);
-    free_.push_back(static_cast<PgConnection*>(connection));
+    bool allIdle = false;
+    {
+      std::lock_guard lock(mutex_);
+      free_.push_back(static_cast<PgConnection*>(connection));
+      allIdle = free_.size() == connections_.size();
+    }
     // One connection came free: one waiter takes it. Waking every request
     // thread that waits for one costs more than the statements themselves
-    // under load, and all but one go back to sleep.
+    // under load, and all but one go back to sleep. Woken after the lock is
+    // let go, so the waiter does not wake only to wait for the lock.
     available_.notify_one();
-    if (free_.size() == connections_.size()) allIdle_.notify_all();
+    if (allIdle) allIdle_.notify_all();
   }
 
   std::unique_ptr<StartupLock> lockForStartup(std::string& error) override {

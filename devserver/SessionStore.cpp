@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <map>
+#include <mutex>
+
 #include "Transaction.h"
 
 namespace zaviro::devserver {
@@ -35,10 +38,37 @@ std::optional<std::string> SessionStore::keyOf(std::string_view headerValue) {
   return digest(token);
 }
 
-std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId, bool conversionOnly) {
+std::string SessionStore::freshToken() {
   unsigned char raw[kTokenBytes];
   randombytes_buf(raw, sizeof raw);
-  const std::string token = hex(raw, sizeof raw);
+  return hex(raw, sizeof raw);
+}
+
+const std::string& SessionStore::signInText(std::string_view account, std::size_t parameters) {
+  // Made once per read: the store finds its prepared statement by the text.
+  static std::mutex mutex;
+  static std::map<std::string, std::string, std::less<>> texts;
+  std::lock_guard lock(mutex);
+  if (auto it = texts.find(account); it != texts.end()) return it->second;
+  auto p = [&](std::size_t n) { return "?" + std::to_string(parameters + n); };
+  // The writes of issue(), done only when the read found the account; they
+  // see the table as it was before the statement, so the cap keeps one
+  // fewer of the older sessions.
+  std::string text =
+      "WITH account AS (" + std::string(account) +
+      "), expired AS (DELETE FROM Session WHERE ExpiresAt <= " + p(1) +
+      " AND EXISTS (SELECT 1 FROM account)), added AS (INSERT INTO Session(Digest, UserLoginId, "
+      "UserProfileId, ConversionOnly, ExpiresAt) SELECT CAST(" +
+      p(2) + " AS TEXT), Id, UserProfileId, 0, CAST(" + p(3) +
+      " AS BIGINT) FROM account), capped AS (DELETE FROM Session WHERE UserLoginId = (SELECT Id "
+      "FROM account) AND Seq <= (SELECT Seq FROM Session WHERE UserLoginId = (SELECT Id FROM "
+      "account) ORDER BY Seq DESC LIMIT 1 OFFSET " +
+      p(4) + ")) SELECT * FROM account";
+  return texts.emplace(std::string(account), std::move(text)).first->second;
+}
+
+std::string SessionStore::issue(std::int64_t loginId, std::int64_t profileId, bool conversionOnly) {
+  const std::string token = freshToken();
 
   const std::int64_t now = clock_.nowSeconds();
   if (db_.kind() == Database::Kind::Postgresql) {

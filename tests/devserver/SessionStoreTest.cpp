@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Schema.h"
 #include "SessionStore.h"
+#include "Statement.h"
 #include "TestServer.h"
 #include "support/PrivatePostgres.h"
 #include "support/TempFolder.h"
@@ -89,6 +90,65 @@ TEST(SessionStore, RevokingKeepsOnlyTheNamedSessionAndConversionSessionsSignNoth
   ASSERT_TRUE(conversion);
   EXPECT_EQ(conversion->loginId, 9);
   EXPECT_FALSE(s.sessions.conversionOf("Bearer " + c));
+}
+
+// A sign-in by the read that finds its account (one statement on
+// PostgreSQL) keeps the same account cap and expiry as issue(), opens a
+// session the store honours, and opens none when the read finds nobody.
+TEST(SessionStore, ASignInByItsAccountsReadIssuesAsIssueDoes) {
+  Store s;
+  // Stands for an account read: the login and profile of a known name.
+  const std::string account =
+      "SELECT CAST(? AS BIGINT) AS Id, CAST(? AS BIGINT) AS UserProfileId, 'seen' AS Note WHERE "
+      "CAST(? AS TEXT) = 'known'";
+  auto signIn = [&](std::int64_t login, const std::string& name, std::string* note = nullptr) {
+    return s.sessions.signIn(
+        account,
+        [&](const Statement& row) {
+          EXPECT_EQ(row.i64(0), login);
+          if (note != nullptr) *note = row.text(2);
+        },
+        login, login * 10, name);
+  };
+  const std::string expiring = s.sessions.issue(3, 30);
+  s.virtualClock.advance(101 * kSecond);
+
+  std::vector<std::string> tokens;
+  std::string note;
+  for (std::size_t i = 0; i < SessionStore::kMaxSessionsPerLogin + 3; ++i) {
+    // The cap counts the sessions issue() opened too.
+    if (i == 1) {
+      tokens.push_back(s.sessions.issue(7, 70));
+      continue;
+    }
+    const auto in = signIn(7, "known", &note);
+    ASSERT_TRUE(in.ok && in.found);
+    ASSERT_EQ(in.token.size(), 64u);
+    tokens.push_back(in.token);
+  }
+  EXPECT_EQ(note, "seen");
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.live(tokens[i]), i >= 3);
+  }
+  const auto session = s.sessions.fromAuthorization("Bearer " + tokens.back());
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->loginId, 7);
+  EXPECT_EQ(session->profileId, 70);
+  EXPECT_FALSE(session->conversionOnly);
+  // The expired one went with the first sign-in, as with issue().
+  EXPECT_EQ(s.sessions.live(), SessionStore::kMaxSessionsPerLogin);
+
+  bool called = false;
+  const auto nobody = s.sessions.signIn(
+      account, [&](const Statement&) { called = true; }, std::int64_t{8}, std::int64_t{80},
+      std::string("unknown"));
+  EXPECT_TRUE(nobody.ok);
+  EXPECT_FALSE(nobody.found);
+  EXPECT_TRUE(nobody.token.empty());
+  EXPECT_FALSE(called);
+  EXPECT_EQ(s.sessions.live(), SessionStore::kMaxSessionsPerLogin);
+  EXPECT_FALSE(s.live(expiring));
 }
 
 }  // namespace
