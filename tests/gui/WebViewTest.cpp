@@ -1,9 +1,13 @@
 // The web view on Qt WebEngine with a trivial local page: a script call goes
 // in, messages come out through the bridge's send(), the loaded notice
 // arrives, and everything reaches the handlers only between frames.
+#include <unistd.h>
+
 #include <QUrl>
 #include <boost/json.hpp>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "GuiFixture.h"
 
@@ -212,6 +216,45 @@ TEST_F(WebViewTest, ClosingOrChangingScreenEndsThePage) {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   web().deliver();
   EXPECT_FALSE(received("pong-2"));
+}
+
+// The web engine's helper processes that this process started.
+int engineHelpers() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && stat.compare(open + 1, 15, "QtWebEngineProc") == 0) ++count;
+  }
+  return count;
+}
+
+// The window and its first screen do not start the web engine, so the
+// program's first frame never waits for it, nor does a screen's asking to
+// clear the page cache; the warm-up that follows the first frame starts it,
+// ahead of the first page.
+TEST_F(WebViewTest, TheEngineStartsWithTheWarmUpNotWithTheWindow) {
+  // The engine lives as long as the process: only a process of its own
+  // (as ctest runs every test) shows when it starts.
+  if (engineHelpers() > 0) GTEST_SKIP() << "an earlier test in this process started the engine";
+  ASSERT_TRUE(openScreen("Loading"));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(engineHelpers(), 0) << "the engine started with the window";
+  web().clearCache();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(engineHelpers(), 0) << "clearing the cache started the engine";
+  desktop->warmUp();
+  EXPECT_TRUE(processUntil([] { return engineHelpers() > 0; }));
+  web().open("/bridge/echo.html");
+  EXPECT_TRUE(deliverUntil([&] { return loaded == 1; }));
 }
 
 TEST_F(WebViewTest, AnOpenPageEndsWithTheWindow) {

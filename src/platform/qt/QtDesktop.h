@@ -79,8 +79,9 @@ class QtDesktop final : public QObject {
   // While the first screens show: compiles every screen, component and the
   // web view's component, and makes the screens and list items the window's
   // layout names (screensMadeAhead, listItemsMadeAhead) outside the window,
-  // so that first openings cost about what later ones do. It starts no web
-  // engine and makes no page.
+  // so that first openings cost about what later ones do. It starts the web
+  // engine, which nothing before it does (the first frame does not wait for
+  // it), and makes no page.
   void warmUp();
   // Whether what warmUp began has finished.
   bool warm() const;

@@ -62,20 +62,32 @@ QtWebView::QtWebView(QQmlEngine& engine, QQuickItem& layer, std::filesystem::pat
         if (view_ == nullptr || view_->property("url").toUrl() != page_) return;
         queue(Event{false, message.toStdString()});
       }),
-      fileGuard_(std::make_unique<FileGuard>(*this)) {
-  if (auto* profile = QQuickWebEngineProfile::defaultProfile()) {
-    profile->setUrlRequestInterceptor(fileGuard_.get());
-    cacheMayHold_ = !profile->isOffTheRecord();
-  }
-}
+      fileGuard_(std::make_unique<FileGuard>(*this)) {}
 
 QtWebView::~QtWebView() {
   // The event loop that would run a deferred delete may already be over: the
   // page ends now, while its engine still exists.
   delete view_.data();
   close();
-  if (auto* profile = QQuickWebEngineProfile::defaultProfile())
-    profile->setUrlRequestInterceptor(nullptr);
+  if (engineStarted_) {
+    if (auto* profile = QQuickWebEngineProfile::defaultProfile())
+      profile->setUrlRequestInterceptor(nullptr);
+  }
+}
+
+void QtWebView::startEngine() {
+  if (engineStarted_) return;
+  engineStarted_ = true;
+  // Asking for the profile starts the engine (its browser side and helper
+  // processes); its file guard is in place before any page exists.
+  if (auto* profile = QQuickWebEngineProfile::defaultProfile()) {
+    profile->setUrlRequestInterceptor(fileGuard_.get());
+    cacheMayHold_ = !profile->isOffTheRecord();
+  }
+  if (clearOnStart_) {
+    clearOnStart_ = false;
+    clearCache();
+  }
 }
 
 void QtWebView::queue(Event event) {
@@ -85,6 +97,7 @@ void QtWebView::queue(Event event) {
 }
 
 void QtWebView::warmUp() {
+  startEngine();
   // The view's component compiles in the loader thread, ahead of the first
   // page.
   if (pageTemplate_ != nullptr) return;
@@ -105,6 +118,7 @@ void QtWebView::open(const std::string& pagePath) {
     log_.warning("Web page not found in the assets: " + pagePath);
     return;
   }
+  startEngine();
   QQmlComponent component(&engine_,
                           QUrl::fromLocalFile(QString::fromStdString(pageComponent_.string())),
                           QQmlComponent::PreferSynchronous);
@@ -179,6 +193,12 @@ void QtWebView::runScript(const std::string& code) {
 }
 
 void QtWebView::clearCache() {
+  // No page uses the cache before the engine starts: a cache on disk from
+  // an earlier run is cleared then, and asking does not start the engine.
+  if (!engineStarted_) {
+    clearOnStart_ = true;
+    return;
+  }
   if (!cacheMayHold_) return;
   if (auto* profile = QQuickWebEngineProfile::defaultProfile()) profile->clearHttpCache();
   // A page still open may fetch again.

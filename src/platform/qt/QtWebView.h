@@ -37,7 +37,9 @@ class QtWebView final : public QObject, public WebView {
   ~QtWebView() override;
 
   void open(const std::string& pagePath) override;
-  // Compiles the view's component ahead of the first page.
+  // Starts the web engine and compiles the view's component ahead of the
+  // first page. Until then (or the first page) the engine is not started:
+  // the program's first frame does not wait for it.
   void warmUp();
   bool warm() const;
   bool isOpen() const override { return view_ != nullptr; }
@@ -76,6 +78,7 @@ class QtWebView final : public QObject, public WebView {
   };
 
   void queue(Event event);
+  void startEngine();
 
   QQmlEngine& engine_;
   QQuickItem& layer_;
@@ -94,6 +97,8 @@ class QtWebView final : public QObject, public WebView {
   // Clearing an empty cache wakes the engine's network and cache threads for
   // nothing, and every screen change asks for it.
   bool cacheMayHold_ = true;
+  bool engineStarted_ = false;
+  bool clearOnStart_ = false;
   std::vector<QString> scriptsBeforeLoad_;
   std::deque<Event> events_;
   std::function<void(const std::string&)> messageHandler_;
