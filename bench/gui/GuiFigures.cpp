@@ -29,6 +29,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/PrivateXvfb.h"
@@ -51,7 +52,7 @@ void ensureDisplay() {
   if (display == nullptr || *display == '\0') xvfb.start();
 }
 
-// A temporary home for the spawned program: its own settings and data.
+// A temporary home for the spawned program: its own settings, data and caches.
 struct ProgramHome {
   fs::path root;
   explicit ProgramHome(const std::string& screenshots) {
@@ -79,9 +80,30 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      // The home's own folders replace any given: a second entry of a name
+      // would not be the one read.
+      if (entry.starts_with("XDG_CONFIG_HOME=") || entry.starts_with("XDG_DATA_HOME=") ||
+          entry.starts_with("XDG_CACHE_HOME="))
+        continue;
+      env.emplace_back(entry);
+    }
     env.push_back("XDG_CONFIG_HOME=" + (home.root / "config").string());
     env.push_back("XDG_DATA_HOME=" + (home.root / "data").string());
+    // The program's own caches (compiled QML, Qt's pipelines) start empty as
+    // in a new home. The graphics driver's shader cache is the system's,
+    // shared with every program: it stays where it is, since with the
+    // software renderer here its first fill alone takes most of a second.
+    if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {
+      const char* cache = std::getenv("XDG_CACHE_HOME");
+      const char* user = std::getenv("HOME");
+      const fs::path driver = cache != nullptr && *cache != '\0' ? fs::path(cache)
+                              : user != nullptr                  ? fs::path(user) / ".cache"
+                                                                 : fs::temp_directory_path();
+      env.push_back("MESA_SHADER_CACHE_DIR=" + (driver / "mesa_shader_cache").string());
+    }
+    env.push_back("XDG_CACHE_HOME=" + (home.root / "cache").string());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
