@@ -17,14 +17,6 @@
 
 namespace zaviro::devserver {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How long one round trip may take before the connection counts as lost: a
-// database server that stopped answering must not hold requests up.
-constexpr int kAnswerMilliseconds = 3000;
-
 // The statements are written with SQLite's parameters (? in order, or ?N);
 // PostgreSQL numbers them $N. Quoted text is left alone.
 std::string numberedParameters(std::string_view sql, int& count) {
@@ -55,6 +47,14 @@ std::string numberedParameters(std::string_view sql, int& count) {
   }
   return out;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one round trip may take before the connection counts as lost: a
+// database server that stopped answering must not hold requests up.
+constexpr int kAnswerMilliseconds = 3000;
 
 class PgConnection;
 

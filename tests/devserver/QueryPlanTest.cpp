@@ -3,8 +3,10 @@
 // the number of users from end to end, so a request costs the same at a
 // thousand users as at a hundred thousand.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -14,6 +16,7 @@
 
 #include "Database.h"
 #include "Player.h"
+#include "PostgresStore.h"
 #include "TestServer.h"
 #include "content/ContentBank.h"
 
@@ -113,6 +116,55 @@ std::vector<std::string> growingScans(sqlite3* db, const std::string& sql) {
   return found;
 }
 
+bool growing(std::string table) {
+  // PostgreSQL names a table as it folded it: in lower case, or quoted.
+  table.erase(std::remove(table.begin(), table.end(), '"'), table.end());
+  for (auto& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string name : kGrowing) {
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == table) return true;
+  }
+  return false;
+}
+
+// The same on PostgreSQL, from the statement's generic plan (the one a
+// prepared statement keeps whatever its values) with sequential scans
+// priced out of reach: a "Seq Scan" left on a growing table means no index
+// can serve it, and an index scan with no condition walks its whole index.
+std::vector<std::string> growingScans(PGconn* pg, const std::string& sql) {
+  std::vector<std::string> found;
+  int count = 0;
+  const std::string text = numberedParameters(sql, count);
+  PGresult* r = PQprepare(pg, "planned", text.c_str(), 0, nullptr);
+  const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  if (!prepared) return {std::string("cannot prepare: ") + PQerrorMessage(pg)};
+  std::string explain = "EXPLAIN EXECUTE planned";
+  for (int i = 0; i < count; ++i) explain += i == 0 ? "(NULL" : ", NULL";
+  if (count > 0) explain += ")";
+  r = PQexec(pg, explain.c_str());
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    found.push_back(std::string("cannot explain: ") + PQerrorMessage(pg));
+  } else {
+    std::vector<std::string> lines;
+    for (int i = 0; i < PQntuples(r); ++i) lines.emplace_back(PQgetvalue(r, i, 0));
+    static const std::regex node(
+        R"((Seq Scan|Index Scan|Index Only Scan)(?: Backward)?(?: using \S+)? on (\S+))");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::smatch m;
+      if (!std::regex_search(lines[i], m, node) || !growing(m[2])) continue;
+      bool bounded = false;
+      // The node's own lines come before its first child's "->".
+      for (std::size_t j = i + 1; j < lines.size() && lines[j].find("->") == std::string::npos; ++j)
+        bounded = bounded || lines[j].find("Index Cond:") != std::string::npos;
+      if (m[1] == "Seq Scan" || !bounded) found.push_back(m[0]);
+    }
+  }
+  PQclear(r);
+  PQclear(PQexec(pg, "DEALLOCATE planned"));
+  return found;
+}
+
 TEST(QueryPlans, NoRequestStatementScansATableThatGrowsWithUsers) {
   TestServer s;
   // What the start prepares (a file's one-time upgrade among them) runs once,
@@ -190,6 +242,23 @@ TEST(QueryPlans, NoRequestStatementScansATableThatGrowsWithUsers) {
   for (const auto& sql : s.server().database().preparedTexts())
     if (startUp.count(sql) == 0) texts.push_back(sql);
   ASSERT_GT(texts.size(), 30u) << "the journey prepared too few statements to judge";
+  const std::string& database = s.server().options().database;
+  if (database.rfind("postgres", 0) == 0) {
+    PGconn* pg = PQconnectdb(database.c_str());
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    for (const char* setting :
+         {"SET plan_cache_mode = force_generic_plan", "SET enable_seqscan = off"}) {
+      PGresult* r = PQexec(pg, setting);
+      EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+      PQclear(r);
+    }
+    for (const auto& sql : texts) {
+      const auto scans = growingScans(pg, sql);
+      EXPECT_TRUE(scans.empty()) << sql << "\n  " << ::testing::PrintToString(scans);
+    }
+    PQfinish(pg);
+    return;
+  }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2((s.dataDir() / "devserver.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
                             nullptr),
