@@ -163,10 +163,12 @@ void ApiRoutes::addAccountRoutes() {
         res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + notes.newDevice +
                                          "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
       if (answer.Reason == reasons::Success && answer.UserLoginInfo) {
-        res.set_header(
-            "X-Session-Token",
-            services_.sessions.issue(answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId,
-                                     !notes.opensSession));
+        const std::string token = services_.sessions.issue(
+            answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId, !notes.opensSession);
+        // A sign-in is its session: without one stored it did not happen.
+        if (token.empty())
+          return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::SQLException));
+        res.set_header("X-Session-Token", token);
       }
       return reply(res, answer);
     }
@@ -211,7 +213,8 @@ void ApiRoutes::addAccountRoutes() {
   });
   add("GET", "user/VACFP/*", true, [this](const Router::Request& r, httplib::Response& res) {
     auto answer = services_.accounts.codeSignIn(r.values[0], r.client);
-    signIn(res, answer);
+    if (!signIn(res, answer))
+      return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::SQLException));
     reply(res, answer);
   });
   // The same paths without their value.
@@ -471,13 +474,16 @@ void ApiRoutes::addProviderRoutes() {
       });
 }
 
-void ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId) {
-  response.set_header("X-Session-Token", services_.sessions.issue(loginId, profileId));
+bool ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId) {
+  const std::string token = services_.sessions.issue(loginId, profileId);
+  if (token.empty()) return false;
+  response.set_header("X-Session-Token", token);
+  return true;
 }
 
-void ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationResponse& answer) {
-  if (answer.Reason != reasons::Success || !answer.UserLoginInfo) return;
-  signIn(response, answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId);
+bool ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationResponse& answer) {
+  if (answer.Reason != reasons::Success || !answer.UserLoginInfo) return true;
+  return signIn(response, answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId);
 }
 
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {

@@ -80,9 +80,10 @@ class ApiRoutes {
             std::initializer_list<Claim> claims);
   // The 401 answer of an unsigned or foreign request.
   static void refuse(httplib::Response& response);
-  // Hands a session of the account out with the answer.
-  void signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId);
-  void signIn(httplib::Response& response, const wire::AuthenticationResponse& answer);
+  // Hands a session of the account out with the answer; false when none
+  // could be stored.
+  bool signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId);
+  bool signIn(httplib::Response& response, const wire::AuthenticationResponse& answer);
 
   Services services_;
   ServerLog& log_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -233,6 +234,39 @@ TEST(SignedRequests, EverySignInAnswerHandsOutATokenAndNoFailureDoes) {
   // Each token is the account's own and works at once.
   const std::string token = s.lastIssuedToken();
   EXPECT_EQ(s.getAs<wire::SyncDataResponse>(sync(p.profileId()), token).Status, 1);
+}
+
+// A sign-in whose session cannot be stored (the file refuses the row, as a
+// full disk would) says so: before, it answered success with an empty token,
+// and the client took itself for signed in while every request was refused.
+TEST(SignedRequests, ASignInWhoseSessionCannotBeStoredFailsAndHandsOutNothing) {
+  TestServer s;
+  if (!s.server().options().database.empty()) GTEST_SKIP() << "a refusal written for SQLite";
+  const std::string email = "stuck@example.com";
+  Player p = Player::ready(s, email, "Pa55word!");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((s.dataDir() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+  auto run = [&](const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_free(error);
+  };
+  run("CREATE TRIGGER NoRoom BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'no room'); END");
+
+  EXPECT_EQ(p.signIn(email, "Pa55word!").Reason, 5) << "password sign-in";
+  EXPECT_TRUE(s.lastIssuedToken().empty()) << "password sign-in";
+  s.get("/user/UFP/stuck%40example.com/");
+  auto byCode = s.getAs<wire::AuthenticationResponse>(
+      "/user/VACFP/" + TestServer::encode(s.lastCode(email, "reset-password")));
+  EXPECT_EQ(byCode.Reason, 5) << "code sign-in";
+  EXPECT_TRUE(s.lastIssuedToken().empty()) << "code sign-in";
+
+  // Room again: the same account signs in, and its token works.
+  run("DROP TRIGGER NoRoom");
+  sqlite3_close(db);
+  ASSERT_EQ(p.signIn(email, "Pa55word!").Reason, 2);
+  ASSERT_FALSE(s.lastIssuedToken().empty());
+  EXPECT_EQ(s.getAs<wire::SyncDataResponse>(sync(p.profileId()), s.lastIssuedToken()).Status, 1);
 }
 
 TEST(SignedRequests, ATokenEndsWithItsLifetimeAndWithTheServersSessions) {
