@@ -218,6 +218,12 @@ const kReadPage = `(() => {
 const kQuestionShown = `document.querySelectorAll("#options input").length > 0 ||
   !document.getElementById("passageView").hidden || document.getElementById("confirmDialog").open`;
 
+// Something a student can read: a question with its options, a passage, or
+// a notice. Between two items the page shows its wait, with the previous
+// item's options still there but hidden: read then, an item would pass with
+// nothing read of it.
+const kReadable = `(() => { const r = ${kReadPage}; return r.dialog || r.passage || (r.question !== "" && r.options > 0); })()`;
+
 // What the page shows of its item: its texts, and whether a passage or a
 // notice shows. The position is left out: the program sets it with a call of
 // its own just before it draws the item, so a page whose position has moved
@@ -339,6 +345,7 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
     page = await DebuggedPage.open(port, "/Conduction/ExamConduction.html", kScreenLimitMs);
     try {
       await page.waitFor(kQuestionShown);
+      await page.waitFor(kReadable);
       first = await page.evaluate(kReadPage);
       break;
     } catch (e) {
@@ -385,12 +392,14 @@ test("a newcomer runs ./run and meets the first question as formatted text", { t
       // Every item of the stage was read and none was underlined.
       if ((await page.evaluate(kStep)) === "end") break;
       await page.waitFor(`${kState} !== ${JSON.stringify(before)}`);
+      await page.waitFor(kReadable);
     } catch (e) {
       // The next section opens the page anew.
       if (!/went away|context was destroyed/.test(e.message) || ++reopened > 5) throw e;
       page.close();
       page = await DebuggedPage.open(port, "/Conduction/ExamConduction.html", kScreenLimitMs);
       await page.waitFor(kQuestionShown);
+      await page.waitFor(kReadable);
     }
     now = await page.evaluate(kReadPage);
     trail.push(brief(now));
