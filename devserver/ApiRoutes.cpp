@@ -162,14 +162,9 @@ void ApiRoutes::addAccountRoutes() {
       if (!notes.newDevice.empty())
         res.set_header("Set-Cookie", std::string(kDeviceCookie) + "=" + notes.newDevice +
                                          "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
-      if (answer.Reason == reasons::Success && answer.UserLoginInfo) {
-        const std::string token = services_.sessions.issue(
-            answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId, !notes.opensSession);
-        // A sign-in is its session: without one stored it did not happen.
-        if (token.empty())
-          return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::SQLException));
-        res.set_header("X-Session-Token", token);
-      }
+      // A sign-in is its session: without one stored it did not happen.
+      if (!signIn(res, answer, !notes.opensSession))
+        return reply(res, Answers::with<wire::AuthenticationResponse>(reasons::SQLException));
       return reply(res, answer);
     }
     reply(res, Answers::with<wire::ServerResponse>(reasons::EmptyParameters));
@@ -474,16 +469,19 @@ void ApiRoutes::addProviderRoutes() {
       });
 }
 
-bool ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId) {
-  const std::string token = services_.sessions.issue(loginId, profileId);
+bool ApiRoutes::signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId,
+                       bool conversionOnly) {
+  const std::string token = services_.sessions.issue(loginId, profileId, conversionOnly);
   if (token.empty()) return false;
   response.set_header("X-Session-Token", token);
   return true;
 }
 
-bool ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationResponse& answer) {
+bool ApiRoutes::signIn(httplib::Response& response, const wire::AuthenticationResponse& answer,
+                       bool conversionOnly) {
   if (answer.Reason != reasons::Success || !answer.UserLoginInfo) return true;
-  return signIn(response, answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId);
+  return signIn(response, answer.UserLoginInfo->Id, answer.UserLoginInfo->UserProfileId,
+                conversionOnly);
 }
 
 void ApiRoutes::handle(const httplib::Request& request, httplib::Response& response) {

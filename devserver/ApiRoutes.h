@@ -82,8 +82,10 @@ class ApiRoutes {
   static void refuse(httplib::Response& response);
   // Hands a session of the account out with the answer; false when none
   // could be stored.
-  bool signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId);
-  bool signIn(httplib::Response& response, const wire::AuthenticationResponse& answer);
+  bool signIn(httplib::Response& response, std::int64_t loginId, std::int64_t profileId,
+              bool conversionOnly = false);
+  bool signIn(httplib::Response& response, const wire::AuthenticationResponse& answer,
+              bool conversionOnly = false);
 
   Services services_;
   ServerLog& log_;

@@ -43,7 +43,7 @@ class SessionStore {
   struct SignedIn {
     bool ok = false;     // false: the store failed, nothing was issued
     bool found = false;  // the read found the account
-    std::string token;   // its session ("" when it could not be stored)
+    std::string token;   // its session (set whenever `found`)
   };
   template <typename Row, typename... Args>
   SignedIn signIn(std::string_view account, Row&& row, const Args&... args);
@@ -112,6 +112,8 @@ SessionStore::SignedIn SessionStore::signIn(std::string_view account, Row&& row,
     if (!out.ok) out.found = false;
   }
   if (out.found) out.token = issue(loginId, profileId);
+  // A session that could not be stored is a failed sign-in, as on PostgreSQL.
+  if (out.found && out.token.empty()) out.ok = out.found = false;
   return out;
 }
 

@@ -260,6 +260,20 @@ TEST(SignedRequests, ASignInWhoseSessionCannotBeStoredFailsAndHandsOutNothing) {
       "/user/VACFP/" + TestServer::encode(s.lastCode(email, "reset-password")));
   EXPECT_EQ(byCode.Reason, 5) << "code sign-in";
   EXPECT_TRUE(s.lastIssuedToken().empty()) << "code sign-in";
+  s.proveNext(s.proofFor(2, "g-stuck", "g-stuck@example.com", "G"));
+  wire::RegistrationRequest social;
+  social.Email = "g-stuck@example.com";
+  social.FullName = "G";
+  social.IsVerify = true;
+  social.AuthenticationType = 2;
+  social.SocialType = 2;
+  social.SocialUserId = "g-stuck";
+  s.post("/user/RS/{RR}", wire::toJson(social));
+  s.proveNext(s.proofFor(2, "g-stuck"));
+  auto bySocial = s.getAs<wire::AuthenticationResponse>(
+      "/user/?ud=" + TestServer::encode(R"({"SocialUserId":"g-stuck","SocialType":2})"));
+  EXPECT_EQ(bySocial.Reason, 5) << "social sign-in";
+  EXPECT_TRUE(s.lastIssuedToken().empty()) << "social sign-in";
 
   // Room again: the same account signs in, and its token works.
   run("DROP TRIGGER NoRoom");
